@@ -1,0 +1,2 @@
+#pragma once
+class CReaderApp { public: CReaderApp(int, char**) {} int run() { return 0; } };

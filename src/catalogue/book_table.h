@@ -1,0 +1,50 @@
+#pragma once
+
+#include "catalogue/book_record.h"
+
+#include <cstdint>
+
+class MessageBoxSeam;
+
+// What the catalogue load tells the book list while it runs, in this order: the record count
+// before the first record, then every finished record in ascending order. Or only that the file
+// could not be opened.
+class CatalogueLoadListener {
+ public:
+  virtual ~CatalogueLoadListener() = default;
+  virtual void onOpenFailed() {}
+  virtual void onRecordCount(std::int32_t /*count*/) {}
+  virtual void onRecord(const BookRecord& /*record*/) {}
+};
+
+// The catalogue in memory: one BookRecord per record, at its record index.
+class BookTable {
+ public:
+  static constexpr const char* kCatalogueFileName = "textsr.dbf";
+
+  BookTable();
+  ~BookTable();
+  BookTable(const BookTable&) = delete;
+  BookTable& operator=(const BookTable&) = delete;
+
+  // The table of the program, alive until it ends.
+  static BookTable& instance();
+
+  // Reads the catalogue at path (the program passes the bare name, so the current directory
+  // decides). On failure shows "Can't open textsr.dbf" / "Error" and gives false; the table then
+  // stays empty.
+  bool load(const char* path, MessageBoxSeam& messages, CatalogueLoadListener& listener);
+
+  std::int32_t count() const { return m_count; }
+  // No bounds check: the index must come from the table itself.
+  const BookRecord& operator[](std::int32_t i) const { return m_records[i]; }
+  // For indices from elsewhere (the settings): nullptr outside the table.
+  const BookRecord* find(std::int32_t i) const {
+    return (i >= 0 && i < m_count) ? &m_records[i] : nullptr;
+  }
+
+ private:
+  // (implementation members follow)
+  BookRecord* m_records = nullptr;
+  std::int32_t m_count = 0;
+};
