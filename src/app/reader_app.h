@@ -1,2 +1,40 @@
 #pragma once
-class CReaderApp { public: CReaderApp(int, char**) {} int run() { return 0; } };
+
+#include <memory>
+
+class CMainFrame;
+class QApplication;
+class ReadingHistory;
+class SettingsStore;
+
+// The application: names the settings store, creates and shows the main window and loads the
+// catalogue before the event loop runs.
+class CReaderApp {
+ public:
+  static constexpr const char* kRegistryKey = "Mirostan\\Shelvora 1.0";
+  static constexpr const char* kApplicationName = "Pagorin";
+
+  // Uses the running QApplication when there is one (tests), otherwise makes its own.
+  CReaderApp(int& argc, char** argv);
+  ~CReaderApp();
+  CReaderApp(const CReaderApp&) = delete;
+  CReaderApp& operator=(const CReaderApp&) = delete;
+
+  static CReaderApp* instance();
+
+  // InitInstance, the event loop, ExitInstance.
+  int run();
+
+  bool InitInstance();
+  int ExitInstance(int loopExitCode);
+
+  SettingsStore& settings() const { return *m_settings; }
+  ReadingHistory& history() const { return *m_history; }
+  CMainFrame* mainFrame() const { return m_pMainWnd; }
+
+ private:
+  std::unique_ptr<QApplication> m_ownApplication;
+  std::unique_ptr<SettingsStore> m_settings;
+  std::unique_ptr<ReadingHistory> m_history;
+  CMainFrame* m_pMainWnd = nullptr;  // deletes itself when its window closes
+};

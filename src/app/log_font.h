@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The Windows LOGFONT record with a 32-byte face name in the ANSI code page: 60 bytes, which is
+// also how "ViewFont" is stored.
+struct LOGFONT {
+  std::int32_t lfHeight;
+  std::int32_t lfWidth;
+  std::int32_t lfEscapement;
+  std::int32_t lfOrientation;
+  std::int32_t lfWeight;
+  std::uint8_t lfItalic;
+  std::uint8_t lfUnderline;
+  std::uint8_t lfStrikeOut;
+  std::uint8_t lfCharSet;
+  std::uint8_t lfOutPrecision;
+  std::uint8_t lfClipPrecision;
+  std::uint8_t lfQuality;
+  std::uint8_t lfPitchAndFamily;
+  char lfFaceName[32];
+};
+
+static_assert(sizeof(LOGFONT) == 60);
+static_assert(offsetof(LOGFONT, lfHeight) == 0);
+static_assert(offsetof(LOGFONT, lfWidth) == 4);
+static_assert(offsetof(LOGFONT, lfEscapement) == 8);
+static_assert(offsetof(LOGFONT, lfOrientation) == 12);
+static_assert(offsetof(LOGFONT, lfWeight) == 16);
+static_assert(offsetof(LOGFONT, lfItalic) == 20);
+static_assert(offsetof(LOGFONT, lfUnderline) == 21);
+static_assert(offsetof(LOGFONT, lfStrikeOut) == 22);
+static_assert(offsetof(LOGFONT, lfCharSet) == 23);
+static_assert(offsetof(LOGFONT, lfOutPrecision) == 24);
+static_assert(offsetof(LOGFONT, lfClipPrecision) == 25);
+static_assert(offsetof(LOGFONT, lfQuality) == 26);
+static_assert(offsetof(LOGFONT, lfPitchAndFamily) == 27);
+static_assert(offsetof(LOGFONT, lfFaceName) == 28);
+
+inline constexpr std::int32_t FW_NORMAL = 400;
+inline constexpr std::int32_t FW_BOLD = 700;
+inline constexpr std::uint8_t RUSSIAN_CHARSET = 204;
+inline constexpr std::uint8_t OUT_TT_PRECIS = 4;
+
+// 16-unit "Courier", normal weight, Russian character set.
+LOGFONT DefaultViewFont();
+
+// The stored form: the fields in order, integers little-endian.
+std::array<std::uint8_t, sizeof(LOGFONT)> SerializeLogFont(const LOGFONT& font);
+LOGFONT DeserializeLogFont(const std::array<std::uint8_t, sizeof(LOGFONT)>& bytes);
+
+// The face name up to its terminator, or all 32 bytes when a stored record has none.
+std::string FaceName(const LOGFONT& font);

@@ -1,0 +1,55 @@
+#include "app/reader_app.h"
+
+#include "app/main_frame.h"
+#include "history/reading_history.h"
+#include "platform/qsettings_store.h"
+
+#include <QApplication>
+
+namespace {
+CReaderApp* g_theApp = nullptr;
+}
+
+CReaderApp::CReaderApp(int& argc, char** argv) {
+  if (QApplication::instance() == nullptr) {
+    m_ownApplication = std::make_unique<QApplication>(argc, argv);
+  }
+  QApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+  g_theApp = this;
+}
+
+CReaderApp::~CReaderApp() {
+  delete m_pMainWnd;
+  m_pMainWnd = nullptr;
+  if (g_theApp == this) {
+    g_theApp = nullptr;
+  }
+}
+
+CReaderApp* CReaderApp::instance() { return g_theApp; }
+
+bool CReaderApp::InitInstance() {
+  m_settings = std::make_unique<QSettingsStore>(kRegistryKey, kApplicationName);
+  m_history = std::make_unique<ReadingHistory>(*m_settings);
+
+  // The main frame is known before its window exists, so that what runs while it is built can
+  // reach it.
+  m_pMainWnd = new CMainFrame(*m_settings);
+  if (!m_pMainWnd->LoadFrame()) {
+    delete m_pMainWnd;
+    m_pMainWnd = nullptr;
+    return false;
+  }
+  m_pMainWnd->show();
+  m_pMainWnd->repaint();
+  return true;
+}
+
+int CReaderApp::ExitInstance(int loopExitCode) { return loopExitCode; }
+
+int CReaderApp::run() {
+  if (!InitInstance()) {
+    return ExitInstance(0);
+  }
+  return ExitInstance(QApplication::exec());
+}

@@ -1,0 +1,102 @@
+#include "history/reading_history.h"
+
+#include "platform/settings_store.h"
+
+#include <charconv>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// One "%d": white space skipped, an optional sign, decimal digits. Nothing on a missing or
+// overflowing number.
+bool ReadDecimal(std::string_view& text, std::int32_t& value) {
+  std::size_t i = 0;
+  while (i < text.size() && IsBlank(text[i])) {
+    ++i;
+  }
+  if (i < text.size() && text[i] == '+') {
+    ++i;
+    if (i < text.size() && text[i] == '-') {
+      return false;
+    }
+  }
+  const char* begin = text.data() + i;
+  const char* end = text.data() + text.size();
+  const auto [next, error] = std::from_chars(begin, end, value);
+  if (error != std::errc()) {
+    return false;
+  }
+  text.remove_prefix(static_cast<std::size_t>(next - text.data()));
+  return true;
+}
+
+}  // namespace
+
+ReadingHistory::ReadingHistory(SettingsStore& settings) : m_settings(settings) {}
+
+HistoryEntry ReadingHistory::parseSlot(std::string_view text) {
+  HistoryEntry entry;
+  std::int32_t recordIndex = 0;
+  std::int32_t line = 0;
+  if (ReadDecimal(text, recordIndex) && ReadDecimal(text, line)) {
+    entry.recordIndex = recordIndex;
+    entry.firstVisibleLine = line;
+  }
+  return entry;
+}
+
+std::string ReadingHistory::formatSlot(const HistoryEntry& entry) {
+  return std::to_string(entry.recordIndex) + " " + std::to_string(entry.firstVisibleLine);
+}
+
+void ReadingHistory::load() {
+  for (int n = 0; n < kSlotCount; ++n) {
+    const std::string text = m_settings.readText(kSettingsSection, std::to_string(n), "-1 0");
+    m_slots[static_cast<std::size_t>(n)] = parseSlot(text);
+  }
+  m_loaded = true;
+}
+
+void ReadingHistory::save() {
+  for (int n = 0; n < kSlotCount; ++n) {
+    m_settings.writeText(kSettingsSection, std::to_string(n), formatSlot(m_slots[static_cast<std::size_t>(n)]));
+  }
+}
+
+void ReadingHistory::ensureLoaded() {
+  if (!m_loaded) {
+    load();
+  }
+}
+
+int ReadingHistory::findSlot(std::int32_t recordIndex) const {
+  for (int n = 0; n < kSlotCount; ++n) {
+    if (m_slots[static_cast<std::size_t>(n)].recordIndex == recordIndex) {
+      return n;
+    }
+  }
+  return -1;
+}
+
+void ReadingHistory::remember(std::int32_t recordIndex, std::int32_t firstVisibleLine) {
+  ensureLoaded();
+  const int found = findSlot(recordIndex);
+  // Everything above the book's old slot (or every slot, when it had none) moves down by one.
+  for (int j = found >= 0 ? found : kSlotCount - 1; j > 0; --j) {
+    m_slots[static_cast<std::size_t>(j)] = m_slots[static_cast<std::size_t>(j - 1)];
+  }
+  m_slots[0] = HistoryEntry{recordIndex, firstVisibleLine};
+  save();
+}
+
+std::int32_t ReadingHistory::lookup(std::int32_t recordIndex) {
+  ensureLoaded();
+  const int found = findSlot(recordIndex);
+  return found >= 0 ? m_slots[static_cast<std::size_t>(found)].firstVisibleLine : 0;
+}
+
+const std::array<HistoryEntry, ReadingHistory::kSlotCount>& ReadingHistory::entries() {
+  ensureLoaded();
+  return m_slots;
+}

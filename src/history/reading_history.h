@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class SettingsStore;
+
+struct HistoryEntry {
+  std::int32_t recordIndex = -1;  // -1: an empty slot
+  std::int32_t firstVisibleLine = 0;
+  bool operator==(const HistoryEntry&) const = default;
+};
+
+// The sixteen books closed last, most recent first, with the line where the reader stopped.
+// Kept in the settings section "History" as the texts "%d %d" under the keys "0" to "15".
+class ReadingHistory {
+ public:
+  static constexpr int kSlotCount = 16;
+  static constexpr std::string_view kSettingsSection = "History";
+
+  explicit ReadingHistory(SettingsStore& settings);
+
+  // Replaces the history in memory by the stored one.
+  void load();
+  // Writes all sixteen slots, empty ones as "-1 0".
+  void save();
+  // Moves the book to the front with the given line and saves.
+  void remember(std::int32_t recordIndex, std::int32_t firstVisibleLine);
+  // The stored line of the book, or 0.
+  std::int32_t lookup(std::int32_t recordIndex);
+
+  // The slots as last loaded or changed (loads first if nothing was loaded yet in this run).
+  const std::array<HistoryEntry, kSlotCount>& entries();
+
+  // A stored slot value: two decimal integers separated by white space; anything after them is
+  // ignored. A value that does not begin with two integers gives an empty slot.
+  static HistoryEntry parseSlot(std::string_view text);
+  static std::string formatSlot(const HistoryEntry& entry);
+
+ private:
+  // The history of earlier runs must be in memory before the first lookup or remember of a run.
+  void ensureLoaded();
+  int findSlot(std::int32_t recordIndex) const;
+
+  SettingsStore& m_settings;
+  std::array<HistoryEntry, kSlotCount> m_slots{};
+  bool m_loaded = false;
+};
