@@ -1,0 +1,100 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <QString>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace {
+
+// One byte through the C library's converter; nothing when it has no mapping.
+std::optional<std::string> Iconv(const char* from, const char* to, const std::string& input) {
+  iconv_t converter = ::iconv_open(to, from);
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    ADD_FAILURE() << "iconv lacks " << from << " or " << to;
+    return std::nullopt;
+  }
+  char* in = const_cast<char*>(input.data());
+  std::size_t inLeft = input.size();
+  char buffer[16];
+  char* out = buffer;
+  std::size_t outLeft = sizeof buffer;
+  const std::size_t result = ::iconv(converter, &in, &inLeft, &out, &outLeft);
+  ::iconv_close(converter);
+  if (result == static_cast<std::size_t>(-1) || inLeft != 0) {
+    return std::nullopt;
+  }
+  return std::string(buffer, static_cast<std::size_t>(out - buffer));
+}
+
+bool IsAsciiLookAlike(unsigned char c) { return std::strchr("-|+=#?", c) != nullptr && c != 0; }
+
+TEST(OemToAnsi, EveryByteMatchesIconvWhereCodePage1251HasTheCharacter) {
+  int exact = 0;
+  for (int b = 0; b < 256; ++b) {
+    const std::string oem(1, static_cast<char>(b));
+    const auto expected = Iconv("CP866", "CP1251", oem);
+    const unsigned char actual = OemByteToAnsi(static_cast<unsigned char>(b));
+    if (expected) {
+      ASSERT_EQ(expected->size(), 1u);
+      EXPECT_EQ(static_cast<unsigned char>((*expected)[0]), actual) << "byte 0x" << std::hex << b;
+      ++exact;
+    } else {
+      EXPECT_TRUE(IsAsciiLookAlike(actual)) << "byte 0x" << std::hex << b << " gave 0x" << int(actual);
+    }
+  }
+  // All of ASCII, the 66 Russian letters and the signs that both share.
+  EXPECT_GE(exact, 128 + 66);
+}
+
+TEST(OemToAnsi, BoxDrawingStaysAligned) {
+  struct Case {
+    unsigned char oem;
+    char ansi;
+  } cases[] = {{0xC4, '-'}, {0xB3, '|'}, {0xBA, '|'}, {0xCD, '='}, {0xC5, '+'}, {0xDA, '+'},
+               {0xC9, '+'}, {0xBC, '+'}, {0xB0, '#'}, {0xDB, '#'}, {0xDF, '#'}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(OemByteToAnsi(c.oem), static_cast<unsigned char>(c.ansi)) << "byte 0x" << std::hex << int(c.oem);
+  }
+}
+
+TEST(OemToAnsi, ConvertsInPlaceAndKeepsTheLength) {
+  // "Привет, Ёж" in code page 866, with a NUL inside that must not stop the conversion.
+  std::string text = "\x8F\xE0\xA8\xA2\xA5\xE2, \xF0\xA6";
+  text.push_back('\0');
+  text += "\xAD";
+  const std::size_t length = text.size();
+  OemToAnsi(text);
+  ASSERT_EQ(text.size(), length);
+  EXPECT_EQ(AnsiToUtf8(text), std::string("Привет, Ёж") + '\0' + "н");
+}
+
+TEST(AnsiToQString, MatchesIconvForEveryAssignedByte) {
+  for (int b = 0; b < 256; ++b) {
+    const auto expected = Iconv("CP1251", "UTF-8", std::string(1, static_cast<char>(b)));
+    const QString actual = AnsiToQString(std::string(1, static_cast<char>(b)));
+    ASSERT_EQ(actual.size(), 1);
+    if (expected) {
+      EXPECT_EQ(actual.toStdString(), *expected) << "byte 0x" << std::hex << b;
+    } else {
+      EXPECT_EQ(actual.at(0).unicode(), 0xFFFD) << "byte 0x" << std::hex << b;
+    }
+  }
+}
+
+TEST(QStringToAnsi, RoundTripsCodePage1251AndMarksTheRest) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) {
+    if (b != 0x98) {
+      all.push_back(static_cast<char>(b));
+    }
+  }
+  EXPECT_EQ(QStringToAnsi(AnsiToQString(all)), all);
+  EXPECT_EQ(Utf8ToAnsi("Ёлка №5 — 日本"), "\xA8\xEB\xEA\xE0 \xB9" "5 \x97 ??");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+#include "platform/qsettings_store.h"
+#include "platform/settings_store.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+
+#include <fstream>
+#include <memory>
+
+namespace {
+
+enum class StoreKind { Memory, File };
+
+class SettingsStoreTest : public ::testing::TestWithParam<StoreKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == StoreKind::Memory) {
+      m_store = std::make_unique<MemorySettingsStore>();
+    } else {
+      m_store = std::make_unique<QSettingsStore>(QString::fromStdString(m_folder.file("Pagorin.conf")));
+    }
+  }
+  TempDir m_folder;
+  std::unique_ptr<SettingsStore> m_store;
+};
+
+TEST_P(SettingsStoreTest, AbsentValuesGiveTheirDefaults) {
+  EXPECT_EQ(m_store->readInt("Font", "ViewBkColor", 0xFFFFFF), 0xFFFFFF);
+  EXPECT_EQ(m_store->readText("History", "3", "-1 0"), "-1 0");
+  EXPECT_FALSE(m_store->readBinary("Font", "ViewFont").has_value());
+}
+
+TEST_P(SettingsStoreTest, ValuesComeBackAsWritten) {
+  const std::vector<std::uint8_t> block = {0, 1, 2, 0xFF, 0x7F, 0, 0x40};
+  EXPECT_TRUE(m_store->writeInt("CD", "CDdrive", 'E'));
+  EXPECT_TRUE(m_store->writeInt("Font", "ViewFontColor", -2));
+  EXPECT_TRUE(m_store->writeText("History", "0", "12 340"));
+  EXPECT_TRUE(m_store->writeText("Drives", "D", "/media/диск 1"));
+  EXPECT_TRUE(m_store->writeBinary("Font", "ViewFont", block));
+
+  EXPECT_EQ(m_store->readInt("CD", "CDdrive", 65), 'E');
+  EXPECT_EQ(m_store->readInt("Font", "ViewFontColor", 0), -2);
+  EXPECT_EQ(m_store->readText("History", "0", ""), "12 340");
+  EXPECT_EQ(m_store->readText("Drives", "D", ""), "/media/диск 1");
+  EXPECT_EQ(m_store->readBinary("Font", "ViewFont"), block);
+  // Sections keep their keys apart.
+  EXPECT_EQ(m_store->readInt("Font", "CDdrive", 65), 65);
+}
+
+TEST_P(SettingsStoreTest, ValuesOfTheWrongKindReadAsAbsent) {
+  m_store->writeText("CD", "CDdrive", "drive E");
+  m_store->writeText("Font", "ViewFont", "not a block");
+  m_store->writeBinary("Font", "ViewBkColor", std::vector<std::uint8_t>{1, 2, 3, 4});
+  EXPECT_EQ(m_store->readInt("CD", "CDdrive", 65), 65);
+  EXPECT_FALSE(m_store->readBinary("Font", "ViewFont").has_value());
+  EXPECT_EQ(m_store->readInt("Font", "ViewBkColor", 0xFFFFFF), 0xFFFFFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SettingsStoreTest, ::testing::Values(StoreKind::Memory, StoreKind::File),
+                         [](const auto& info) { return info.param == StoreKind::Memory ? "Memory" : "File"; });
+
+TEST(QSettingsStore, KeepsValuesAcrossInstancesInTheUsersFile) {
+  TempDir config;
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
+  const QString expected =
+      QString::fromStdString(config.file("Mirostan/Shelvora 1.0/Pagorin.conf"));
+  EXPECT_EQ(QSettingsStore::userFilePath("Mirostan\\Shelvora 1.0", "Pagorin"), expected);
+  {
+    QSettingsStore store("Mirostan\\Shelvora 1.0", "Pagorin");
+    store.writeInt("CD", "CDdrive", 'F');
+  }
+  EXPECT_TRUE(QFile::exists(expected));
+  QSettingsStore reopened("Mirostan\\Shelvora 1.0", "Pagorin");
+  EXPECT_EQ(reopened.readInt("CD", "CDdrive", 65), 'F');
+}
+
+TEST(QSettingsStore, GarbageInTheFileReadsAsDefaults) {
+  TempDir folder;
+  const std::string path = folder.write("Pagorin.conf",
+                                        "[CD]\nCDdrive=99999999999999999999\n"
+                                        "[Font]\nViewFont=@ByteArray(\\x1\\x2)\nViewBkColor=@Variant(\\0\\0)\n"
+                                        "ViewFontColor=\x01\x02garbage\n[History]\n0=12,340\n");
+  QSettingsStore store(QString::fromStdString(path));
+  EXPECT_EQ(store.readInt("CD", "CDdrive", 65), 65);
+  EXPECT_EQ(store.readBinary("Font", "ViewFont")->size(), 2u);
+  EXPECT_EQ(store.readInt("Font", "ViewBkColor", 0xFFFFFF), 0xFFFFFF);
+  EXPECT_EQ(store.readInt("Font", "ViewFontColor", 0), 0);
+  EXPECT_EQ(store.readText("History", "0", ""), "12,340");
+}
+
+TEST(QSettingsStore, WriteToAnUnwritableFileReportsFailureAndKeepsRunning) {
+  QSettingsStore store(QStringLiteral("/proc/pagorin-cannot-write/Pagorin.conf"));
+  EXPECT_FALSE(store.writeInt("CD", "CDdrive", 'D'));
+  EXPECT_EQ(store.readInt("Missing", "key", 7), 7);
+}
+
+TEST(ParseStoredInt, AcceptsWholeDecimalsOnly) {
+  struct Case {
+    const char* text;
+    std::optional<int> value;
+  } cases[] = {{"42", 42},       {" -7 ", -7},    {"+3", 3},           {"", std::nullopt},
+               {"4x", std::nullopt}, {"2147483648", std::nullopt}, {"-2147483648", -2147483647 - 1},
+               {"0x10", std::nullopt}, {"1 2", std::nullopt}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseStoredInt(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+}  // namespace
