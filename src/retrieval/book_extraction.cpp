@@ -1,0 +1,87 @@
+#include "retrieval/book_extraction.h"
+
+#include "platform/message_box.h"
+#include "platform/progress.h"
+#include "retrieval/archive_data_callback.h"
+#include "retrieval/extracted_text.h"
+#include "retrieval/unrar_library.h"
+#include "retrieval/unrar_messages.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace {
+
+constexpr unsigned int kCommentBufferSize = 16384;
+
+void ShowError(MessageBoxSeam& messages, const std::string& text) {
+  messages.show(text, "Error", MessageButtons::Ok, MessageOwner::Window);
+}
+
+// Opens the archive for extraction; nothing (after the message) when it cannot be opened.
+RarHandle OpenArchive(const UnrarEntryPoints& rar, const BookArchiveLocation& archive,
+                      MessageBoxSeam& messages) {
+  unsigned int result = ERAR_EOPEN;  // a path that cannot be resolved cannot be opened
+  RarHandle handle = nullptr;
+  if (archive.filePath) {
+    std::string name = *archive.filePath;
+    std::array<char, kCommentBufferSize> comment{};
+    RAROpenArchiveData data{};
+    data.ArcName = name.data();
+    data.OpenMode = RAR_OM_EXTRACT;
+    data.CmtBuf = comment.data();
+    data.CmtBufSize = kCommentBufferSize;
+    handle = rar.openArchive(&data);
+    result = (data.OpenResult == ERAR_SUCCESS && handle == nullptr) ? ERAR_EOPEN : data.OpenResult;
+  }
+  if (result != ERAR_SUCCESS) {
+    ShowError(messages, FormatOpenError(static_cast<int>(result), archive.displayPath));
+    return nullptr;
+  }
+  return handle;
+}
+
+// Tests the file whose header was read last, with the bar over its unpacked size. Gives the
+// library's result; stopping the library because the text is full counts as success.
+int TestFile(const UnrarEntryPoints& rar, RarHandle handle, unsigned int unpackedSize, ProgressSeam& progress) {
+  ExtractedText.reserve(std::min<std::size_t>(unpackedSize, kExtractedTextLimit));
+  progress.open("Unpacking Archive", 0, static_cast<int>(std::min<unsigned int>(unpackedSize, INT_MAX)));
+  SetCurrentExtractionProgress(&progress);
+  const int result = rar.processFile(handle, RAR_TEST, nullptr, nullptr);
+  SetCurrentExtractionProgress(nullptr);
+  progress.close();
+  return ExtractedTextIsFull() ? ERAR_SUCCESS : result;
+}
+
+}  // namespace
+
+bool ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages, ProgressSeam& progress) {
+  ExtractedText.clear();
+  if (!LoadUnrarLibrary(messages)) {
+    return false;
+  }
+  const UnrarEntryPoints& rar = UnrarLibrary();
+  RarHandle handle = OpenArchive(rar, archive, messages);
+  if (handle == nullptr) {
+    ReleaseUnrarLibrary();
+    return false;
+  }
+  rar.setProcessDataProc(handle, OnArchiveData);
+
+  bool read = true;
+  RARHeaderData header{};
+  header.CmtBuf = nullptr;
+  if (rar.readHeader(handle, &header) == ERAR_SUCCESS) {
+    const int result = TestFile(rar, handle, header.UnpSize, progress);
+    if (result != ERAR_SUCCESS) {
+      ShowError(messages, FormatProcessError(result));
+      read = false;
+    }
+  }
+
+  rar.setProcessDataProc(handle, nullptr);
+  rar.closeArchive(handle);
+  ReleaseUnrarLibrary();
+  return read;
+}

@@ -1,0 +1,86 @@
+#include "retrieval/disc_location.h"
+
+#include "platform/codepage.h"
+#include "platform/drive_table.h"
+#include "platform/message_box.h"
+#include "retrieval/genre_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string_view>
+
+namespace {
+
+// Opening for reading, as the disc check always did; a folder of that name is no marker.
+bool IsReadableFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  ::close(fd);
+  return regular;
+}
+
+bool MarkerPresent(char drive, std::string_view markerName, const DriveTable& drives) {
+  std::string markerPath{drive, ':', '\\'};
+  markerPath += markerName;
+  const std::optional<std::string> file = drives.resolve(markerPath);
+  return file && IsReadableFile(*file);
+}
+
+// A name that stays one component inside its folder: no separator of either kind, no NUL, and
+// neither "." nor "..".
+bool IsPlainName(std::string_view name) {
+  return name != "." && name != ".." && name.find_first_of(std::string_view("\\/\0", 3)) == std::string_view::npos;
+}
+
+BookArchiveLocation BuildLocation(char drive, std::string_view directory, std::string_view fileName,
+                                  const DriveTable& drives) {
+  BookArchiveLocation location;
+  location.drivePath = std::string{drive, ':', '\\'} + "RUSSIAN\\" + std::string(directory) + "\\" +
+                       std::string(fileName) + ".RAR";
+  const std::string drivePathUtf8 = AnsiToUtf8(location.drivePath);
+  location.displayPath = drives.describe(drivePathUtf8);
+  if (IsPlainName(directory) && IsPlainName(fileName)) {
+    location.filePath = drives.resolve(drivePathUtf8);
+  }
+  return location;
+}
+
+std::string DiscPrompt(int disc, char drive) {
+  return "Вставьте диск номер " + std::to_string(disc) + " в драйв " + std::string(1, drive) + ":";
+}
+
+}  // namespace
+
+int ReadDiscNumber(char drive, const DriveTable& drives) {
+  int disc = 0;
+  if (MarkerPresent(drive, "library.#01", drives)) {
+    disc = 1;
+  }
+  if (MarkerPresent(drive, "library.#02", drives)) {
+    disc = 2;
+  }
+  return disc;
+}
+
+std::optional<BookArchiveLocation> LocateBookArchive(const BookRecord& book, char drive,
+                                                     const DriveTable& drives, MessageBoxSeam& messages) {
+  const std::optional<std::string_view> directory = FindGenreDirectory(book.genre);
+  if (!directory) {
+    messages.show("Illegal Type: " + AnsiToUtf8(book.genre), "Base Error", MessageButtons::Ok,
+                  MessageOwner::Window);
+    return std::nullopt;
+  }
+  while (book.disc != 0 && ReadDiscNumber(drive, drives) != book.disc) {
+    if (messages.show(DiscPrompt(book.disc, drive), "Смените Диск", MessageButtons::OkCancel,
+                      MessageOwner::Window) != MessageAnswer::Ok) {
+      return std::nullopt;
+    }
+  }
+  return BuildLocation(drive, *directory, book.fileName, drives);
+}

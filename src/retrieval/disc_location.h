@@ -1,0 +1,26 @@
+#pragma once
+
+#include "catalogue/book_record.h"
+
+#include <optional>
+#include <string>
+
+class DriveTable;
+class MessageBoxSeam;
+
+// Where a book's archive is: the path as the program thinks of it, the text that messages show
+// for it, and the file that stands for it on this machine.
+struct BookArchiveLocation {
+  std::string drivePath;    // "E:\RUSSIAN\History\X.RAR", code page 1251
+  std::string displayPath;  // the drive form and the folder it was looked for in, UTF-8
+  std::optional<std::string> filePath;  // nothing when it cannot be resolved
+};
+
+// 0 when neither marker file is readable in the drive's root, 1 for "library.#01", 2 for
+// "library.#02" (which wins when both are there).
+int ReadDiscNumber(char drive, const DriveTable& drives);
+
+// Finds the book's genre folder and makes sure the book's disc is in the drive, prompting until it
+// is or the user cancels. Nothing when the opening is abandoned (after a message or a cancel).
+std::optional<BookArchiveLocation> LocateBookArchive(const BookRecord& book, char drive,
+                                                     const DriveTable& drives, MessageBoxSeam& messages);

@@ -1,0 +1,107 @@
+#include "retrieval/unrar_library.h"
+
+#include "platform/message_box.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <array>
+
+namespace {
+
+void* g_handle = nullptr;
+UnrarEntryPoints g_entryPoints;
+
+template <typename Function>
+void Resolve(void* handle, const char* name, Function& target) {
+  target = reinterpret_cast<Function>(::dlsym(handle, name));
+}
+
+// In the order in which the library's entry points have always been looked up.
+UnrarEntryPoints ResolveEntryPoints(void* handle) {
+  UnrarEntryPoints entries;
+  Resolve(handle, "RAROpenArchive", entries.openArchive);
+  Resolve(handle, "RARCloseArchive", entries.closeArchive);
+  Resolve(handle, "RARReadHeader", entries.readHeader);
+  Resolve(handle, "RARProcessFile", entries.processFile);
+  Resolve(handle, "RARSetChangeVolProc", entries.setChangeVolProc);
+  Resolve(handle, "RARSetProcessDataProc", entries.setProcessDataProc);
+  Resolve(handle, "RARSetPassword", entries.setPassword);
+  return entries;
+}
+
+bool HasCalledEntryPoints(const UnrarEntryPoints& entries) {
+  return entries.openArchive != nullptr && entries.closeArchive != nullptr && entries.readHeader != nullptr &&
+         entries.processFile != nullptr && entries.setProcessDataProc != nullptr;
+}
+
+// The folder of the running executable, with a trailing '/', or empty when it cannot be read.
+std::string ExecutableFolder() {
+  std::array<char, 4096> buffer{};
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (length <= 0) {
+    return {};
+  }
+  const std::string path(buffer.data(), static_cast<std::size_t>(length));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void* OpenWithEntryPoints(const std::string& fileName) {
+  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    return nullptr;
+  }
+  const UnrarEntryPoints entries = ResolveEntryPoints(handle);
+  if (!HasCalledEntryPoints(entries)) {
+    ::dlclose(handle);
+    return nullptr;
+  }
+  g_entryPoints = entries;
+  return handle;
+}
+
+bool Adopt(void* handle, MessageBoxSeam& messages) {
+  if (handle == nullptr) {
+    messages.show("Can'e open unrar.dll", "error", MessageButtons::Ok, MessageOwner::None);
+    return false;
+  }
+  g_handle = handle;
+  return true;
+}
+
+}  // namespace
+
+bool LoadUnrarLibraryFrom(const std::string& fileName, MessageBoxSeam& messages) {
+  if (g_handle != nullptr) {
+    return true;
+  }
+  return Adopt(OpenWithEntryPoints(fileName), messages);
+}
+
+bool LoadUnrarLibrary(MessageBoxSeam& messages) {
+  if (g_handle != nullptr) {
+    return true;
+  }
+  void* handle = nullptr;
+  const std::string folder = ExecutableFolder();
+  if (!folder.empty() && ::access((folder + kUnrarLibraryName).c_str(), F_OK) == 0) {
+    handle = OpenWithEntryPoints(folder + kUnrarLibraryName);
+  }
+  if (handle == nullptr) {
+    handle = OpenWithEntryPoints(kUnrarLibraryName);
+  }
+  return Adopt(handle, messages);
+}
+
+void ReleaseUnrarLibrary() {
+  if (g_handle != nullptr) {
+    ::dlclose(g_handle);
+  }
+  g_handle = nullptr;
+  g_entryPoints = UnrarEntryPoints{};
+}
+
+bool IsUnrarLibraryLoaded() { return g_handle != nullptr; }
+
+const UnrarEntryPoints& UnrarLibrary() { return g_entryPoints; }
