@@ -1,0 +1,70 @@
+// The settings that the program parses: the history slots and "ViewFont", first as values in a
+// store, then as a whole settings file read back through QSettings.
+#include "app/view_settings.h"
+#include "history/reading_history.h"
+#include "platform/drive_table.h"
+#include "platform/qsettings_store.h"
+#include "platform/settings_store.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void Exercise(SettingsStore& store) {
+  ReadingHistory history(store);
+  history.load();
+  for (const HistoryEntry& entry : history.entries()) {
+    (void)history.lookup(entry.recordIndex);
+  }
+  ViewSettings settings;
+  settings.load(store, DriveTable::fromMountsText(store, ""));
+  const std::string face = FaceName(settings.viewFont);
+  if (face.size() > sizeof settings.viewFont.lfFaceName) {
+    std::abort();
+  }
+}
+
+const std::string& ScratchFile() {
+  static const std::string path = [] {
+    char pattern[] = "/tmp/pagorin-fuzz-settings-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return std::string(pattern);
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+  MemorySettingsStore store;
+  // Each line is the value of one history slot; the whole input is the stored font.
+  std::size_t start = 0;
+  for (int slot = 0; slot < ReadingHistory::kSlotCount && start <= text.size(); ++slot) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    store.writeText("History", std::to_string(slot), text.substr(start, end - start));
+    start = end + 1;
+  }
+  store.writeBinary("Font", "ViewFont", std::span<const std::uint8_t>(data, size));
+  Exercise(store);
+  (void)ReadingHistory::parseSlot(text);
+
+  if (FILE* file = std::fopen(ScratchFile().c_str(), "wb")) {
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    QSettingsStore fileStore(QString::fromStdString(ScratchFile()));
+    Exercise(fileStore);
+  }
+  return 0;
+}
