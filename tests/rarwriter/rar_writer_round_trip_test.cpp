@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,6 +17,8 @@ struct RoundTripCase {
   std::vector<RarEntry> entries;
   RarWriteOptions options;
 };
+
+void PrintTo(const RoundTripCase& testCase, std::ostream* out) { *out << testCase.label; }
 
 RarWriteOptions WithoutEndBlock() {
   RarWriteOptions options;
