@@ -1,0 +1,108 @@
+#include "retrieval/archive_data_callback.h"
+
+#include "platform/codepage.h"
+#include "retrieval/extracted_text.h"
+#include "support/dbase_writer.h"
+#include "support/recorders.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int Deliver(std::string chunk) {
+  return OnArchiveData(reinterpret_cast<unsigned char*>(chunk.data()), static_cast<int>(chunk.size()));
+}
+
+class ArchiveDataCallback : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ExtractedText.clear();
+    SetCurrentExtractionProgress(&m_progress);
+    m_progress.open("Unpacking Archive", 0, 1000);
+  }
+  void TearDown() override {
+    SetCurrentExtractionProgress(nullptr);
+    ExtractedText.clear();
+  }
+
+  RecordingProgress m_progress;
+};
+
+struct ChunkCase {
+  const char* name;
+  std::vector<std::string> chunks;  // code page 866
+  std::string expectedUtf8;
+  std::vector<int> expectedAdvances;
+};
+
+TEST_F(ArchiveDataCallback, ConvertsEachChunkAndMovesTheBarFourQuartersOfIt) {
+  const std::vector<ChunkCase> cases = {
+      {"short chunk moves nothing", {"AB"}, "AB", {0, 0, 0, 0}},
+      {"exactly four", {"abcd"}, "abcd", {1, 1, 1, 1}},
+      {"quarters round down", {"0123456789"}, "0123456789", {2, 2, 2, 2}},
+      {"chunks append in order", {"Глава 1\r\n", "Текст"}, "Глава 1\r\nТекст", {2, 2, 2, 2, 1, 1, 1, 1}},
+      {"NUL becomes a blank and the chunk goes on", {std::string("ab\0cd", 5), "ef"}, "ab cdef",
+       {1, 1, 1, 1, 0, 0, 0, 0}},
+      {"NUL at either end", {std::string("\0x\0", 3)}, " x ", {0, 0, 0, 0}},
+  };
+  for (const ChunkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExtractedText.clear();
+    RecordingProgress progress;
+    progress.open("Unpacking Archive", 0, 1000);
+    SetCurrentExtractionProgress(&progress);
+    for (const std::string& chunk : c.chunks) {
+      EXPECT_EQ(Deliver(Utf8ToOem(chunk)), kArchiveDataGoOn);
+    }
+    EXPECT_EQ(ExtractedText, Utf8ToAnsi(c.expectedUtf8));
+    EXPECT_EQ(progress.advances(), c.expectedAdvances);
+  }
+}
+
+TEST_F(ArchiveDataCallback, EveryOemByteTakesTheSharedConversionButNul) {
+  std::string chunk;
+  for (int byte = 0; byte < 256; ++byte) {
+    chunk.push_back(static_cast<char>(byte));
+  }
+  std::string expected = chunk;
+  OemToAnsi(expected);
+  expected[0] = ' ';
+  EXPECT_EQ(Deliver(chunk), kArchiveDataGoOn);
+  EXPECT_EQ(ExtractedText, expected);
+  EXPECT_EQ(m_progress.position(), 256);
+}
+
+TEST_F(ArchiveDataCallback, TextStopsGrowingAtTheViewLimitAndTheLibraryIsToldToStop) {
+  ExtractedText.assign(kExtractedTextLimit - 3, 'x');
+  EXPECT_EQ(Deliver("abcdefgh"), kArchiveDataStop);
+  ASSERT_EQ(ExtractedText.size(), kExtractedTextLimit);
+  EXPECT_EQ(ExtractedText.substr(kExtractedTextLimit - 4), "xabc");
+  // A library that goes on anyway adds nothing more; the bar still moves, as it always did.
+  EXPECT_EQ(Deliver("ijkl"), kArchiveDataStop);
+  EXPECT_EQ(ExtractedText.size(), kExtractedTextLimit);
+  EXPECT_EQ(m_progress.advances(), (std::vector<int>{2, 2, 2, 2, 1, 1, 1, 1}));
+}
+
+TEST_F(ArchiveDataCallback, AChunkThatFillsTheTextExactlyStopsTheLibrary) {
+  ExtractedText.assign(kExtractedTextLimit - 4, 'x');
+  EXPECT_EQ(Deliver("abcd"), kArchiveDataStop);
+  EXPECT_EQ(ExtractedText.size(), kExtractedTextLimit);
+  ExtractedText.resize(kExtractedTextLimit - 5);
+  EXPECT_EQ(Deliver("abcd"), kArchiveDataGoOn);
+}
+
+TEST_F(ArchiveDataCallback, WithoutABarTheTextStillGrowsAndEmptyChunksAddNothing) {
+  SetCurrentExtractionProgress(nullptr);
+  EXPECT_EQ(Deliver("abc"), kArchiveDataGoOn);
+  EXPECT_EQ(OnArchiveData(nullptr, 5), kArchiveDataGoOn);
+  unsigned char byte = 'z';
+  EXPECT_EQ(OnArchiveData(&byte, 0), kArchiveDataGoOn);
+  EXPECT_EQ(OnArchiveData(&byte, -7), kArchiveDataGoOn);
+  EXPECT_EQ(ExtractedText, "abc");
+  EXPECT_TRUE(m_progress.advances().empty());
+}
+
+}  // namespace
