@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+#include "archive_entry_info.h"
+
+// Receives the unpacked data of a file piece by piece, in order; answers false to stop.
+using ChunkSink = std::function<bool(unsigned char* data, std::size_t size)>;
+
+// Pieces are at most this long, so that any file streams with bounded memory.
+inline constexpr std::size_t kUnpackChunkSize = 64 * 1024;
+
+// One archive being read file by file, in archive order, by one of the unpacking libraries.
+// Results are the API's codes.
+class ArchiveReader {
+ public:
+  virtual ~ArchiveReader() = default;
+
+  // Moves to the next file (folders are passed over): ERAR_SUCCESS with `entry` filled,
+  // ERAR_END_ARCHIVE after the last one, ERAR_BAD_DATA when a header is damaged. After an end or
+  // a damaged header every further call gives the same result.
+  virtual int nextEntry(ArchiveEntryInfo& entry) = 0;
+
+  // Unpacks the file that nextEntry() reached last, handing it to `sink`: ERAR_SUCCESS,
+  // ERAR_BAD_DATA for damaged or CRC-failing data, ERAR_UNKNOWN when `sink` stopped it.
+  virtual int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) = 0;
+};

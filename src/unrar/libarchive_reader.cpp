@@ -1,0 +1,83 @@
+#include "libarchive_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <vector>
+
+#include "dos_time.h"
+#include "unrar_api.h"
+
+namespace {
+
+constexpr std::uint32_t kRar5UnpackVersion = 50;
+
+}  // namespace
+
+std::unique_ptr<LibarchiveReader> LibarchiveReader::open(const std::string& path, int& result) {
+  struct archive* reader = archive_read_new();
+  if (reader == nullptr) {
+    result = ERAR_NO_MEMORY;
+    return nullptr;
+  }
+  if (archive_read_support_format_rar5(reader) != ARCHIVE_OK ||
+      archive_read_open_filename(reader, path.c_str(), kUnpackChunkSize) != ARCHIVE_OK) {
+    archive_read_free(reader);
+    result = ERAR_BAD_DATA;  // the signature was right, so the archive is damaged
+    return nullptr;
+  }
+  result = ERAR_SUCCESS;
+  return std::unique_ptr<LibarchiveReader>(new LibarchiveReader(reader));
+}
+
+LibarchiveReader::LibarchiveReader(struct archive* reader) : m_reader(reader) {}
+
+LibarchiveReader::~LibarchiveReader() { archive_read_free(m_reader); }
+
+int LibarchiveReader::nextEntry(ArchiveEntryInfo& entry) {
+  while (m_finished == 0) {
+    struct archive_entry* header = nullptr;
+    const int status = archive_read_next_header(m_reader, &header);
+    if (status == ARCHIVE_EOF) {
+      m_finished = ERAR_END_ARCHIVE;
+    } else if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+      m_finished = ERAR_BAD_DATA;
+    } else if (archive_entry_filetype(header) != AE_IFDIR) {
+      const char* utf8 = archive_entry_pathname_utf8(header);
+      const char* name = utf8 != nullptr ? utf8 : archive_entry_pathname(header);
+      entry = ArchiveEntryInfo{};
+      entry.name = name != nullptr ? name : "";
+      const la_int64_t size = archive_entry_size(header);
+      entry.unpSize = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+      m_sizeKnown = archive_entry_size_is_set(header) != 0;
+      entry.fileTime = ToDosTime(archive_entry_mtime(header));
+      entry.unpVer = kRar5UnpackVersion;
+      entry.encrypted = archive_entry_is_data_encrypted(header) != 0;
+      if (entry.encrypted) {
+        entry.flags |= kEntryFlagEncrypted;
+      }
+      return ERAR_SUCCESS;
+    }
+  }
+  return m_finished;
+}
+
+int LibarchiveReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) {
+  std::vector<unsigned char> buffer(kUnpackChunkSize);
+  std::uint64_t total = 0;
+  for (;;) {
+    const la_ssize_t got = archive_read_data(m_reader, buffer.data(), buffer.size());
+    if (got < 0) {
+      return ERAR_BAD_DATA;
+    }
+    if (got == 0) {
+      break;
+    }
+    total += static_cast<std::uint64_t>(got);
+    if (!sink(buffer.data(), static_cast<std::size_t>(got))) {
+      return ERAR_UNKNOWN;
+    }
+  }
+  // Data that ends before the size its header gives is damaged too.
+  return !m_sizeKnown || total == entry.unpSize ? ERAR_SUCCESS : ERAR_BAD_DATA;
+}

@@ -1,0 +1,71 @@
+#include "unarr_reader.h"
+
+#include <unarr.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "rar4_headers.h"
+#include "unrar_api.h"
+
+std::unique_ptr<UnarrReader> UnarrReader::open(const std::string& path, ArchiveFile file,
+                                               int& result) {
+  ar_stream* stream = ar_open_file(path.c_str());
+  if (stream == nullptr) {
+    result = ERAR_EOPEN;
+    return nullptr;
+  }
+  ar_archive* archive = ar_open_rar_archive(stream);
+  if (archive == nullptr) {
+    ar_close(stream);
+    result = ERAR_BAD_DATA;  // the signature was right, so the archive is damaged
+    return nullptr;
+  }
+  result = ERAR_SUCCESS;
+  return std::unique_ptr<UnarrReader>(new UnarrReader(std::move(file), stream, archive));
+}
+
+UnarrReader::UnarrReader(ArchiveFile file, ar_stream_s* stream, ar_archive_s* archive)
+    : m_file(std::move(file)), m_stream(stream), m_archive(archive) {}
+
+UnarrReader::~UnarrReader() {
+  ar_close_archive(m_archive);
+  ar_close(m_stream);
+}
+
+int UnarrReader::nextEntry(ArchiveEntryInfo& entry) {
+  if (m_finished != 0) {
+    return m_finished;
+  }
+  if (!ar_parse_entry(m_archive)) {
+    m_finished = ar_at_eof(m_archive) ? ERAR_END_ARCHIVE : ERAR_BAD_DATA;
+    return m_finished;
+  }
+  auto header = ReadRar4FileHeader(m_file, static_cast<std::uint64_t>(ar_entry_get_offset(m_archive)));
+  if (!header) {
+    m_finished = ERAR_BAD_DATA;
+    return m_finished;
+  }
+  entry = std::move(*header);
+  return ERAR_SUCCESS;
+}
+
+int UnarrReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) {
+  std::size_t left = ar_entry_get_size(m_archive);
+  if (left == 0) {
+    // unarr checks the CRC on the last piece, and an empty file has none.
+    return entry.fileCRC == 0 ? ERAR_SUCCESS : ERAR_BAD_DATA;
+  }
+  std::vector<unsigned char> buffer(std::min(left, kUnpackChunkSize));
+  while (left > 0) {
+    const std::size_t piece = std::min(left, buffer.size());
+    if (!ar_entry_uncompress(m_archive, buffer.data(), piece)) {
+      return ERAR_BAD_DATA;
+    }
+    left -= piece;
+    if (!sink(buffer.data(), piece)) {
+      return ERAR_UNKNOWN;
+    }
+  }
+  return ERAR_SUCCESS;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "archive_file.h"
+#include "archive_reader.h"
+
+struct ar_stream_s;
+struct ar_archive_s;
+
+// RAR 1.5-4.x archives through unarr. unarr neither reports a file's flags, CRC, method and OEM
+// name nor rejects a header whose CRC fails, so every file header is also read from `file`.
+class UnarrReader final : public ArchiveReader {
+ public:
+  // Gives nothing, with the API's code in `result`, when unarr cannot take the archive.
+  static std::unique_ptr<UnarrReader> open(const std::string& path, ArchiveFile file, int& result);
+  ~UnarrReader() override;
+
+  int nextEntry(ArchiveEntryInfo& entry) override;
+  int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) override;
+
+ private:
+  UnarrReader(ArchiveFile file, ar_stream_s* stream, ar_archive_s* archive);
+
+  ArchiveFile m_file;
+  ar_stream_s* m_stream;
+  ar_archive_s* m_archive;
+  int m_finished = 0;  // the sticky result once the end or a damaged header was met
+};

@@ -1,0 +1,103 @@
+// The exported entry points. Each turns the C records into calls on an ArchiveHandle; no
+// exception may leave them, since their callers are C.
+#include "unrar_api.h"
+
+#include <new>
+#include <string>
+
+#include "archive_handle.h"
+#include "header_record.h"
+
+#define UNRAR_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+ArchiveHandle* HandleOf(RarHandle handle) { return static_cast<ArchiveHandle*>(handle); }
+
+}  // namespace
+
+extern "C" {
+
+UNRAR_EXPORT RarHandle RAROpenArchive(struct RAROpenArchiveData* ArchiveData) {
+  if (ArchiveData == nullptr) {
+    return nullptr;
+  }
+  ArchiveData->CmtSize = 0;
+  ArchiveData->CmtState = 0;  // archive comments are not read
+  if (ArchiveData->ArcName == nullptr) {
+    ArchiveData->OpenResult = ERAR_EOPEN;
+    return nullptr;
+  }
+  try {
+    int result = ERAR_UNKNOWN;
+    auto handle = ArchiveHandle::open(ArchiveData->ArcName, ArchiveData->OpenMode, result);
+    ArchiveData->OpenResult = static_cast<unsigned int>(result);
+    return handle.release();
+  } catch (const std::bad_alloc&) {
+    ArchiveData->OpenResult = ERAR_NO_MEMORY;
+  } catch (...) {
+    ArchiveData->OpenResult = ERAR_UNKNOWN;
+  }
+  return nullptr;
+}
+
+UNRAR_EXPORT int RARCloseArchive(RarHandle hArcData) {
+  if (hArcData == nullptr) {
+    return ERAR_ECLOSE;
+  }
+  delete HandleOf(hArcData);
+  return ERAR_SUCCESS;
+}
+
+UNRAR_EXPORT int RARReadHeader(RarHandle hArcData, struct RARHeaderData* HeaderData) {
+  if (hArcData == nullptr || HeaderData == nullptr) {
+    return ERAR_UNKNOWN;
+  }
+  try {
+    ArchiveEntryInfo entry;
+    const int result = HandleOf(hArcData)->readHeader(entry);
+    if (result == ERAR_SUCCESS) {
+      FillHeaderRecord(entry, HandleOf(hArcData)->archiveName(), *HeaderData);
+    }
+    return result;
+  } catch (const std::bad_alloc&) {
+    return ERAR_NO_MEMORY;
+  } catch (...) {
+    return ERAR_UNKNOWN;
+  }
+}
+
+UNRAR_EXPORT int RARProcessFile(RarHandle hArcData, int Operation, char* DestPath, char* DestName) {
+  (void)DestPath;  // nothing is ever written, so destinations play no part
+  (void)DestName;
+  if (hArcData == nullptr) {
+    return ERAR_UNKNOWN;
+  }
+  try {
+    return HandleOf(hArcData)->processFile(Operation);
+  } catch (const std::bad_alloc&) {
+    return ERAR_NO_MEMORY;
+  } catch (...) {
+    return ERAR_UNKNOWN;
+  }
+}
+
+UNRAR_EXPORT void RARSetChangeVolProc(RarHandle hArcData, CHANGEVOLPROC ChangeVolProc) {
+  if (hArcData != nullptr) {
+    HandleOf(hArcData)->setChangeVolumeCallback(ChangeVolProc);
+  }
+}
+
+UNRAR_EXPORT void RARSetProcessDataProc(RarHandle hArcData, PROCESSDATAPROC ProcessDataProc) {
+  if (hArcData != nullptr) {
+    HandleOf(hArcData)->setDataCallback(ProcessDataProc);
+  }
+}
+
+UNRAR_EXPORT void RARSetPassword(RarHandle hArcData, char* Password) {
+  // Accepted for callers that give one; encrypted files stay unreadable, as nothing decrypts.
+  (void)hArcData;
+  (void)Password;
+}
+
+}  // extern "C"
