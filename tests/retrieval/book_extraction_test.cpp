@@ -1,0 +1,183 @@
+#include "retrieval/book_extraction.h"
+
+#include "platform/codepage.h"
+#include "retrieval/extracted_text.h"
+#include "retrieval/unrar_library.h"
+#include "support/dbase_writer.h"
+#include "support/rar_writer.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+
+#include "built_unrar_library.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+RarWriteOptions BrokenFirstHeader() {
+  RarWriteOptions options;
+  options.breakFirstHeaderCrc = true;
+  return options;
+}
+
+RarWriteOptions BrokenFirstData() {
+  RarWriteOptions options;
+  options.breakFirstDataCrc = true;
+  return options;
+}
+
+// A book text of the given length in code page 866: Cyrillic lines with their line ends.
+std::string OemBookText(std::size_t length) {
+  const std::string line = Utf8ToOem("Глава первая. Жили-были дед да баба.\r\n");
+  std::string text;
+  text.reserve(length);
+  while (text.size() < length) {
+    text.append(line, 0, std::min(line.size(), length - text.size()));
+  }
+  return text;
+}
+
+std::string AnsiOf(std::string oem) {
+  OemToAnsi(oem);
+  return oem;
+}
+
+class BookExtraction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(BuiltUnrarLibrary().empty()) << "libunrar.so has not been built beside the tests";
+  }
+  void TearDown() override { ExtractedText.clear(); }
+
+  BookArchiveLocation archive(const std::vector<RarEntry>& entries, const RarWriteOptions& options = {}) {
+    return fileAt(m_folder.write("BOOK.RAR", WriteStoredRar(entries, options)));
+  }
+  static BookArchiveLocation fileAt(const std::string& path) {
+    return BookArchiveLocation{"E:\\RUSSIAN\\Drama\\BOOK.RAR", "E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc)", path};
+  }
+
+  bool extract(const BookArchiveLocation& location) {
+    const bool read = ExtractBookText(location, m_messages, m_progress);
+    EXPECT_FALSE(IsUnrarLibraryLoaded()) << "the library is released after every extraction";
+    EXPECT_FALSE(m_progress.isOpen());
+    return read;
+  }
+
+  void expectOneError(const std::string& text) {
+    ASSERT_EQ(m_messages.boxes().size(), 1u);
+    EXPECT_EQ(m_messages.boxes()[0].text, text);
+    EXPECT_EQ(m_messages.boxes()[0].caption, "Error");
+    EXPECT_EQ(m_messages.boxes()[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(m_messages.boxes()[0].owner, MessageOwner::Window);
+  }
+
+  TempDir m_folder;
+  RecordingMessageBox m_messages;
+  RecordingProgress m_progress;
+};
+
+TEST_F(BookExtraction, OnlyTheFirstFileIsReadAndConvertedToCodePage1251) {
+  const std::string first = Utf8ToOem("Война и мир\r\nТом первый\r\n");
+  ExtractedText = "leftovers of the book before";
+  EXPECT_TRUE(extract(archive({{"WAR.TXT", Bytes(first)}, {"PEACE.TXT", Bytes(Utf8ToOem("Том второй"))}})));
+  EXPECT_EQ(ExtractedText, Utf8ToAnsi("Война и мир\r\nТом первый\r\n"));
+  EXPECT_TRUE(m_messages.boxes().empty());
+  EXPECT_EQ(m_progress.openCount(), 1);
+  EXPECT_EQ(m_progress.closeCount(), 1);
+  EXPECT_EQ(m_progress.caption(), "Unpacking Archive");
+  EXPECT_EQ(m_progress.low(), 0);
+  EXPECT_EQ(m_progress.high(), static_cast<int>(first.size()));
+}
+
+TEST_F(BookExtraction, TheBarRunsOverTheUnpackedSizeInFourEqualStepsPerChunk) {
+  const std::string text = OemBookText(300'003);
+  EXPECT_TRUE(extract(archive({{"LONG.TXT", Bytes(text)}})));
+  EXPECT_EQ(ExtractedText, AnsiOf(text));
+  EXPECT_EQ(m_progress.high(), 300'003);  // the unpacked size, not the archive's
+  const std::vector<int> advances = m_progress.advances();
+  ASSERT_FALSE(advances.empty());
+  ASSERT_EQ(advances.size() % 4, 0u);
+  for (std::size_t i = 0; i < advances.size(); i += 4) {
+    EXPECT_EQ(advances[i], advances[i + 1]);
+    EXPECT_EQ(advances[i], advances[i + 2]);
+    EXPECT_EQ(advances[i], advances[i + 3]);
+  }
+  // Each chunk moves the bar by its size less up to three.
+  const int total = std::accumulate(advances.begin(), advances.end(), 0);
+  const int chunks = static_cast<int>(advances.size() / 4);
+  EXPECT_LE(total, 300'003);
+  EXPECT_GE(total, 300'003 - 3 * chunks);
+  EXPECT_EQ(m_progress.position(), total);
+}
+
+TEST_F(BookExtraction, AnEmptyFirstFileOrAnUnreadableHeaderGivesAnEmptyTextAndNoMessage) {
+  struct Case {
+    const char* name;
+    std::vector<RarEntry> entries;
+    RarWriteOptions options;
+  };
+  const std::vector<Case> cases = {
+      {"empty first file", {{"EMPTY.TXT", {}}, {"NEXT.TXT", Bytes("text")}}, {}},
+      {"broken first header", {{"BOOK.TXT", Bytes("text")}}, BrokenFirstHeader()},
+      {"no file at all", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_messages = RecordingMessageBox();
+    ExtractedText = "leftovers";
+    EXPECT_TRUE(extract(archive(c.entries, c.options)));
+    EXPECT_EQ(ExtractedText, "");
+    EXPECT_TRUE(m_messages.boxes().empty());
+  }
+}
+
+TEST_F(BookExtraction, ArchivesThatCannotBeOpenedShowTheOpenErrorWithThePath) {
+  const std::string notRar = m_folder.write("NOTRAR.RAR", "This is a plain text, not an archive at all.");
+  struct Case {
+    const char* name;
+    BookArchiveLocation location;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"missing archive", fileAt(m_folder.file("MISSING.RAR")),
+       "Cannot open E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc)"},
+      {"path that does not resolve", {"E:\\RUSSIAN\\Drama\\..\\X.RAR", "E:\\RUSSIAN\\Drama\\..\\X.RAR (/d)", {}},
+       "Cannot open E:\\RUSSIAN\\Drama\\..\\X.RAR (/d)"},
+      {"not an archive", fileAt(notRar), "E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc) is not RAR archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_messages = RecordingMessageBox();
+    EXPECT_FALSE(extract(c.location));
+    expectOneError(c.text);
+    EXPECT_EQ(m_progress.openCount(), 0);
+  }
+}
+
+TEST_F(BookExtraction, DamagedDataShowsTheProcessErrorAfterClosingTheBar) {
+  EXPECT_FALSE(extract(archive({{"BOOK.TXT", Bytes(OemBookText(5000))}}, BrokenFirstData())));
+  expectOneError("CRC error");
+  EXPECT_EQ(m_progress.openCount(), 1);
+  EXPECT_EQ(m_progress.closeCount(), 1);
+  // The next book starts from an empty text and loads the library again.
+  m_messages = RecordingMessageBox();
+  EXPECT_TRUE(extract(archive({{"NEXT.TXT", Bytes("next")}})));
+  EXPECT_EQ(ExtractedText, "next");
+  EXPECT_TRUE(m_messages.boxes().empty());
+}
+
+TEST_F(BookExtraction, ATextLongerThanTheViewHoldsIsCutAtItsLimit) {
+  const std::string text = OemBookText(kExtractedTextLimit + 100'000);
+  EXPECT_TRUE(extract(archive({{"HUGE.TXT", Bytes(text)}})));
+  EXPECT_TRUE(m_messages.boxes().empty());
+  ASSERT_EQ(ExtractedText.size(), kExtractedTextLimit);
+  EXPECT_EQ(ExtractedText, AnsiOf(text.substr(0, kExtractedTextLimit)));
+}
+
+}  // namespace
