@@ -1,10 +1,14 @@
 #pragma once
 
 #include "catalogue/book_record.h"
+#include "catalogue/chunked_arena.h"
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 class MessageBoxSeam;
+struct CatalogueRecord;
 
 // What the catalogue load tells the book list while it runs, in this order: the record count
 // before the first record, then every finished record in ascending order. Or only that the file
@@ -32,7 +36,8 @@ class BookTable {
 
   // Reads the catalogue at path (the program passes the bare name, so the current directory
   // decides). On failure shows "Can't open textsr.dbf" / "Error" and gives false; the table then
-  // stays empty.
+  // stays empty. A table is filled once: on a table that holds records, load changes nothing,
+  // reports nothing and gives false, so that the records handed out stay valid.
   bool load(const char* path, MessageBoxSeam& messages, CatalogueLoadListener& listener);
 
   std::int32_t count() const { return m_count; }
@@ -44,7 +49,12 @@ class BookTable {
   }
 
  private:
-  // (implementation members follow)
-  BookRecord* m_records = nullptr;
+  void fill(BookRecord& book, std::int32_t i, const CatalogueRecord& record);
+  std::string_view keepConverted(const char* oemText);
+  std::string_view keepNumber(std::string_view prefix, std::int32_t value);
+
+  std::unique_ptr<BookRecord[]> m_records;
   std::int32_t m_count = 0;
+  // Every text of every record; chunks never move, so the views stay valid.
+  ChunkedArena m_texts;
 };

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "catalogue/block_file_reader.h"
 #include "catalogue/catalogue_record.h"
+#include "catalogue/chunked_arena.h"
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 
 // Reads the catalogue file record by record. Only the header length and the record length are
 // taken from the header; the number of records comes from the length of the file, the place of
@@ -26,5 +28,20 @@ class Text_DBase {
   std::int32_t entries() const { return m_entries; }
 
  private:
-  // (implementation members follow)
+  // Parses the record whose first field byte lies at offset. Only bytes that were read are
+  // decoded: a field beyond the end of the file gives an empty text or 0.
+  const CatalogueRecord* readRecord(std::int64_t offset);
+  // The record's memory goes back with the arena in release(); this only takes it out of use.
+  static void freeRecord(const CatalogueRecord*& slot);
+
+  // H + 1, the offset of the first field byte of record 0 (kept wider than the header's 16 bits,
+  // since H + 1 may not fit there).
+  std::int32_t m_headerSize = 0;
+  std::int16_t m_recordLength = 0;
+  // entries + 1 slots once the first get() asked, otherwise none.
+  std::unique_ptr<const CatalogueRecord*[]> m_records;
+  BlockFileReader m_file;
+  std::int32_t m_entries = 0;
+  // The cached records and their texts.
+  ChunkedArena m_arena;
 };

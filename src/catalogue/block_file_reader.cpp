@@ -1,0 +1,56 @@
+#include "catalogue/block_file_reader.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+
+BlockFileReader::~BlockFileReader() { close(); }
+
+bool BlockFileReader::open(const char* path) {
+  close();
+  m_file = std::fopen(path, "rb");
+  if (m_file == nullptr) {
+    return false;
+  }
+  // The blocks are the buffer; a second one inside stdio would only copy.
+  std::setvbuf(m_file, nullptr, _IONBF, 0);
+  if (::fseeko(m_file, 0, SEEK_END) == 0) {
+    m_size = std::max<std::int64_t>(::ftello(m_file), 0);
+  }
+  return true;
+}
+
+void BlockFileReader::close() {
+  if (m_file != nullptr) {
+    std::fclose(m_file);
+    m_file = nullptr;
+  }
+  m_block.reset();
+  m_size = 0;
+  m_blockOffset = 0;
+  m_blockLength = 0;
+}
+
+std::string_view BlockFileReader::read(std::int64_t offset, std::size_t length) {
+  if (m_file == nullptr || offset < 0) {
+    return {};
+  }
+  length = std::min(length, kBlockSize);
+  const bool inBlock = m_block != nullptr && offset >= m_blockOffset &&
+                       static_cast<std::uint64_t>(offset - m_blockOffset) + length <= m_blockLength;
+  if (!inBlock) {
+    if (m_block == nullptr) {
+      m_block.reset(new char[kBlockSize]);
+    }
+    m_blockOffset = offset;
+    m_blockLength = 0;
+    if (::fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0) {
+      m_blockLength = std::fread(m_block.get(), 1, kBlockSize, m_file);
+    }
+  }
+  const auto start = static_cast<std::size_t>(offset - m_blockOffset);
+  if (start >= m_blockLength) {
+    return {};
+  }
+  return {m_block.get() + start, std::min(length, m_blockLength - start)};
+}

@@ -1,0 +1,132 @@
+#include "catalogue/text_dbase.h"
+
+#include "catalogue/catalogue_layout.h"
+#include "catalogue/field_decoding.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+constexpr std::int64_t kHeaderLengthOffset = 8;
+constexpr std::size_t kHeaderPrefixLength = 12;  // up to and including the record length
+
+std::int16_t ReadInt16(std::string_view bytes, std::size_t offset) {
+  const auto low = static_cast<unsigned char>(bytes[offset]);
+  const auto high = static_cast<unsigned char>(bytes[offset + 1]);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+}
+
+// The part of the record's bytes that belongs to a field; shorter or empty when the read was.
+std::string_view FieldBytes(std::string_view record, std::size_t position, int width) {
+  if (position >= record.size()) {
+    return {};
+  }
+  return record.substr(position, static_cast<std::size_t>(width));
+}
+
+}  // namespace
+
+Text_DBase::Text_DBase() = default;
+
+Text_DBase::~Text_DBase() {
+  release();
+  m_file.close();
+}
+
+std::int32_t Text_DBase::open(const char* path) {
+  release();
+  m_file.close();
+  m_headerSize = 0;
+  m_recordLength = 0;
+  if (!m_file.open(path)) {
+    return 0;
+  }
+  const std::string_view header = m_file.read(0, kHeaderPrefixLength);
+  if (header.size() < kHeaderPrefixLength) {
+    return 0;
+  }
+  const std::int16_t headerLength = ReadInt16(header, kHeaderLengthOffset);
+  const std::int16_t recordLength = ReadInt16(header, kHeaderLengthOffset + 2);
+  // A header that cannot be read with: records too short for the fields or longer than the
+  // record buffer, or a header shorter than its fixed part or longer than the file.
+  if (recordLength < kMinimumRecordLength || recordLength > kMaximumRecordLength ||
+      headerLength < static_cast<std::int16_t>(kHeaderPrefixLength) || headerLength > m_file.size()) {
+    return 0;
+  }
+  // entries + 1 slots must stay countable.
+  const std::int64_t whole = (m_file.size() - headerLength) / recordLength;
+  m_entries = static_cast<std::int32_t>(
+      std::min<std::int64_t>(whole, std::numeric_limits<std::int32_t>::max() - 1));
+  m_headerSize = headerLength + 1;
+  m_recordLength = recordLength;
+  return m_entries;
+}
+
+const CatalogueRecord* Text_DBase::get(std::int32_t i) {
+  if (i > m_entries) {
+    std::fputs("Text_DBase::get(), i > entries\n", stdout);
+    std::exit(1);
+  }
+  if (i < 0 || i == m_entries) {
+    return nullptr;
+  }
+  if (m_records == nullptr) {
+    m_records = std::make_unique<const CatalogueRecord*[]>(static_cast<std::size_t>(m_entries) + 1);
+  }
+  const CatalogueRecord*& slot = m_records[static_cast<std::size_t>(i)];
+  if (slot == nullptr) {
+    slot = readRecord(m_headerSize + std::int64_t{m_recordLength} * i);
+  }
+  return slot;
+}
+
+void Text_DBase::release() {
+  if (m_records == nullptr) {
+    return;
+  }
+  for (std::int32_t i = 0; i < m_entries; ++i) {
+    if (m_records[static_cast<std::size_t>(i)] != nullptr) {
+      freeRecord(m_records[static_cast<std::size_t>(i)]);
+    }
+  }
+  m_entries = 0;
+  m_records.reset();
+  m_arena.release();
+}
+
+const CatalogueRecord* Text_DBase::readRecord(std::int64_t offset) {
+  const std::string_view bytes = m_file.read(offset, static_cast<std::size_t>(m_recordLength));
+  // Texts by destination until they are copied next to the record.
+  std::string_view texts[static_cast<int>(FieldDestination::None) + 1];
+  CatalogueRecord* record = m_arena.create<CatalogueRecord>();
+  std::size_t position = 0;
+  for (const CatalogueField& field : CatalogueLayout) {
+    if (field.width == 0) {
+      break;
+    }
+    const std::string_view data = FieldBytes(bytes, position, field.width);
+    position += static_cast<std::size_t>(field.width);
+    if (field.kind == FieldKind::Character) {
+      texts[static_cast<int>(field.destination)] = TrimCharacterField(data);
+      continue;
+    }
+    const std::int32_t value = ParseNumericField(data);
+    switch (field.destination) {
+      case FieldDestination::Size: record->size = value; break;
+      case FieldDestination::Disc: record->disc = value; break;
+      case FieldDestination::IsNew: record->isNew = value; break;
+      default: break;
+    }
+  }
+  record->title = m_arena.copyText(texts[static_cast<int>(FieldDestination::Title)]);
+  record->author = m_arena.copyText(texts[static_cast<int>(FieldDestination::Author)]);
+  record->genre = m_arena.copyText(texts[static_cast<int>(FieldDestination::Genre)]);
+  record->fileName = m_arena.copyText(texts[static_cast<int>(FieldDestination::FileName)]);
+  return record;
+}
+
+void Text_DBase::freeRecord(const CatalogueRecord*& slot) { slot = nullptr; }
