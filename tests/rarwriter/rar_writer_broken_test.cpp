@@ -8,6 +8,7 @@
 #include "sample_entries.h"
 #include "support/rar_writer.h"
 #include "support/temp_dir.h"
+#include "write_options.h"
 
 namespace {
 
@@ -32,29 +33,11 @@ struct BrokenCase {
 
 void PrintTo(const BrokenCase& testCase, std::ostream* out) { *out << testCase.label; }
 
-RarWriteOptions BadHeaderCrc() {
-  RarWriteOptions options;
-  options.breakFirstHeaderCrc = true;
-  return options;
-}
-
-RarWriteOptions BadDataCrc() {
-  RarWriteOptions options;
-  options.breakFirstDataCrc = true;
-  return options;
-}
-
-RarWriteOptions TruncatedAt(std::size_t size) {
-  RarWriteOptions options;
-  options.truncateAt = size;
-  return options;
-}
-
 std::vector<BrokenCase> BrokenCases() {
   using enum ArchiveReader;
   return {
-      {"BadHeaderCrc", BadHeaderCrc(), Libarchive, ReadFailure::Header, 0},
-      {"BadDataCrc", BadDataCrc(), Unarr, ReadFailure::Data, 0},
+      {"BadHeaderCrc", WithBadFirstHeaderCrc(), Libarchive, ReadFailure::Header, 0},
+      {"BadDataCrc", WithBadFirstDataCrc(), Unarr, ReadFailure::Data, 0},
       {"CutInArchiveHeader", TruncatedAt(kFirstHeaderAt - 5), Libarchive, ReadFailure::Header, 0},
       {"CutInFirstHeader", TruncatedAt(kFirstHeaderAt + 10), Unarr, ReadFailure::Header, 0},
       {"CutInFirstHeader", TruncatedAt(kFirstHeaderAt + 10), Libarchive, ReadFailure::Header, 0},

@@ -10,6 +10,7 @@
 #include "sample_entries.h"
 #include "support/rar_writer.h"
 #include "support/temp_dir.h"
+#include "write_options.h"
 
 namespace {
 
@@ -109,16 +110,12 @@ struct BreakageCase {
 void PrintTo(const BreakageCase& testCase, std::ostream* out) { *out << testCase.label; }
 
 std::vector<BreakageCase> BreakageCases() {
-  RarWriteOptions badHeader;
-  badHeader.breakFirstHeaderCrc = true;
-  RarWriteOptions badData;
-  badData.breakFirstDataCrc = true;
   const std::size_t at = kFirstHeaderAt;
   return {
-      {"BadHeaderCrc", badHeader, {at, at + 1}},
+      {"BadHeaderCrc", WithBadFirstHeaderCrc(), {at, at + 1}},
       // The header's own CRC is made over the wrong data CRC, so only the data check fails.
-      {"BadDataCrc", badData, {at, at + 1, at + kFileCrc, at + kFileCrc + 1, at + kFileCrc + 2,
-                               at + kFileCrc + 3}},
+      {"BadDataCrc", WithBadFirstDataCrc(),
+       {at, at + 1, at + kFileCrc, at + kFileCrc + 1, at + kFileCrc + 2, at + kFileCrc + 3}},
   };
 }
 
@@ -145,17 +142,11 @@ TEST(RarWriterLayout, TruncationAndMissingEndBlockCutTheSoundArchive) {
   const std::vector<RarEntry> entries = {{"A.TXT", EveryByteValue()}};
   const Bytes sound = WriteStoredRar(entries);
   for (std::size_t cut : {std::size_t{0}, std::size_t{5}, kFirstHeaderAt + 3, sound.size() - 1}) {
-    RarWriteOptions options;
-    options.truncateAt = cut;
-    EXPECT_EQ(WriteStoredRar(entries, options), Slice(sound, 0, cut)) << "cut at " << cut;
+    EXPECT_EQ(WriteStoredRar(entries, TruncatedAt(cut)), Slice(sound, 0, cut)) << "cut at " << cut;
   }
-  RarWriteOptions beyond;
-  beyond.truncateAt = sound.size() + 100;
-  EXPECT_EQ(WriteStoredRar(entries, beyond), sound);
-
-  RarWriteOptions noEnd;
-  noEnd.endBlock = false;
-  EXPECT_EQ(WriteStoredRar(entries, noEnd), Slice(sound, 0, sound.size() - kEndBlockSize));
+  EXPECT_EQ(WriteStoredRar(entries, TruncatedAt(sound.size() + 100)), sound);
+  EXPECT_EQ(WriteStoredRar(entries, WithoutEndBlock()),
+            Slice(sound, 0, sound.size() - kEndBlockSize));
 }
 
 TEST(RarWriterLayout, SameEntriesGiveTheSameBytes) {

@@ -9,6 +9,7 @@
 #include "sample_entries.h"
 #include "support/rar_writer.h"
 #include "support/temp_dir.h"
+#include "write_options.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ struct RoundTripCase {
 };
 
 void PrintTo(const RoundTripCase& testCase, std::ostream* out) { *out << testCase.label; }
-
-RarWriteOptions WithoutEndBlock() {
-  RarWriteOptions options;
-  options.endBlock = false;
-  return options;
-}
 
 std::vector<RoundTripCase> RoundTripCases() {
   const std::vector<RarEntry> severalFiles = {
