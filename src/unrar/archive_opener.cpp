@@ -47,7 +47,7 @@ std::unique_ptr<ArchiveReader> OpenArchiveReader(const std::string& path, int& r
       if (result != ERAR_SUCCESS) {
         return nullptr;
       }
-      return LibarchiveReader::open(path, result);
+      return LibarchiveReader::open(path, std::move(file), result);
     case ArchiveFormat::NotRar:
       break;
   }

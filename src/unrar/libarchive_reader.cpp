@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "crc32.h"
 #include "dos_time.h"
 #include "unrar_api.h"
 
@@ -14,7 +15,8 @@ constexpr std::uint32_t kRar5UnpackVersion = 50;
 
 }  // namespace
 
-std::unique_ptr<LibarchiveReader> LibarchiveReader::open(const std::string& path, int& result) {
+std::unique_ptr<LibarchiveReader> LibarchiveReader::open(const std::string& path, ArchiveFile file,
+                                                         int& result) {
   struct archive* reader = archive_read_new();
   if (reader == nullptr) {
     result = ERAR_NO_MEMORY;
@@ -27,10 +29,11 @@ std::unique_ptr<LibarchiveReader> LibarchiveReader::open(const std::string& path
     return nullptr;
   }
   result = ERAR_SUCCESS;
-  return std::unique_ptr<LibarchiveReader>(new LibarchiveReader(reader));
+  return std::unique_ptr<LibarchiveReader>(new LibarchiveReader(std::move(file), reader));
 }
 
-LibarchiveReader::LibarchiveReader(struct archive* reader) : m_reader(reader) {}
+LibarchiveReader::LibarchiveReader(ArchiveFile file, struct archive* reader)
+    : m_file(std::move(file)), m_headers(m_file), m_reader(reader) {}
 
 LibarchiveReader::~LibarchiveReader() { archive_read_free(m_reader); }
 
@@ -56,15 +59,32 @@ int LibarchiveReader::nextEntry(ArchiveEntryInfo& entry) {
       if (entry.encrypted) {
         entry.flags |= kEntryFlagEncrypted;
       }
+      takeOwnHeader(entry);
       return ERAR_SUCCESS;
     }
   }
   return m_finished;
 }
 
+void LibarchiveReader::takeOwnHeader(ArchiveEntryInfo& entry) {
+  m_dataCrc.reset();
+  const auto header = m_headers.nextFile();
+  // Both walks pass over the same headers; should they ever part, nothing is claimed.
+  if (!header || header->name != entry.name) {
+    return;
+  }
+  entry.packSize = header->packSize;
+  entry.hostOS = header->hostOS;
+  entry.method = header->method;
+  entry.fileAttr = header->fileAttr;
+  entry.fileCRC = header->dataCrc.value_or(0);
+  m_dataCrc = header->dataCrc;
+}
+
 int LibarchiveReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) {
   std::vector<unsigned char> buffer(kUnpackChunkSize);
   std::uint64_t total = 0;
+  std::uint32_t crc = 0;
   for (;;) {
     const la_ssize_t got = archive_read_data(m_reader, buffer.data(), buffer.size());
     if (got < 0) {
@@ -74,10 +94,14 @@ int LibarchiveReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink
       break;
     }
     total += static_cast<std::uint64_t>(got);
+    crc = Crc32(crc, buffer.data(), static_cast<std::size_t>(got));
     if (!sink(buffer.data(), static_cast<std::size_t>(got))) {
       return ERAR_UNKNOWN;
     }
   }
   // Data that ends before the size its header gives is damaged too.
-  return !m_sizeKnown || total == entry.unpSize ? ERAR_SUCCESS : ERAR_BAD_DATA;
+  if (m_sizeKnown && total != entry.unpSize) {
+    return ERAR_BAD_DATA;
+  }
+  return !m_dataCrc || *m_dataCrc == crc ? ERAR_SUCCESS : ERAR_BAD_DATA;
 }

@@ -1,0 +1,187 @@
+// The API over real archives made by the RAR archiver, as MANIFEST.tsv describes them.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rar_manifest.h"
+#include "support/temp_dir.h"
+#include "unrar_api.h"
+#include "unrar_session.h"
+
+namespace {
+
+constexpr const char* kNoFixtures =
+    "the real RAR archives are absent (PAGORIN_RAR_FIXTURES names no folder): skipped";
+
+std::vector<ManifestRow> ManifestOrSkip() {
+  const std::filesystem::path folder = RarFixtureFolder();
+  return folder.empty() ? std::vector<ManifestRow>{} : ReadRarManifest(folder);
+}
+
+std::string FixturePath(const std::string& file) { return (RarFixtureFolder() / file).string(); }
+
+std::vector<char> ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+long PeakResidentKilobytes() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+constexpr std::uint64_t kLargeFile = 100u * 1024 * 1024;
+
+}  // namespace
+
+TEST(RarFixtures, EveryGoodArchiveGivesItsFirstFileByteForByte) {
+  const std::vector<ManifestRow> rows = ManifestOrSkip();
+  if (rows.empty()) {
+    GTEST_SKIP() << kNoFixtures;
+  }
+  for (const ManifestRow& row : rows) {
+    if (row.expectError || row.unpackedSize > kLargeFile) {
+      continue;
+    }
+    SCOPED_TRACE(row.file);
+    const FirstFileRun run = TestFirstFile(FixturePath(row.file));
+    ASSERT_EQ(run.firstFailure(), ERAR_SUCCESS)
+        << "open " << run.openResult << ", header " << run.headerResult << ", process "
+        << run.processResult;
+    if (row.firstEntry.front() != '(') {
+      EXPECT_EQ(run.header.FileName, row.firstEntry);
+    }
+    EXPECT_EQ(run.header.UnpSize, static_cast<unsigned>(row.unpackedSize));
+    EXPECT_EQ(run.received.total, row.unpackedSize);
+    EXPECT_EQ(run.received.md5, row.md5);
+    for (const int size : run.received.chunkSizes) {
+      EXPECT_GT(size, 0);
+      EXPECT_LE(size, 64 * 1024);
+    }
+  }
+}
+
+TEST(RarFixtures, TheCompressionBombStreamsWithBoundedMemory) {
+  const std::vector<ManifestRow> rows = ManifestOrSkip();
+  if (rows.empty()) {
+    GTEST_SKIP() << kNoFixtures;
+  }
+  bool found = false;
+  for (const ManifestRow& row : rows) {
+    if (row.expectError || row.unpackedSize <= kLargeFile) {
+      continue;
+    }
+    SCOPED_TRACE(row.file);
+    found = true;
+    const long before = PeakResidentKilobytes();
+    const FirstFileRun run = TestFirstFile(FixturePath(row.file));
+    ASSERT_EQ(run.firstFailure(), ERAR_SUCCESS);
+    EXPECT_EQ(run.received.total, row.unpackedSize);
+    EXPECT_EQ(run.received.md5, row.md5);
+    // Far less than the file: the data must never be held whole.
+    EXPECT_LT(PeakResidentKilobytes() - before, static_cast<long>(row.unpackedSize / 1024 / 4));
+  }
+  EXPECT_TRUE(found) << "the manifest lists no file larger than 100 MiB";
+}
+
+TEST(RarFixtures, EveryArchiveMarkedAsErrorFails) {
+  const std::vector<ManifestRow> rows = ManifestOrSkip();
+  if (rows.empty()) {
+    GTEST_SKIP() << kNoFixtures;
+  }
+  for (const ManifestRow& row : rows) {
+    if (!row.expectError) {
+      continue;
+    }
+    SCOPED_TRACE(row.file);
+    EXPECT_NE(TestFirstFile(FixturePath(row.file)).firstFailure(), ERAR_SUCCESS);
+  }
+}
+
+struct FailureCase {
+  const char* file;
+  int headerResult;
+  int processResult;
+};
+
+TEST(RarFixtures, FailingArchivesGiveTheirOwnResults) {
+  if (RarFixtureFolder().empty()) {
+    GTEST_SKIP() << kNoFixtures;
+  }
+  const std::vector<FailureCase> cases = {
+      {"libarchive_rar_encryption_data.rar", ERAR_SUCCESS, ERAR_MISSING_PASSWORD},
+      {"libarchive_rar_invalid1.rar", ERAR_SUCCESS, ERAR_BAD_DATA},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const FirstFileRun run = TestFirstFile(FixturePath(c.file));
+    EXPECT_EQ(run.openResult, ERAR_SUCCESS);
+    EXPECT_EQ(run.headerResult, c.headerResult);
+    EXPECT_EQ(run.processResult, c.processResult);
+  }
+}
+
+TEST(RarFixtures, EncryptedFilesAreFlaggedAndGiveNoData) {
+  if (RarFixtureFolder().empty()) {
+    GTEST_SKIP() << kNoFixtures;
+  }
+  UnrarSession session(FixturePath("libarchive_rar_encryption_data.rar"));
+  ASSERT_TRUE(session.isOpen());
+  char password[] = "secret";
+  RARSetPassword(nullptr, password);
+  RARHeaderData header;
+  ASSERT_EQ(session.readHeader(header), ERAR_SUCCESS);
+  EXPECT_STREQ(header.FileName, "foo.txt");
+  EXPECT_NE(header.Flags & 0x04u, 0u);
+  EXPECT_EQ(session.process(RAR_TEST), ERAR_MISSING_PASSWORD);
+  EXPECT_TRUE(session.received().chunkSizes.empty());
+}
+
+TEST(RarFixtures, TheRar5ReaderReportsNameTimeAndVersion) {
+  if (RarFixtureFolder().empty()) {
+    GTEST_SKIP() << kNoFixtures;
+  }
+  const FirstFileRun run = TestFirstFile(FixturePath("testfile.rar5.rar"), true);
+  ASSERT_EQ(run.firstFailure(), ERAR_SUCCESS);
+  EXPECT_STREQ(run.header.FileName, "testfile.txt");
+  EXPECT_EQ(run.header.UnpVer, 50u);
+  EXPECT_NE(run.header.FileTime, 0u);
+  EXPECT_EQ(std::string(run.received.bytes.begin(), run.received.bytes.end()), "Testing 123\n");
+}
+
+struct CorruptionCase {
+  const char* file;
+  std::size_t offset;  // the byte that is flipped in a copy
+  const char* what;
+};
+
+TEST(RarFixtures, DamagedCopiesOfGoodArchivesFail) {
+  if (RarFixtureFolder().empty()) {
+    GTEST_SKIP() << kNoFixtures;
+  }
+  const std::vector<CorruptionCase> cases = {
+      {"testfile.rar5.rar", 12, "RAR 5 main header"},
+      {"testfile.rar5.rar", 0x1F, "RAR 5 file header"},
+      {"testfile.rar5.rar", 0x42, "RAR 5 stored data"},
+      {"testfile.rar3.rar", 9, "RAR 2.9 archive header"},
+      {"lipsum_rar4_default.rar", 500, "RAR 2.9 compressed data"},
+      {"rar2_v20.rar", 200, "RAR 2.0 compressed data"},
+  };
+  for (const CorruptionCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.what);
+    std::vector<char> bytes = ReadWhole(FixturePath(c.file));
+    ASSERT_LT(c.offset, bytes.size());
+    bytes[c.offset] = static_cast<char>(bytes[c.offset] ^ 0x5A);
+    TempDir dir;
+    const FirstFileRun run =
+        TestFirstFile(dir.write("copy.rar", std::string_view(bytes.data(), bytes.size())));
+    EXPECT_NE(run.firstFailure(), ERAR_SUCCESS);
+  }
+}
