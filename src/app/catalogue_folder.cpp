@@ -1,0 +1,30 @@
+#include "app/catalogue_folder.h"
+
+#include "app/view_settings.h"
+#include "catalogue/book_table.h"
+#include "platform/drive_table.h"
+
+#include <system_error>
+
+namespace {
+
+bool HoldsCatalogue(const std::filesystem::path& folder) {
+  std::error_code error;
+  return !folder.empty() && std::filesystem::is_regular_file(folder / BookTable::kCatalogueFileName, error);
+}
+
+}  // namespace
+
+std::filesystem::path ChooseCatalogueFolder(const SettingsStore& settings, const DriveTable& drives,
+                                            const std::filesystem::path& dataFolder,
+                                            const std::filesystem::path& homeFolder) {
+  ViewSettings viewSettings;
+  viewSettings.load(settings, drives);
+  if (const auto disc = drives.folder(static_cast<char>(viewSettings.cdDrive)); disc && HoldsCatalogue(*disc)) {
+    return *disc;
+  }
+  if (HoldsCatalogue(dataFolder)) {
+    return dataFolder;
+  }
+  return homeFolder;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+class DriveTable;
+class SettingsStore;
+
+// The folder that a program started from the desktop should run in, since the catalogue is
+// opened in the working folder: the folder of the chosen CD drive when the catalogue lies there,
+// else the user's data folder for Pagorin when the user copied it there, else the home folder
+// (where the program then says that it cannot open the catalogue).
+std::filesystem::path ChooseCatalogueFolder(const SettingsStore& settings, const DriveTable& drives,
+                                            const std::filesystem::path& dataFolder,
+                                            const std::filesystem::path& homeFolder);

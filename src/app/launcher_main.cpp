@@ -1,0 +1,38 @@
+// pagorin-launcher: what the desktop entry starts. It changes to the folder that holds the
+// catalogue and then becomes the program itself.
+#include "app/catalogue_folder.h"
+#include "app/reader_app.h"
+#include "platform/drive_table.h"
+#include "platform/qsettings_store.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+int main(int, char** argv) {
+  const QSettingsStore settings(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
+  const std::filesystem::path dataFolder =
+      QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Pagorin")).toStdString();
+  const std::filesystem::path home = QDir::homePath().toStdString();
+  const std::filesystem::path folder =
+      ChooseCatalogueFolder(settings, DriveTable::fromSystem(settings), dataFolder, home);
+  if (::chdir(folder.c_str()) != 0) {
+    std::fprintf(stderr, "pagorin-launcher: cannot change to %s: %s\n", folder.c_str(), std::strerror(errno));
+  }
+
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::string program = (self.parent_path() / "pagorin").string();
+  char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+  ::execv(program.c_str(), arguments);
+  std::fprintf(stderr, "pagorin-launcher: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+  (void)argv;
+  return 127;
+}
