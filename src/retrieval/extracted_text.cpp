@@ -66,16 +66,16 @@ const BookTextConversion& Conversion() {
   return conversion;
 }
 
-// Converts in place, 64 bytes at once where they are all ASCII or Cyrillic letters (nearly all
-// of a book), through the table elsewhere.
-void ConvertInPlace(char* text, std::size_t count) {
+// Converts 64 bytes at once where they are all ASCII or Cyrillic letters (nearly all of a book),
+// through the table elsewhere.
+void Convert(const char* oem, char* text, std::size_t count) {
   const BookTextConversion& conversion = Conversion();
   std::size_t i = 0;
   for (; conversion.lettersAreShifted && i + kRunLength <= count; i += kRunLength) {
-    const Block a = LoadBlock(text + i);
-    const Block b = LoadBlock(text + i + 16);
-    const Block c = LoadBlock(text + i + 32);
-    const Block d = LoadBlock(text + i + 48);
+    const Block a = LoadBlock(oem + i);
+    const Block b = LoadBlock(oem + i + 16);
+    const Block c = LoadBlock(oem + i + 32);
+    const Block d = LoadBlock(oem + i + 48);
     const Block signs = TableSigns(a) | TableSigns(b) | TableSigns(c) | TableSigns(d);
     std::uint64_t halves[2];
     std::memcpy(halves, &signs, sizeof halves);
@@ -86,12 +86,12 @@ void ConvertInPlace(char* text, std::size_t count) {
       StoreBlock(text + i + 48, ShiftLetters(d));
     } else {
       for (std::size_t j = i; j < i + kRunLength; ++j) {
-        text[j] = conversion.table[static_cast<unsigned char>(text[j])];
+        text[j] = conversion.table[static_cast<unsigned char>(oem[j])];
       }
     }
   }
   for (; i < count; ++i) {
-    text[i] = conversion.table[static_cast<unsigned char>(text[i])];
+    text[i] = conversion.table[static_cast<unsigned char>(oem[i])];
   }
 }
 
@@ -100,9 +100,14 @@ void ConvertInPlace(char* text, std::size_t count) {
 std::size_t AppendOemToExtractedText(const unsigned char* oem, std::size_t size) {
   const std::size_t room = kExtractedTextLimit - std::min(ExtractedText.size(), kExtractedTextLimit);
   const std::size_t count = std::min(size, room);
-  const std::size_t start = ExtractedText.size();
-  ExtractedText.append(reinterpret_cast<const char*>(oem), count);
-  ConvertInPlace(ExtractedText.data() + start, count);
+  // Through a small buffer that stays in the cache, so that the text itself is written only once.
+  constexpr std::size_t kPieceLength = 4096;
+  alignas(16) char piece[kPieceLength];
+  for (std::size_t done = 0; done < count; done += kPieceLength) {
+    const std::size_t length = std::min(kPieceLength, count - done);
+    Convert(reinterpret_cast<const char*>(oem) + done, piece, length);
+    ExtractedText.append(piece, length);
+  }
   return count;
 }
 
