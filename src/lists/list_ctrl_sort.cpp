@@ -1,0 +1,225 @@
+#include "lists/list_ctrl_sort.h"
+
+#include "lists/column_sort_pass.h"
+#include "lists/column_width_text.h"
+#include "lists/leading_int.h"
+#include "lists/list_row_model.h"
+#include "lists/sort_header_ctrl.h"
+#include "platform/settings_store.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+namespace {
+
+// The largest width the list-view's width parameter carries.
+constexpr int kLargestWidth = 0xFFFF;
+
+bool IsDirectionColumn(int column) {
+  return column >= 0 && column < CListCtrlSort::kSortKeyCapacity;
+}
+
+}  // namespace
+
+CListCtrlSort::CListCtrlSort(SettingsStore& settings, QWidget* parent)
+    : QTableView(parent),
+      m_header(new CSortHeaderCtrl(this)),
+      m_settings(settings),
+      m_rows(new ListRowModel(*this, this)) {
+  m_sortColumns.fill(-1);
+  setHorizontalHeader(m_header);
+  setModel(m_rows);
+  m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_header->setStretchLastSection(false);
+  m_header->setMinimumSectionSize(1);
+  connect(m_header, &CSortHeaderCtrl::itemClicked, this, &CListCtrlSort::OnHeaderItemClick);
+
+  // A report view: no row header, rows of one fixed height, single selection, nothing to edit.
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
+  setSortingEnabled(false);
+
+  SetExtendedStyle(GetExtendedStyle() | kListExGridLines | kListExHeaderDragDrop | kListExFullRowSelect);
+}
+
+CListCtrlSort::~CListCtrlSort() { SaveColumnWidths(); }
+
+void CListCtrlSort::SetExtendedStyle(std::uint32_t style) {
+  m_extendedStyle = style;
+  setShowGrid((style & kListExGridLines) != 0);
+  m_header->setSectionsMovable((style & kListExHeaderDragDrop) != 0);
+  setSelectionBehavior((style & kListExFullRowSelect) != 0 ? QAbstractItemView::SelectRows
+                                                            : QAbstractItemView::SelectItems);
+}
+
+bool CListCtrlSort::InsertColumns(std::span<const ColumnSpec> table) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const ColumnSpec& row = table[i];
+    const int column = static_cast<int>(i);
+    m_rows->insertColumn(column, QString::fromUtf8(row.title), row.format);
+    setColumnWidth(column, row.width);
+    if (row.numeric == 1) {
+      AddNumericColumn(static_cast<unsigned>(column));
+    }
+  }
+  return RestoreColumnWidths();
+}
+
+bool CListCtrlSort::IsNumericColumn(int column) const {
+  return std::find(m_numericColumns.begin(), m_numericColumns.end(), static_cast<unsigned>(column)) !=
+         m_numericColumns.end();
+}
+
+int CListCtrlSort::GetColumnCount() const { return m_header->count(); }
+
+int CListCtrlSort::GetStoredColumnWidth(int column) const {
+  const std::string stored = m_settings.readText(m_sectionName, m_keyName, "");
+  const LeadingInt width = ReadLeadingInt(ColumnWidthField(stored, column));
+  // A number too large for an int is no usable width.
+  return width.outOfRange ? kMinimumRestoredWidth : width.value;
+}
+
+void CListCtrlSort::RestoreColumnWidth(int column) {
+  const int width = GetStoredColumnWidth(column);
+  setColumnWidth(column, width >= kMinimumRestoredWidth ? std::min(width, kLargestWidth) : kMinimumRestoredWidth);
+}
+
+bool CListCtrlSort::RestoreColumnWidths() {
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    RestoreColumnWidth(column);
+  }
+  return true;
+}
+
+void CListCtrlSort::SaveColumnWidths() {
+  std::vector<int> widths;
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    widths.push_back(columnWidth(column));  // by column index, not by display position
+  }
+  m_settings.writeText(m_sectionName, m_keyName, FormatColumnWidths(widths));
+}
+
+int CListCtrlSort::GetItemCount() const { return m_rows->itemCount(); }
+
+std::int32_t CListCtrlSort::GetItemData(int row) const { return m_rows->itemData(row); }
+
+std::string_view CListCtrlSort::GetItemText(int row, int column) const { return m_rows->itemText(row, column); }
+
+int CListCtrlSort::GetFirstSelectedRow() const {
+  const QModelIndexList rows = selectionModel()->selectedRows();
+  int first = -1;
+  for (const QModelIndex& index : rows) {
+    if (first < 0 || index.row() < first) {
+      first = index.row();
+    }
+  }
+  return first;
+}
+
+int CListCtrlSort::GetTopIndex() const { return std::max(0, rowAt(0)); }
+
+void CListCtrlSort::DeleteAllItems() { m_rows->deleteAllItems(); }
+
+void CListCtrlSort::SetShowSelectionAlways(bool always) {
+  QPalette colours = palette();
+  const QPalette::ColorGroup hidden = QPalette::Inactive;
+  if (always) {
+    colours.setBrush(hidden, QPalette::Highlight, colours.brush(QPalette::Active, QPalette::Highlight));
+    colours.setBrush(hidden, QPalette::HighlightedText,
+                     colours.brush(QPalette::Active, QPalette::HighlightedText));
+  } else {
+    colours.setBrush(hidden, QPalette::Highlight, colours.brush(QPalette::Active, QPalette::Base));
+    colours.setBrush(hidden, QPalette::HighlightedText, colours.brush(QPalette::Active, QPalette::Text));
+  }
+  setPalette(colours);
+}
+
+void CListCtrlSort::OnHeaderItemClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  if (button != Qt::LeftButton) {
+    return;  // right and middle clicks do not sort
+  }
+  SortByColumn(column, modifiers.testFlag(Qt::ControlModifier));
+}
+
+void CListCtrlSort::SortByColumn(int column, bool addToSort) {
+  int count = GetSortColumnCount();
+  if (addToSort && count > 0) {
+    if (FindSortColumn(column) < 0) {
+      if (count == kSortKeyCapacity) {
+        return;  // no room for another key
+      }
+      m_sortColumns[static_cast<std::size_t>(count)] = column;
+      ++count;
+    } else {
+      MoveSortColumnToEnd(column);
+    }
+    // Least significant key first: every pass keeps the order of equal rows.
+    for (int k = count - 1; k >= 0; --k) {
+      const int key = m_sortColumns[static_cast<std::size_t>(k)];
+      const bool clicked = k == count - 1;
+      const bool ascending = clicked ? IsSortAscending(key) : !IsSortAscending(key);
+      ColumnSortPass pass(*this, key, IsNumericColumn(key));
+      pass.Sort(ascending);
+      if (clicked) {
+        m_header->SetSortImage(key, ascending);
+        ToggleSortDirection(key);
+      }
+    }
+    return;
+  }
+  m_header->ClearAllSortImages();
+  ClearSortColumns();
+  m_sortColumns[0] = column;
+  const bool ascending = IsSortAscending(column);
+  ColumnSortPass pass(*this, column, IsNumericColumn(column));
+  pass.Sort(ascending);
+  m_header->SetSortImage(column, ascending);
+  ToggleSortDirection(column);
+}
+
+int CListCtrlSort::GetSortColumnCount() const {
+  const auto end = std::find(m_sortColumns.begin(), m_sortColumns.end(), -1);
+  return static_cast<int>(end - m_sortColumns.begin());
+}
+
+int CListCtrlSort::FindSortColumn(int column) const {
+  const int count = GetSortColumnCount();
+  for (int k = 0; k < count; ++k) {
+    if (m_sortColumns[static_cast<std::size_t>(k)] == column) {
+      return k;
+    }
+  }
+  return -1;
+}
+
+void CListCtrlSort::ClearSortColumns() { m_sortColumns.fill(-1); }
+
+int CListCtrlSort::MoveSortColumnToEnd(int column) {
+  const int count = GetSortColumnCount();
+  const int at = FindSortColumn(column);
+  if (at >= 0) {
+    std::rotate(m_sortColumns.begin() + at, m_sortColumns.begin() + at + 1, m_sortColumns.begin() + count);
+  }
+  return count;
+}
+
+bool CListCtrlSort::IsSortAscending(int column) const {
+  return IsDirectionColumn(column) && ((m_sortAscending >> column) & 1u) != 0;
+}
+
+void CListCtrlSort::ToggleSortDirection(int column) {
+  if (IsDirectionColumn(column)) {
+    m_sortAscending ^= std::uint64_t{1} << column;
+  }
+}
+
+std::vector<int> CListCtrlSort::GetSortColumns() const {
+  return {m_sortColumns.begin(), m_sortColumns.begin() + GetSortColumnCount()};
+}

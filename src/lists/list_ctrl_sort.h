@@ -1,0 +1,97 @@
+#pragma once
+
+#include "lists/column_spec.h"
+#include "lists/list_text_source.h"
+
+#include <QTableView>
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CSortHeaderCtrl;
+class ListRowModel;
+class SettingsStore;
+
+// Extended styles of a report list that the control realises.
+enum ListExStyle : std::uint32_t {
+  kListExGridLines = 0x01,
+  kListExHeaderDragDrop = 0x10,
+  kListExFullRowSelect = 0x20,
+  kListExTwoClickActivate = 0x80,
+  kListExFlatScrollBars = 0x100,
+};
+
+// The report list of both list windows: columns from a ColumnSpec table, widths kept in the
+// settings under the list's key name, and sorting by header clicks (Ctrl adds a key).
+class CListCtrlSort : public QTableView, protected ListTextSource {
+  Q_OBJECT
+
+ public:
+  static constexpr int kSortKeyCapacity = 64;
+  static constexpr int kMinimumRestoredWidth = 70;
+
+  explicit CListCtrlSort(SettingsStore& settings, QWidget* parent = nullptr);
+  // Saves the column widths: the list is destroyed with the window that holds it.
+  ~CListCtrlSort() override;
+
+  std::uint32_t GetExtendedStyle() const { return m_extendedStyle; }
+  // Replaces the whole extended style.
+  void SetExtendedStyle(std::uint32_t style);
+
+  // Columns and their widths.
+  void SetKeyName(std::string_view name) { m_keyName = name; }
+  const std::string& GetKeyName() const { return m_keyName; }
+  bool InsertColumns(std::span<const ColumnSpec> table);
+  void AddNumericColumn(unsigned column) { m_numericColumns.push_back(column); }
+  bool IsNumericColumn(int column) const;
+  int GetColumnCount() const;
+  int GetStoredColumnWidth(int column) const;
+  void RestoreColumnWidth(int column);
+  bool RestoreColumnWidths();
+  void SaveColumnWidths();
+
+  // Items: rows in their current order, each with its data value and texts.
+  ListRowModel& rowModel() const { return *m_rows; }
+  int GetItemCount() const;
+  std::int32_t GetItemData(int row) const;
+  std::string_view GetItemText(int row, int column) const;
+  // The first selected row, or -1.
+  int GetFirstSelectedRow() const;
+  // The topmost visible row (0 for an empty list).
+  int GetTopIndex() const;
+  void DeleteAllItems();
+
+  // Sorting.
+  void OnHeaderItemClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void SortByColumn(int column, bool addToSort);
+  int GetSortColumnCount() const;
+  int FindSortColumn(int column) const;
+  void ClearSortColumns();
+  int MoveSortColumnToEnd(int column);
+  bool IsSortAscending(int column) const;
+  void ToggleSortDirection(int column);
+  // The used entries of the sort list, most significant first.
+  std::vector<int> GetSortColumns() const;
+
+  CSortHeaderCtrl& GetHeaderCtrl() const { return *m_header; }
+
+ protected:
+  // Where a row shows its selection while the list lacks the focus.
+  void SetShowSelectionAlways(bool always);
+
+ private:
+  std::uint64_t m_sortAscending = 0;
+  std::array<std::int32_t, kSortKeyCapacity> m_sortColumns;
+  std::vector<unsigned> m_numericColumns;
+  const std::string m_sectionName = "ColumnWidths";
+  CSortHeaderCtrl* m_header;  // a child widget: deleted with the list
+  std::string m_keyName;
+
+  SettingsStore& m_settings;
+  ListRowModel* m_rows;
+  std::uint32_t m_extendedStyle = 0;
+};

@@ -1,0 +1,137 @@
+#include "lists/list_row_model.h"
+
+#include "lists/column_spec.h"
+#include "lists/list_text_source.h"
+#include "platform/codepage.h"
+
+#include <algorithm>
+
+ListRowModel::ListRowModel(const ListTextSource& source, QObject* parent)
+    : QAbstractTableModel(parent), m_source(source) {}
+
+void ListRowModel::insertColumn(int index, const QString& title, std::int32_t format) {
+  const int at = std::clamp(index, 0, static_cast<int>(m_columns.size()));
+  beginInsertColumns({}, at, at);
+  m_columns.insert(m_columns.begin() + at, Column{title, format});
+  endInsertColumns();
+}
+
+void ListRowModel::beginAppend(std::size_t expected) {
+  m_pending.clear();
+  m_pending.reserve(expected);
+}
+
+void ListRowModel::endAppend() {
+  if (m_pending.empty()) {
+    return;
+  }
+  const int first = itemCount();
+  beginInsertRows({}, first, first + static_cast<int>(m_pending.size()) - 1);
+  m_rows.reserve(m_rows.size() + m_pending.size());
+  for (const std::int32_t data : m_pending) {
+    m_rows.push_back(static_cast<std::int32_t>(m_data.size()));
+    m_data.push_back(data);
+  }
+  m_pending = {};
+  endInsertRows();
+}
+
+void ListRowModel::appendItem(std::int32_t data) {
+  beginAppend(1);
+  append(data);
+  endAppend();
+}
+
+void ListRowModel::deleteAllItems() {
+  beginResetModel();
+  m_rows.clear();
+  m_data.clear();
+  m_pending.clear();
+  endResetModel();
+}
+
+std::string_view ListRowModel::itemText(int row, int column) const {
+  return m_source.cellText(itemAt(row), column);
+}
+
+void ListRowModel::applyOrder(std::vector<std::int32_t> order) {
+  if (order.size() != m_rows.size()) {
+    return;  // not an order of these items
+  }
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<std::int32_t> movedItems;
+  movedItems.reserve(static_cast<std::size_t>(before.size()));
+  for (const QModelIndex& index : before) {
+    movedItems.push_back(itemAt(index.row()));
+  }
+  m_rows = std::move(order);
+  if (!before.isEmpty()) {
+    std::vector<std::int32_t> rowOfItem(m_data.size());
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+      rowOfItem[static_cast<std::size_t>(m_rows[row])] = static_cast<std::int32_t>(row);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+      after.push_back(index(rowOfItem[static_cast<std::size_t>(movedItems[static_cast<std::size_t>(i)])],
+                            before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+  }
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int ListRowModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : itemCount();
+}
+
+int ListRowModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+namespace {
+
+Qt::Alignment AlignmentOf(std::int32_t format) {
+  switch (format & 3) {
+    case kColumnFormatRight:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case kColumnFormatCenter:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+}  // namespace
+
+QVariant ListRowModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= itemCount() || index.column() >= columnCount()) {
+    return {};
+  }
+  if (role == Qt::DisplayRole) {
+    return AnsiToQString(itemText(index.row(), index.column()));
+  }
+  if (role == Qt::TextAlignmentRole) {
+    return QVariant::fromValue(AlignmentOf(m_columns[static_cast<std::size_t>(index.column())].format));
+  }
+  return {};
+}
+
+QVariant ListRowModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) {
+    return {};
+  }
+  const Column& column = m_columns[static_cast<std::size_t>(section)];
+  if (role == Qt::DisplayRole) {
+    return column.title;
+  }
+  if (role == Qt::TextAlignmentRole) {
+    return QVariant::fromValue(AlignmentOf(column.format));
+  }
+  return {};
+}
+
+Qt::ItemFlags ListRowModel::flags(const QModelIndex& index) const {
+  return index.isValid() ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::NoItemFlags;
+}

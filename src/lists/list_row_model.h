@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+class ListTextSource;
+
+// The rows of a report list: which item stands in each row, and each item's data value (the
+// record index of its book). Texts stay where the list window keeps them and become QStrings
+// only when a visible cell is drawn; no per-row objects exist.
+class ListRowModel final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit ListRowModel(const ListTextSource& source, QObject* parent = nullptr);
+
+  void insertColumn(int index, const QString& title, std::int32_t format);
+
+  // Items are added at the end. Between beginAppend and endAppend the view sees none of the
+  // new rows, so a million of them cost one notification.
+  void beginAppend(std::size_t expected);
+  void append(std::int32_t data) { m_pending.push_back(data); }
+  void endAppend();
+  void appendItem(std::int32_t data);
+  void deleteAllItems();
+
+  int itemCount() const { return static_cast<int>(m_rows.size()); }
+  std::int32_t itemAt(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+  std::int32_t itemData(int row) const { return m_data[static_cast<std::size_t>(itemAt(row))]; }
+  void setItemData(int row, std::int32_t data) { m_data[static_cast<std::size_t>(itemAt(row))] = data; }
+  std::string_view itemText(int row, int column) const;
+
+  // The items in row order. applyOrder takes a new order of the same items; selection, focus
+  // and every other persistent index move with their items.
+  const std::vector<std::int32_t>& rowOrder() const { return m_rows; }
+  void applyOrder(std::vector<std::int32_t> order);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  struct Column {
+    QString title;
+    std::int32_t format;
+  };
+
+  const ListTextSource& m_source;
+  std::vector<Column> m_columns;
+  std::vector<std::int32_t> m_rows;     // row -> item
+  std::vector<std::int32_t> m_data;     // item -> data value
+  std::vector<std::int32_t> m_pending;  // data values of items not yet shown
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "lists/list_ctrl_sort.h"
+
+#include <QPoint>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+class QImage;
+class QRect;
+
+// A sortable list over texts given row by row (UTF-8), as a list window would fill one.
+class TableList final : public CListCtrlSort {
+ public:
+  TableList(SettingsStore& settings, std::vector<ColumnSpec> columns, std::string keyName = "TestList");
+
+  void addRow(const std::vector<std::string>& utf8Cells, std::int32_t data);
+  // The texts of one column in row order, UTF-8.
+  std::vector<std::string> columnTexts(int column) const;
+  std::vector<std::int32_t> dataInRowOrder() const;
+
+ protected:
+  std::string_view cellText(std::int32_t item, int column) const override;
+
+ private:
+  std::deque<std::vector<std::string>> m_cells;  // code page 1251, by item
+};
+
+// Clicks the header item of a column where it stands now (columns may have been dragged).
+void ClickHeader(CListCtrlSort& list, int column, Qt::MouseButton button = Qt::LeftButton,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// Whether the image shows `bitmap` pixel for pixel somewhere inside `area`.
+bool ShowsBitmap(const QImage& image, const QRect& area, const QImage& bitmap);
+
+// The header item's rectangle in the header's own coordinates.
+QRect HeaderItemRect(const CListCtrlSort& list, int column);
