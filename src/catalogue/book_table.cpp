@@ -37,7 +37,7 @@ bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadLi
     listener.onOpenFailed();
     return false;
   }
-  m_records.reset(new BookRecord[static_cast<std::size_t>(entries)]);
+  m_records = m_storage.createArray<BookRecord>(static_cast<std::size_t>(entries));
   m_count = entries;
   listener.onRecordCount(m_count);
   for (std::int32_t i = 0; i < m_count; ++i) {
@@ -64,7 +64,7 @@ void BookTable::fill(BookRecord& book, std::int32_t i, const CatalogueRecord& re
 
 std::string_view BookTable::keepConverted(const char* oemText) {
   const std::size_t length = std::strlen(oemText);
-  char* copy = m_texts.copyText({oemText, length});
+  char* copy = m_storage.copyText({oemText, length});
   OemToAnsi(copy, length);
   return {copy, length};
 }
@@ -75,5 +75,5 @@ std::string_view BookTable::keepNumber(std::string_view prefix, std::int32_t val
   prefix.copy(text, prefix.size());
   const auto written = std::to_chars(text + prefix.size(), text + sizeof text, value);
   const std::string_view formatted(text, static_cast<std::size_t>(written.ptr - text));
-  return {m_texts.copyText(formatted), formatted.size()};
+  return {m_storage.copyText(formatted), formatted.size()};
 }

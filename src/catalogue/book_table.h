@@ -4,7 +4,6 @@
 #include "catalogue/chunked_arena.h"
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 class MessageBoxSeam;
@@ -53,8 +52,8 @@ class BookTable {
   std::string_view keepConverted(const char* oemText);
   std::string_view keepNumber(std::string_view prefix, std::int32_t value);
 
-  std::unique_ptr<BookRecord[]> m_records;
+  // The records and every text of them; chunks never move, so the views stay valid.
+  ChunkedArena m_storage;
+  BookRecord* m_records = nullptr;
   std::int32_t m_count = 0;
-  // Every text of every record; chunks never move, so the views stay valid.
-  ChunkedArena m_texts;
 };

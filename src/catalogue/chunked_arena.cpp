@@ -1,34 +1,8 @@
 #include "catalogue/chunked_arena.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <cstring>
+#include <sys/mman.h>
 
-ChunkedArena::ChunkedArena(std::size_t chunkSize) : m_chunkSize(std::max<std::size_t>(chunkSize, 64)) {}
-
-void* ChunkedArena::allocate(std::size_t bytes, std::size_t alignment) {
-  auto padding = [&] {
-    const auto address = reinterpret_cast<std::uintptr_t>(m_next);
-    return static_cast<std::size_t>((alignment - address % alignment) % alignment);
-  };
-  if (m_next == nullptr || padding() + bytes > m_left) {
-    addChunk(bytes + alignment);
-  }
-  const std::size_t skip = padding();
-  std::byte* result = m_next + skip;
-  m_next = result + bytes;
-  m_left -= skip + bytes;
-  return result;
-}
-
-char* ChunkedArena::copyText(std::string_view text) {
-  char* copy = static_cast<char*>(allocate(text.size() + 1, 1));
-  if (!text.empty()) {
-    std::memcpy(copy, text.data(), text.size());
-  }
-  copy[text.size()] = '\0';
-  return copy;
-}
+#include <cstdlib>
 
 void ChunkedArena::release() {
   m_chunks.clear();
@@ -36,10 +10,28 @@ void ChunkedArena::release() {
   m_left = 0;
 }
 
-void ChunkedArena::addChunk(std::size_t minimumBytes) {
-  const std::size_t size = std::max(m_chunkSize, minimumBytes);
-  // Default-initialised on purpose: the pages are touched only when they are used.
-  m_chunks.emplace_back(new std::byte[size]);
+void* ChunkedArena::allocateElsewhere(std::size_t bytes, std::size_t alignment) {
+  // Chunks start on a chunk boundary, so any smaller alignment holds at their start.
+  if (bytes > kChunkSize / 4) {
+    // A large block gets a chunk of its own; the current chunk stays in use.
+    m_chunks.push_back(NewChunk(bytes));
+    return m_chunks.back().get();
+  }
+  m_chunks.push_back(NewChunk(kChunkSize));
   m_next = m_chunks.back().get();
-  m_left = size;
+  m_left = kChunkSize;
+  return allocate(bytes, alignment);
 }
+
+ChunkedArena::Chunk ChunkedArena::NewChunk(std::size_t bytes) {
+  const std::size_t size = (bytes + kChunkSize - 1) / kChunkSize * kChunkSize;
+  void* chunk = nullptr;
+  if (::posix_memalign(&chunk, kChunkSize, size) != 0) {
+    throw std::bad_alloc();
+  }
+  // Only advice: without huge pages the chunk works the same, a page at a time.
+  ::madvise(chunk, size, MADV_HUGEPAGE);
+  return Chunk(static_cast<std::byte*>(chunk));
+}
+
+void ChunkedArena::FreeChunk::operator()(std::byte* chunk) const { std::free(chunk); }

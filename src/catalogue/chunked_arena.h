@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -8,21 +10,38 @@
 #include <vector>
 
 // Hands out memory from large chunks and frees it all at once. A chunk never moves, so pointers
-// into it stay valid until release(); a million small texts cost a hundred allocations, not a
-// million.
+// into it stay valid until release(); a million small texts cost a few dozen allocations, not a
+// million. Chunks are whole huge pages where the system offers them, which spares the page faults
+// that dominate filling a few hundred megabytes.
 class ChunkedArena {
  public:
-  static constexpr std::size_t kDefaultChunkSize = std::size_t{1} << 20;
+  static constexpr std::size_t kChunkSize = std::size_t{2} << 20;
 
-  explicit ChunkedArena(std::size_t chunkSize = kDefaultChunkSize);
+  ChunkedArena() = default;
   ChunkedArena(const ChunkedArena&) = delete;
   ChunkedArena& operator=(const ChunkedArena&) = delete;
 
-  // Uninitialised bytes; alignment must be a power of two.
-  void* allocate(std::size_t bytes, std::size_t alignment);
+  // Uninitialised bytes; alignment must be a power of two no larger than a chunk.
+  void* allocate(std::size_t bytes, std::size_t alignment) {
+    const std::size_t skip = (0 - reinterpret_cast<std::uintptr_t>(m_next)) & (alignment - 1);
+    if (skip + bytes > m_left) {
+      return allocateElsewhere(bytes, alignment);
+    }
+    std::byte* result = m_next + skip;
+    m_next = result + bytes;
+    m_left -= skip + bytes;
+    return result;
+  }
 
   // A zero-terminated copy of the text.
-  char* copyText(std::string_view text);
+  char* copyText(std::string_view text) {
+    char* copy = static_cast<char*>(allocate(text.size() + 1, 1));
+    if (!text.empty()) {
+      std::memcpy(copy, text.data(), text.size());
+    }
+    copy[text.size()] = '\0';
+    return copy;
+  }
 
   // A value-initialised T; only for types that need no destructor, since none is run.
   template <typename T>
@@ -31,16 +50,30 @@ class ChunkedArena {
     return ::new (allocate(sizeof(T), alignof(T))) T();
   }
 
+  // count value-initialised T side by side, under the same condition.
+  template <typename T>
+  T* createArray(std::size_t count) {
+    static_assert(std::is_trivially_destructible_v<T>);
+    T* first = static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
+    for (std::size_t i = 0; i < count; ++i) {
+      ::new (first + i) T();
+    }
+    return first;
+  }
+
   // Frees every chunk; all memory handed out is gone.
   void release();
 
-  std::size_t chunkCount() const { return m_chunks.size(); }
-
  private:
-  void addChunk(std::size_t minimumBytes);
+  struct FreeChunk {
+    void operator()(std::byte* chunk) const;
+  };
+  using Chunk = std::unique_ptr<std::byte, FreeChunk>;
 
-  std::size_t m_chunkSize;
-  std::vector<std::unique_ptr<std::byte[]>> m_chunks;
+  void* allocateElsewhere(std::size_t bytes, std::size_t alignment);
+  static Chunk NewChunk(std::size_t bytes);
+
+  std::vector<Chunk> m_chunks;
   std::byte* m_next = nullptr;
   std::size_t m_left = 0;
 };

@@ -75,7 +75,7 @@ const CatalogueRecord* Text_DBase::get(std::int32_t i) {
     return nullptr;
   }
   if (m_records == nullptr) {
-    m_records = std::make_unique<const CatalogueRecord*[]>(static_cast<std::size_t>(m_entries) + 1);
+    m_records = m_arena.createArray<const CatalogueRecord*>(static_cast<std::size_t>(m_entries) + 1);
   }
   const CatalogueRecord*& slot = m_records[static_cast<std::size_t>(i)];
   if (slot == nullptr) {
@@ -94,7 +94,7 @@ void Text_DBase::release() {
     }
   }
   m_entries = 0;
-  m_records.reset();
+  m_records = nullptr;
   m_arena.release();
 }
 

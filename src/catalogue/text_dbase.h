@@ -5,7 +5,6 @@
 #include "catalogue/chunked_arena.h"
 
 #include <cstdint>
-#include <memory>
 
 // Reads the catalogue file record by record. Only the header length and the record length are
 // taken from the header; the number of records comes from the length of the file, the place of
@@ -38,8 +37,8 @@ class Text_DBase {
   // since H + 1 may not fit there).
   std::int32_t m_headerSize = 0;
   std::int16_t m_recordLength = 0;
-  // entries + 1 slots once the first get() asked, otherwise none.
-  std::unique_ptr<const CatalogueRecord*[]> m_records;
+  // entries + 1 slots once the first get() asked, otherwise none; it lives in the arena too.
+  const CatalogueRecord** m_records = nullptr;
   BlockFileReader m_file;
   std::int32_t m_entries = 0;
   // The cached records and their texts.

@@ -48,6 +48,14 @@ constexpr std::array<unsigned char, 128> kOemUpperHalf = [] {
   return table;
 }();
 
+constexpr std::array<unsigned char, 256> kOemToAnsi = [] {
+  std::array<unsigned char, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    table[i] = i < 0x80 ? static_cast<unsigned char>(i) : kOemUpperHalf[i - 0x80];
+  }
+  return table;
+}();
+
 constexpr std::array<char16_t, 64> kAnsiHighSigns = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
@@ -86,16 +94,13 @@ const QHash<char16_t, unsigned char>& UnicodeToAnsiTable() {
 
 }  // namespace
 
-unsigned char OemByteToAnsi(unsigned char oem) {
-  return oem < 0x80 ? oem : kOemUpperHalf[oem - 0x80];
-}
+unsigned char OemByteToAnsi(unsigned char oem) { return kOemToAnsi[oem]; }
 
 void OemToAnsi(char* text, std::size_t length) {
+  // One lookup per byte and no branch: mixed Cyrillic and ASCII defeats branch prediction, and
+  // the catalogue load converts a million records.
   for (std::size_t i = 0; i < length; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80) {
-      text[i] = static_cast<char>(kOemUpperHalf[byte - 0x80]);
-    }
+    text[i] = static_cast<char>(kOemToAnsi[static_cast<unsigned char>(text[i])]);
   }
 }
 
