@@ -74,25 +74,22 @@ TEST_F(DiscInDrive, DiscNumberFollowsTheMarkerFiles) {
 }
 
 TEST_F(DiscInDrive, AHistoryBookOnDriveEIsFiledUnderRussianHistory) {
-  m_disc.write("RUSSIAN/History/KARAMZIN.RAR", "archive");
-  RecordingMessageBox messages;
-  const std::optional<BookArchiveLocation> location =
-      LocateBookArchive(book("история", "KARAMZIN", 0), 'E', m_drives, messages);
-  ASSERT_TRUE(location.has_value());
-  EXPECT_EQ(location->drivePath, "E:\\RUSSIAN\\History\\KARAMZIN.RAR");
-  EXPECT_EQ(location->displayPath, "E:\\RUSSIAN\\History\\KARAMZIN.RAR (" + m_disc.path().string() + ")");
-  EXPECT_EQ(location->filePath, (m_disc.path() / "RUSSIAN/History/KARAMZIN.RAR").string());
-  EXPECT_TRUE(messages.boxes().empty());
-}
-
-TEST_F(DiscInDrive, FolderNamesOfAnotherCaseOnTheDiscStillResolve) {
-  m_disc.write("russian/history/karamzin.rar", "archive");
-  RecordingMessageBox messages;
-  const std::optional<BookArchiveLocation> location =
-      LocateBookArchive(book("история", "KARAMZIN", 0), 'E', m_drives, messages);
-  ASSERT_TRUE(location.has_value());
-  EXPECT_EQ(location->drivePath, "E:\\RUSSIAN\\History\\KARAMZIN.RAR");
-  EXPECT_EQ(location->filePath, (m_disc.path() / "russian/history/karamzin.rar").string());
+  // The disc as mastered, and a disc mounted without its names' case.
+  for (const char* onDisc : {"RUSSIAN/History/KARAMZIN.RAR", "russian/history/karamzin.rar"}) {
+    SCOPED_TRACE(onDisc);
+    TempDir disc;
+    disc.write(onDisc, "archive");
+    DriveTable drives;
+    drives.assign('E', disc.path().string(), DriveType::CdRom);
+    RecordingMessageBox messages;
+    const std::optional<BookArchiveLocation> location =
+        LocateBookArchive(book("история", "KARAMZIN", 0), 'E', drives, messages);
+    ASSERT_TRUE(location.has_value());
+    EXPECT_EQ(location->drivePath, "E:\\RUSSIAN\\History\\KARAMZIN.RAR");
+    EXPECT_EQ(location->displayPath, "E:\\RUSSIAN\\History\\KARAMZIN.RAR (" + disc.path().string() + ")");
+    EXPECT_EQ(location->filePath, (disc.path() / onDisc).string());
+    EXPECT_TRUE(messages.boxes().empty());
+  }
 }
 
 TEST_F(DiscInDrive, AGenreOutsideTheTableIsReportedAndNothingIsLocated) {
