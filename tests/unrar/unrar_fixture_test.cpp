@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "crc32.h"
 #include "rar_manifest.h"
 #include "support/temp_dir.h"
 #include "unrar_api.h"
@@ -144,7 +145,7 @@ TEST(RarFixtures, EncryptedFilesAreFlaggedAndGiveNoData) {
   EXPECT_TRUE(session.received().chunkSizes.empty());
 }
 
-TEST(RarFixtures, TheRar5ReaderReportsNameTimeAndVersion) {
+TEST(RarFixtures, TheRar5ReaderReportsTheFileHeader) {
   if (RarFixtureFolder().empty()) {
     GTEST_SKIP() << kNoFixtures;
   }
@@ -153,7 +154,12 @@ TEST(RarFixtures, TheRar5ReaderReportsNameTimeAndVersion) {
   EXPECT_STREQ(run.header.FileName, "testfile.txt");
   EXPECT_EQ(run.header.UnpVer, 50u);
   EXPECT_NE(run.header.FileTime, 0u);
-  EXPECT_EQ(std::string(run.received.bytes.begin(), run.received.bytes.end()), "Testing 123\n");
+  const std::string text = "Testing 123\n";
+  EXPECT_EQ(std::string(run.received.bytes.begin(), run.received.bytes.end()), text);
+  EXPECT_EQ(run.header.FileCRC, Crc32(0, text.data(), text.size()));
+  EXPECT_EQ(run.header.UnpSize, text.size());
+  EXPECT_EQ(run.header.PackSize, text.size());  // stored
+  EXPECT_EQ(run.header.Method, 0x30u);
 }
 
 struct CorruptionCase {
