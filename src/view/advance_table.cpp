@@ -1,0 +1,28 @@
+#include "view/advance_table.h"
+
+#include "platform/codepage.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+QChar DisplayCharOf(unsigned char ansi) {
+  if (ansi < 0x20 || ansi == 0x7F) {
+    return QChar(u' ');
+  }
+  return QChar(AnsiByteToUnicode(ansi));
+}
+
+AdvanceTable::AdvanceTable(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  for (int byte = 0; byte < 256; ++byte) {
+    const qreal advance = metrics.horizontalAdvance(DisplayCharOf(static_cast<unsigned char>(byte)));
+    m_widths[static_cast<std::size_t>(byte)] =
+        std::max<std::int32_t>(0, static_cast<std::int32_t>(std::lround(advance * kUnitsPerPixel)));
+  }
+  m_tabStop = std::max<std::int32_t>(1, kTabColumns * m_widths[' ']);
+}
+
+AdvanceTable::AdvanceTable(const std::array<std::int32_t, 256>& widths, std::int32_t tabStop)
+    : m_widths(widths), m_tabStop(std::max<std::int32_t>(1, tabStop)) {}

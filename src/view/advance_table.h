@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QChar>
+
+#include <array>
+#include <cstdint>
+
+class QFont;
+
+// The character a code page 1251 byte is drawn as: control characters show as blanks.
+QChar DisplayCharOf(unsigned char ansi);
+
+// The horizontal advance of every code page 1251 byte in a font, in 1/64 pixel, so that lines
+// are measured by table look-ups and in exact integer sums.
+class AdvanceTable {
+ public:
+  static constexpr std::int32_t kUnitsPerPixel = 64;
+  static constexpr int kTabColumns = 8;
+
+  // Measured from a font; tabs stop at every eighth space width.
+  explicit AdvanceTable(const QFont& font);
+  // Given widths (for layouts that need no font), with the tab stop in units.
+  AdvanceTable(const std::array<std::int32_t, 256>& widths, std::int32_t tabStop);
+
+  std::int32_t width(unsigned char ansi) const { return m_widths[ansi]; }
+  std::int32_t tabStop() const { return m_tabStop; }
+  // A tab runs from x to the next tab stop; any other byte has its own width.
+  std::int64_t advanceAt(unsigned char ansi, std::int64_t x) const {
+    return ansi == '\t' ? m_tabStop - x % m_tabStop : m_widths[ansi];
+  }
+
+ private:
+  std::array<std::int32_t, 256> m_widths{};
+  std::int32_t m_tabStop = 1;
+};

@@ -1,0 +1,622 @@
+#include "view/book_view.h"
+
+#include "platform/codepage.h"
+#include "view/color_ref.h"
+#include "view/find_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kScrollToTop = -9'999'999;
+
+CharFormat DefaultFormat() { return CharFormatFromLogFont(DefaultViewFont(), 0, 96); }
+
+int Clamp(long long value, int low, int high) {
+  return static_cast<int>(std::clamp<long long>(value, low, std::max(low, high)));
+}
+
+}  // namespace
+
+CBookView::CBookView(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_format(DefaultFormat()),
+      m_font(FontFromCharFormat(m_format)),
+      m_advances(m_font) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setAutoFillBackground(false);
+  ApplyViewFont(DefaultViewFont(), 0);
+}
+
+CBookView::~CBookView() = default;
+
+// ---- content -------------------------------------------------------------------------------
+
+void CBookView::setText(std::shared_ptr<const std::string> text) {
+  streamIn(std::move(text), [](std::size_t asked) { return asked; });
+}
+
+void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSource& nextPiece) {
+  m_text = text ? std::move(text) : std::make_shared<const std::string>();
+  const std::size_t available = m_text->size();
+  m_shown = std::string_view(m_text->data(), std::min<std::size_t>(available, kTextLimit));
+  m_layout.reset(m_shown, m_advances, wrapWidth());
+  m_layoutStale = false;
+  m_firstLine = 0;
+  m_topChar = 0;
+  setSelection(0, 0);
+  // The source hands out the whole text; what lies past the limit is taken and dropped. Once all
+  // is taken the source is asked once more, so that it can end the stream.
+  std::size_t received = 0;
+  for (;;) {
+    const std::size_t given = std::min({nextPiece(kStreamPiece), kStreamPiece, available - received});
+    if (given == 0) {
+      break;
+    }
+    received += given;
+    m_layout.extend(received);
+  }
+  syncScrollBar();
+  viewport()->update();
+}
+
+// ---- font and colours ----------------------------------------------------------------------
+
+void CBookView::ApplyViewFont(const LOGFONT& font, COLORREF textColor) {
+  const int topLine = firstVisibleLine();
+  const int topChar = lineIndex(topLine);
+  const bool updatesWereEnabled = updatesEnabled();
+  setUpdatesEnabled(false);
+  m_format = CharFormatFromLogFont(font, textColor, logicalDpiY());
+  m_font = FontFromCharFormat(m_format);
+  m_advances = AdvanceTable(m_font);
+  const QFontMetricsF metrics(m_font);
+  m_lineHeight = std::max(1, static_cast<int>(std::ceil(metrics.height())));
+  m_ascent = static_cast<int>(std::ceil(metrics.ascent()));
+  m_layoutStale = true;
+  m_topChar = std::max(topChar, 0);
+  ScrollToLine(lineFromChar(m_topChar));
+  setUpdatesEnabled(updatesWereEnabled);
+  viewport()->update();
+}
+
+void CBookView::setBackgroundColor(COLORREF color) {
+  m_background = color;
+  viewport()->update();
+}
+
+// ---- layout and scrolling ------------------------------------------------------------------
+
+int CBookView::textAreaWidth() const {
+  // A window that was never shown has not placed its viewport yet: take the width it will get.
+  if (testAttribute(Qt::WA_WState_Created) && isVisible()) {
+    return viewport()->width();
+  }
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+  return contentsRect().width() - scrollBar;
+}
+
+std::int64_t CBookView::wrapWidth() const {
+  return std::max<std::int64_t>(1, textAreaWidth() - 2 * kMargin) * AdvanceTable::kUnitsPerPixel;
+}
+
+void CBookView::invalidateLayout() {
+  if (!m_layoutStale) {
+    m_topChar = m_layout.lineStart(std::min(m_firstLine, m_layout.lineCount() - 1));
+    m_layoutStale = true;
+  }
+}
+
+const LineLayout& CBookView::layout() const {
+  if (m_layoutStale) {
+    m_layoutStale = false;
+    m_layout.layOut(m_shown, m_advances, wrapWidth());
+    m_firstLine = m_layout.lineFromChar(m_topChar);
+    m_firstLine = std::min(m_firstLine, lastFirstLine());
+    syncScrollBar();
+  }
+  return m_layout;
+}
+
+int CBookView::linesPerPage() const {
+  const int height = isVisible() ? viewport()->height() : contentsRect().height();
+  return std::max(1, height / m_lineHeight);
+}
+
+int CBookView::lastFirstLine() const { return std::max(0, m_layout.lineCount() - linesPerPage()); }
+
+void CBookView::syncScrollBar() const {
+  QScrollBar* bar = verticalScrollBar();
+  m_syncingScrollBar = true;
+  bar->setRange(0, lastFirstLine());
+  bar->setPageStep(linesPerPage());
+  bar->setSingleStep(1);
+  bar->setValue(m_firstLine);
+  m_syncingScrollBar = false;
+}
+
+void CBookView::setFirstLine(int line) {
+  layout();
+  const int first = Clamp(line, 0, lastFirstLine());
+  if (first != m_firstLine) {
+    m_firstLine = first;
+    viewport()->update();
+  }
+  syncScrollBar();
+}
+
+void CBookView::lineScroll(int lines) {
+  setFirstLine(static_cast<int>(std::clamp<long long>(static_cast<long long>(firstVisibleLine()) + lines,
+                                                      0, lineCount())));
+}
+
+void CBookView::ScrollToLine(int line) {
+  lineScroll(kScrollToTop);
+  lineScroll(line);
+  const int start = lineIndex(firstVisibleLine());
+  setSelection(start, start);
+}
+
+int CBookView::firstVisibleLine() const {
+  layout();
+  return m_firstLine;
+}
+
+int CBookView::lineCount() const { return layout().lineCount(); }
+
+int CBookView::lineIndex(int line) const {
+  const LineLayout& lines = layout();
+  if (line < 0) {
+    line = caretLine();
+  }
+  return line < lines.lineCount() ? lines.lineStart(line) : -1;
+}
+
+int CBookView::lineFromChar(int position) const { return layout().lineFromChar(position); }
+
+void CBookView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (wrapWidth() != m_layout.wrapWidth()) {
+    invalidateLayout();
+  }
+  layout();
+  m_firstLine = std::min(m_firstLine, lastFirstLine());
+  syncScrollBar();
+}
+
+void CBookView::scrollContentsBy(int, int) {
+  if (m_syncingScrollBar) {
+    return;
+  }
+  // The scroll bar or the wheel moved the text: an empty selection follows to the top line.
+  m_firstLine = Clamp(verticalScrollBar()->value(), 0, lastFirstLine());
+  if (!hasSelection()) {
+    const int start = lineIndex(m_firstLine);
+    setSelection(start, start);
+  }
+  viewport()->update();
+}
+
+// ---- selection and caret -------------------------------------------------------------------
+
+void CBookView::setSelection(int anchor, int caret) {
+  const int length = static_cast<int>(text().size());
+  m_anchor = std::clamp(anchor, 0, length);
+  m_caret = std::clamp(caret, 0, length);
+  m_caretAtLineEnd = false;
+  m_desiredX = -1;
+  viewport()->update();
+}
+
+void CBookView::selectAll() { setSelection(0, static_cast<int>(text().size())); }
+
+int CBookView::selectionStart() const { return std::min(m_anchor, m_caret); }
+
+int CBookView::selectionEnd() const { return std::max(m_anchor, m_caret); }
+
+QString CBookView::selectedText() const {
+  return AnsiToQString(text().substr(static_cast<std::size_t>(selectionStart()),
+                                     static_cast<std::size_t>(selectionEnd() - selectionStart())));
+}
+
+int CBookView::caretLine() const {
+  const LineLayout& lines = layout();
+  const int line = lines.lineFromChar(m_caret);
+  if (m_caretAtLineEnd && line > 0 && lines.lineStart(line) == m_caret &&
+      lines.lineContentEnd(line - 1) == m_caret) {
+    return line - 1;
+  }
+  return line;
+}
+
+void CBookView::moveCaret(int position, bool extend, bool atLineEnd) {
+  setSelection(extend ? m_anchor : position, position);
+  m_caretAtLineEnd = atLineEnd;
+  ensureLineVisible(caretLine());
+}
+
+void CBookView::moveCaretToLine(int line, bool extend) {
+  const LineLayout& lines = layout();
+  const int current = caretLine();
+  const std::int64_t x = m_desiredX >= 0 ? m_desiredX : lines.xOf(current, m_caret);
+  const int target = std::clamp(line, 0, lines.lineCount() - 1);
+  const int position = lines.positionAtX(target, x);
+  const bool wrapped = target + 1 < lines.lineCount() && position == lines.lineEnd(target) &&
+                       lines.lineContentEnd(target) == position;
+  moveCaret(position, extend, wrapped);
+  m_desiredX = x;
+}
+
+void CBookView::ensureLineVisible(int line) {
+  const int first = firstVisibleLine();
+  if (line < first) {
+    setFirstLine(line);
+  } else if (line >= first + linesPerPage()) {
+    setFirstLine(line - linesPerPage() + 1);
+  }
+}
+
+int CBookView::stepLeft(int position) const {
+  if (position <= 0) {
+    return 0;
+  }
+  const std::string_view all = text();
+  const auto at = static_cast<std::size_t>(position);
+  return position >= 2 && all[at - 1] == '\n' && all[at - 2] == '\r' ? position - 2 : position - 1;
+}
+
+int CBookView::stepRight(int position) const {
+  const std::string_view all = text();
+  const auto at = static_cast<std::size_t>(position);
+  if (at >= all.size()) {
+    return position;
+  }
+  return at + 1 < all.size() && all[at] == '\r' && all[at + 1] == '\n' ? position + 2 : position + 1;
+}
+
+int CBookView::positionAt(const QPoint& point, bool* atLineEnd) const {
+  const LineLayout& lines = layout();
+  const int line = std::clamp(firstVisibleLine() + (point.y() < 0 ? -1 : point.y() / m_lineHeight), 0,
+                              lines.lineCount() - 1);
+  const std::int64_t x = static_cast<std::int64_t>(point.x() - kMargin) * AdvanceTable::kUnitsPerPixel;
+  const int position = lines.positionAtX(line, x);
+  *atLineEnd = line + 1 < lines.lineCount() && position == lines.lineEnd(line);
+  return position;
+}
+
+// ---- keys and mouse ------------------------------------------------------------------------
+
+bool CBookView::navigate(QKeyEvent* event) {
+  const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
+  const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
+  const LineLayout& lines = layout();
+  const int length = static_cast<int>(text().size());
+  switch (event->key()) {
+    case Qt::Key_Left:
+      if (!extend && hasSelection()) {
+        moveCaret(selectionStart(), false);
+      } else {
+        moveCaret(stepLeft(m_caret), extend);
+      }
+      return true;
+    case Qt::Key_Right:
+      if (!extend && hasSelection()) {
+        moveCaret(selectionEnd(), false);
+      } else {
+        moveCaret(stepRight(m_caret), extend);
+      }
+      return true;
+    case Qt::Key_Up:
+      if (caretLine() > 0) {
+        moveCaretToLine(caretLine() - 1, extend);
+      }
+      return true;
+    case Qt::Key_Down:
+      if (caretLine() + 1 < lines.lineCount()) {
+        moveCaretToLine(caretLine() + 1, extend);
+      }
+      return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      const int page = event->key() == Qt::Key_PageDown ? linesPerPage() : -linesPerPage();
+      const int target = Clamp(static_cast<long long>(caretLine()) + page, 0, lines.lineCount() - 1);
+      setFirstLine(firstVisibleLine() + page);
+      moveCaretToLine(target, extend);
+      return true;
+    }
+    case Qt::Key_Home:
+      moveCaret(control ? 0 : lines.lineStart(caretLine()), extend);
+      return true;
+    case Qt::Key_End:
+      if (control) {
+        moveCaret(length, extend);
+      } else {
+        const int line = caretLine();
+        const int end = lines.lineContentEnd(line);
+        moveCaret(end, extend, line + 1 < lines.lineCount() && end == lines.lineEnd(line));
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CBookView::keyPressEvent(QKeyEvent* event) {
+  if (event == QKeySequence::Copy) {
+    copy();
+  } else if (event == QKeySequence::SelectAll) {
+    selectAll();
+  } else if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
+    findNext();
+  } else if (navigate(event)) {
+    // moved or selected
+  } else if (!event->text().isEmpty() && (event->modifiers() & Qt::ControlModifier) == 0) {
+    // Typing changes nothing in a read-only text.
+  } else {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void CBookView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(event);
+    return;
+  }
+  bool atLineEnd = false;
+  const int position = positionAt(event->position().toPoint(), &atLineEnd);
+  moveCaret(position, (event->modifiers() & Qt::ShiftModifier) != 0, atLineEnd);
+  m_dragging = true;
+}
+
+void CBookView::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_dragging || (event->buttons() & Qt::LeftButton) == 0) {
+    return;
+  }
+  const QPoint point = event->position().toPoint();
+  // Dragging past the top or the bottom pulls the text along a line at a time.
+  if (point.y() < 0) {
+    lineScroll(-1);
+  } else if (point.y() >= viewport()->height()) {
+    lineScroll(1);
+  }
+  bool atLineEnd = false;
+  const int position = positionAt(point, &atLineEnd);
+  moveCaret(position, true, atLineEnd);
+}
+
+void CBookView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    m_dragging = false;
+  }
+}
+
+void CBookView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    return;
+  }
+  bool atLineEnd = false;
+  const int position = positionAt(event->position().toPoint(), &atLineEnd);
+  const std::string_view all = text();
+  const auto isWord = [&](int at) {
+    return at >= 0 && at < static_cast<int>(all.size()) &&
+           IsWordByte(static_cast<unsigned char>(all[static_cast<std::size_t>(at)]));
+  };
+  int start = position;
+  int end = position;
+  if (isWord(position)) {
+    while (isWord(start - 1)) {
+      --start;
+    }
+    while (isWord(end)) {
+      ++end;
+    }
+  } else if (isWord(position - 1)) {
+    end = position;
+    while (isWord(start - 1)) {
+      --start;
+    }
+  }
+  setSelection(start, end);
+  m_dragging = false;
+}
+
+void CBookView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void CBookView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+// ---- commands ------------------------------------------------------------------------------
+
+void CBookView::copy() {
+  if (hasSelection()) {
+    QGuiApplication::clipboard()->setText(selectedText());
+  }
+}
+
+void CBookView::find() {
+  if (!m_findDialog) {
+    m_findDialog = new CFindDialog(this);
+    m_findDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_findDialog, &CFindDialog::findRequested, this, &CBookView::runFind);
+  }
+  // The dialog starts from the selection when it is a part of one line, else from the last search.
+  const LastTextSearch& last = TheLastTextSearch();
+  const QString selection = selectedText();
+  const bool selectionFits = hasSelection() && !selection.contains(u'\r') && !selection.contains(u'\n');
+  m_findDialog->setSearch(selectionFits ? selection : AnsiToQString(last.search.what),
+                          last.search.matchCase, last.search.wholeWord, last.valid ? last.search.down : true);
+  m_findDialog->show();
+  m_findDialog->raise();
+  m_findDialog->activateWindow();
+}
+
+void CBookView::findNext() {
+  const LastTextSearch& last = TheLastTextSearch();
+  if (!last.valid) {
+    find();
+    return;
+  }
+  findText(last.search);
+}
+
+void CBookView::runFind(const QString& what, bool matchCase, bool wholeWord, bool down) {
+  TextSearch search;
+  search.what = QStringToAnsi(what);
+  search.matchCase = matchCase;
+  search.wholeWord = wholeWord;
+  search.down = down;
+  if (AnsiToQString(search.what) != what) {
+    // A character that the code page lacks cannot be in the text.
+    QApplication::beep();
+    return;
+  }
+  findText(search);
+}
+
+bool CBookView::findText(const TextSearch& search) {
+  TheLastTextSearch() = {search, true};
+  // A found text is selected: the next search down starts just after its first character.
+  const int from = search.down ? (hasSelection() ? selectionStart() + 1 : m_caret) : selectionStart();
+  const std::optional<TextMatch> match = FindInText(text(), search, from);
+  if (!match) {
+    QApplication::beep();
+    return false;
+  }
+  setSelection(match->start, match->end);
+  ensureLineVisible(lineFromChar(match->start));
+  ensureLineVisible(caretLine());
+  return true;
+}
+
+bool CBookView::handlesCommand(CommandId command) const {
+  switch (command) {
+    case CommandId::Copy:
+      return hasSelection();
+    case CommandId::Find:
+      return !text().empty();
+    case CommandId::FindNext:
+      return !text().empty() && TheLastTextSearch().valid;
+    default:
+      // Cut, Paste and Undo would change the text: never available.
+      return false;
+  }
+}
+
+void CBookView::onCommand(CommandId command) {
+  switch (command) {
+    case CommandId::Copy:
+      copy();
+      break;
+    case CommandId::Find:
+      find();
+      break;
+    case CommandId::FindNext:
+      findNext();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+void CBookView::paintLine(QPainter& painter, int line, int top) const {
+  const LineLayout& lines = m_layout;
+  const std::string_view all = text();
+  const int start = lines.lineStart(line);
+  const int end = lines.lineContentEnd(line);
+  const int selectedFrom = std::clamp(selectionStart(), start, end);
+  const int selectedTo = std::clamp(selectionEnd(), start, end);
+  const QColor textColor = ColorFromColorRef(m_format.textColor);
+  const QPalette& colours = palette();
+  const auto pixels = [](std::int64_t units) {
+    return kMargin + static_cast<qreal>(units) / AdvanceTable::kUnitsPerPixel;
+  };
+
+  // A selection that runs on past the line's end shows its paragraph break as one blank.
+  if (selectionEnd() > end && selectionStart() <= end && hasSelection() && end < lines.lineEnd(line)) {
+    const qreal left = pixels(lines.xOf(line, end));
+    painter.fillRect(QRectF(left, top, m_advances.width(' ') / static_cast<qreal>(AdvanceTable::kUnitsPerPixel),
+                            m_lineHeight),
+                     colours.color(QPalette::Highlight));
+  }
+
+  QString run;
+  std::int64_t x = 0;
+  int runStart = start;
+  std::int64_t runX = 0;
+  const auto flush = [&](int runEnd) {
+    if (runEnd > runStart) {
+      const bool selected = runStart >= selectedFrom && runEnd <= selectedTo && selectedFrom < selectedTo;
+      const qreal left = pixels(runX);
+      if (selected) {
+        painter.fillRect(QRectF(left, top, pixels(x) - left, m_lineHeight), colours.color(QPalette::Highlight));
+        painter.setPen(colours.color(QPalette::HighlightedText));
+      } else {
+        painter.setPen(textColor);
+      }
+      if (!run.isEmpty()) {
+        painter.drawText(QPointF(left, top + m_ascent), run);
+      }
+    }
+    run.clear();
+    runStart = runEnd;
+    runX = x;
+  };
+  for (int i = start; i < end; ++i) {
+    if (i == selectedFrom || i == selectedTo) {
+      flush(i);
+    }
+    const auto byte = static_cast<unsigned char>(all[static_cast<std::size_t>(i)]);
+    if (byte == '\t') {
+      flush(i);
+      x += m_advances.advanceAt(byte, x);
+      flush(i + 1);
+      continue;
+    }
+    run.append(DisplayCharOf(byte));
+    x += m_advances.width(byte);
+  }
+  flush(end);
+}
+
+void CBookView::paintEvent(QPaintEvent*) {
+  const LineLayout& lines = layout();
+  QPainter painter(viewport());
+  painter.fillRect(viewport()->rect(), ColorFromColorRef(m_background));
+  painter.setFont(m_font);
+  const int first = m_firstLine;
+  const int shown = viewport()->height() / m_lineHeight + 1;
+  const int last = std::min(lines.lineCount(), first + shown);
+  for (int line = first; line < last; ++line) {
+    paintLine(painter, line, (line - first) * m_lineHeight);
+  }
+  const int caret = caretLine();
+  if (hasFocus() && caret >= first && caret < last) {
+    const qreal x = kMargin + static_cast<qreal>(lines.xOf(caret, m_caret)) / AdvanceTable::kUnitsPerPixel;
+    const int top = (caret - first) * m_lineHeight;
+    painter.fillRect(QRectF(x, top, 1, m_lineHeight), ColorFromColorRef(m_format.textColor));
+  }
+}

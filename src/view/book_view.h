@@ -1,0 +1,147 @@
+#pragma once
+
+#include "app/command_target.h"
+#include "app/log_font.h"
+#include "app/view_settings.h"
+#include "view/advance_table.h"
+#include "view/char_format.h"
+#include "view/find_dialog.h"
+#include "view/line_layout.h"
+#include "view/text_search.h"
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QPointer>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+
+// A book's text, read-only: wrapped at the window's width, scrolled by display lines, with a
+// caret, a selection, copy and find. The text is shared with whoever extracted it, never copied.
+// Character positions are offsets into the text; lines are display lines counted from 0.
+class CBookView : public QAbstractScrollArea, public CommandTarget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTextLimit = 16'777'215;
+  // How much of the text the view takes per piece while it streams in.
+  static constexpr std::size_t kStreamPiece = 256 * 1024;
+  // The blank margin at either side of the lines, in pixels.
+  static constexpr int kMargin = 2;
+
+  // Answers how many characters it hands over of the most the view asks for; 0 ends the stream.
+  using PieceSource = std::function<std::size_t(std::size_t asked)>;
+
+  explicit CBookView(QWidget* parent = nullptr);
+  ~CBookView() override;
+
+  // Replaces the whole content; the text is in code page 1251 and cut at kTextLimit characters.
+  void setText(std::shared_ptr<const std::string> text);
+  // The same, taking the text in pieces from the source as the view lays it out.
+  void streamIn(std::shared_ptr<const std::string> text, const PieceSource& nextPiece);
+  std::string_view text() const { return m_shown; }
+
+  // Gives the whole text the font and colour and keeps the text that was at the top at the top.
+  void ApplyViewFont(const LOGFONT& font, COLORREF textColor);
+  const CharFormat& charFormat() const { return m_format; }
+  const QFont& textFont() const { return m_font; }
+  void setBackgroundColor(COLORREF color);
+  COLORREF backgroundColor() const { return m_background; }
+
+  // Makes the line the first visible one (as far as the end of the text allows), with the caret
+  // at the start of the line that is then at the top.
+  void ScrollToLine(int line);
+  // Scrolls by that many lines, stopping at the top and at the last page.
+  void lineScroll(int lines);
+  int firstVisibleLine() const;
+  int lineCount() const;
+  // The first character of a line; -1 for a line past the end, the caret's line for a negative one.
+  int lineIndex(int line) const;
+  int lineFromChar(int position) const;
+  // Lines that fit whole in the window, at least 1.
+  int linesPerPage() const;
+
+  // Positions are held to the text; the anchor stays, the caret moves.
+  void setSelection(int anchor, int caret);
+  void selectAll();
+  int selectionStart() const;
+  int selectionEnd() const;
+  int caretPosition() const { return m_caret; }
+  bool hasSelection() const { return m_anchor != m_caret; }
+  QString selectedText() const;
+
+  // Puts the selected text on the clipboard as Unicode.
+  void copy();
+  // Opens the modeless find dialog, or brings it forward.
+  void find();
+  // Repeats the last search, also one made in another view.
+  void findNext();
+  // Looks from the selection on (down) or back (up); selects and shows what it finds, or beeps
+  // and leaves the selection as it was. The search becomes the last search.
+  bool findText(const TextSearch& search);
+  CFindDialog* findDialog() const { return m_findDialog; }
+
+  bool handlesCommand(CommandId command) const override;
+  void onCommand(CommandId command) override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  const LineLayout& layout() const;
+  void invalidateLayout();
+  std::int64_t wrapWidth() const;
+  int textAreaWidth() const;
+  int lastFirstLine() const;
+  void setFirstLine(int line);
+  void syncScrollBar() const;
+
+  int caretLine() const;
+  void moveCaret(int position, bool extend, bool atLineEnd = false);
+  void moveCaretToLine(int line, bool extend);
+  void ensureLineVisible(int line);
+  int positionAt(const QPoint& point, bool* atLineEnd) const;
+  int stepLeft(int position) const;
+  int stepRight(int position) const;
+  bool navigate(QKeyEvent* event);
+  void runFind(const QString& what, bool matchCase, bool wholeWord, bool down);
+  void paintLine(QPainter& painter, int line, int top) const;
+
+  std::shared_ptr<const std::string> m_text;
+  std::string_view m_shown;  // the text up to the limit
+  CharFormat m_format;
+  QFont m_font;
+  AdvanceTable m_advances;
+  int m_lineHeight = 1;
+  int m_ascent = 0;
+  COLORREF m_background = 0xFFFFFF;
+
+  // Rebuilt when the width or the font changes, keeping the character at the top at the top.
+  mutable LineLayout m_layout;
+  mutable bool m_layoutStale = false;
+  mutable int m_topChar = 0;
+  mutable int m_firstLine = 0;
+  mutable bool m_syncingScrollBar = false;
+
+  int m_anchor = 0;
+  int m_caret = 0;
+  // A caret at the start of a wrapped line's successor shows at the end of the wrapped line.
+  bool m_caretAtLineEnd = false;
+  std::int64_t m_desiredX = -1;
+  bool m_dragging = false;
+
+  QPointer<CFindDialog> m_findDialog;
+};

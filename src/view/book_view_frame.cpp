@@ -1,0 +1,64 @@
+#include "view/book_view_frame.h"
+
+#include "platform/progress.h"
+#include "view/book_view.h"
+
+#include <QCloseEvent>
+
+#include <algorithm>
+#include <climits>
+
+CBookViewFrame::CBookViewFrame(QWidget* parent) : QMdiSubWindow(parent), m_view(new CBookView(this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWidget(m_view);
+  m_view->show();
+}
+
+CBookViewFrame::~CBookViewFrame() {
+  // The view is a child and still alive here; the main window's destruction ends up here
+  // without a close.
+  reportClosing();
+}
+
+void CBookViewFrame::reportClosing() {
+  if (m_reported) {
+    return;
+  }
+  m_reported = true;
+  emit closing(this, m_view->firstVisibleLine());
+}
+
+void CBookViewFrame::closeEvent(QCloseEvent* event) {
+  QMdiSubWindow::closeEvent(event);
+  if (event->isAccepted()) {
+    reportClosing();
+  }
+}
+
+void CBookViewFrame::focusInEvent(QFocusEvent* event) {
+  QMdiSubWindow::focusInEvent(event);
+  m_view->setFocus(event->reason());
+}
+
+void CBookViewFrame::LoadText(std::shared_ptr<const std::string> text, ProgressSeam& progress) {
+  const std::size_t length = text ? text->size() : 0;
+  progress.open("Loading Text", 0, static_cast<int>(std::min<std::size_t>(length, INT_MAX)));
+  std::size_t handedOut = 0;
+  m_view->streamIn(std::move(text), [&](std::size_t asked) {
+    const std::size_t piece = std::min(asked, length - handedOut);
+    if (piece > 0) {
+      progress.advance(static_cast<int>(std::min<std::size_t>(piece, INT_MAX)));
+      handedOut += piece;
+    }
+    return piece;
+  });
+  progress.close();
+}
+
+bool CBookViewFrame::handlesCommand(CommandId command) const { return m_view->handlesCommand(command); }
+
+void CBookViewFrame::onCommand(CommandId command) {
+  if (m_view->handlesCommand(command)) {
+    m_view->onCommand(command);
+  }
+}

@@ -1,0 +1,146 @@
+#include "view/line_layout.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+LineLayout::LineLayout() : m_starts{0} {}
+
+void LineLayout::reset(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth) {
+  m_text = text;
+  m_table = &table;
+  m_wrapWidth = std::max<std::int64_t>(1, wrapWidth);
+  m_starts.assign(1, 0);
+  m_end = 0;
+  m_lineStart = 0;
+  m_breakAt = 0;
+  m_x = 0;
+  m_xAtBreak = 0;
+  m_inBlanks = false;
+  m_afterCr = false;
+}
+
+void LineLayout::layOut(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth) {
+  reset(text, table, wrapWidth);
+  extend(text.size());
+}
+
+void LineLayout::startLine(std::size_t position) {
+  m_starts.push_back(static_cast<std::int32_t>(position));
+  m_lineStart = position;
+  m_breakAt = position;
+  m_inBlanks = false;
+}
+
+void LineLayout::extend(std::size_t end) {
+  end = std::min(end, m_text.size());
+  if (m_table == nullptr || end <= m_end) {
+    return;
+  }
+  const AdvanceTable& table = *m_table;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+  for (std::size_t i = m_end; i < end; ++i) {
+    const unsigned char c = bytes[i];
+    if (c == '\n' || c == '\r') {
+      if (c == '\n' && m_afterCr) {
+        // The LF of a CR LF: the line that the CR started begins after it.
+        m_starts.back() = static_cast<std::int32_t>(i + 1);
+        m_lineStart = m_breakAt = i + 1;
+        m_afterCr = false;
+        continue;
+      }
+      startLine(i + 1);
+      m_x = 0;
+      m_afterCr = c == '\r';
+      continue;
+    }
+    m_afterCr = false;
+    if (IsBlank(c)) {
+      m_x += table.advanceAt(c, m_x);
+      m_inBlanks = true;
+      continue;
+    }
+    if (m_inBlanks) {
+      m_breakAt = i;
+      m_xAtBreak = m_x;
+      m_inBlanks = false;
+    }
+    const std::int64_t width = table.width(c);
+    if (m_x + width > m_wrapWidth && i > m_lineStart) {
+      if (m_breakAt > m_lineStart) {
+        // The word moves to the next line whole; it holds no blanks, so its width is the rest.
+        const std::int64_t wordWidth = m_x - m_xAtBreak;
+        startLine(m_breakAt);
+        m_x = wordWidth;
+      }
+      if (m_x + width > m_wrapWidth && i > m_lineStart) {
+        startLine(i);
+        m_x = 0;
+      }
+    }
+    m_x += width;
+  }
+  m_end = end;
+}
+
+int LineLayout::lineEnd(int line) const {
+  return line + 1 < lineCount() ? lineStart(line + 1) : static_cast<int>(m_end);
+}
+
+int LineLayout::lineContentEnd(int line) const {
+  int end = lineEnd(line);
+  if (line + 1 >= lineCount()) {
+    return end;
+  }
+  // Only a paragraph break ends a line with CR or LF.
+  if (end > lineStart(line) && m_text[static_cast<std::size_t>(end - 1)] == '\n') {
+    --end;
+  }
+  if (end > lineStart(line) && m_text[static_cast<std::size_t>(end - 1)] == '\r') {
+    --end;
+  }
+  return end;
+}
+
+int LineLayout::lineFromChar(int position) const {
+  const auto found = std::upper_bound(m_starts.begin(), m_starts.end(), position);
+  if (found == m_starts.begin()) {
+    return 0;
+  }
+  return static_cast<int>(found - m_starts.begin()) - 1;
+}
+
+std::int64_t LineLayout::xOf(int line, int position) const {
+  if (m_table == nullptr) {
+    return 0;
+  }
+  const int start = lineStart(line);
+  const int end = std::clamp(position, start, lineContentEnd(line));
+  std::int64_t x = 0;
+  for (int i = start; i < end; ++i) {
+    x += m_table->advanceAt(static_cast<unsigned char>(m_text[static_cast<std::size_t>(i)]), x);
+  }
+  return x;
+}
+
+int LineLayout::positionAtX(int line, std::int64_t x) const {
+  const int start = lineStart(line);
+  const int end = lineContentEnd(line);
+  if (m_table == nullptr) {
+    return start;
+  }
+  std::int64_t left = 0;
+  for (int i = start; i < end; ++i) {
+    const std::int64_t advance =
+        m_table->advanceAt(static_cast<unsigned char>(m_text[static_cast<std::size_t>(i)]), left);
+    if (x < left + advance / 2 + advance % 2) {
+      return i;
+    }
+    left += advance;
+  }
+  return end;
+}

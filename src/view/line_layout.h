@@ -1,0 +1,64 @@
+#pragma once
+
+#include "view/advance_table.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// The display lines of a text wrapped at a width: paragraphs end at CR LF, CR or LF, lines break
+// after blanks (which may hang past the width), and a word longer than the line breaks inside
+// it. Every line holds at least one character, and a text that ends with a paragraph break ends
+// with an empty line, as a rich edit control counts them.
+//
+// The layout grows as the text arrives: extend() lays out the text up to a given end, carrying
+// its state over, so a CR at the end of one piece and an LF at the start of the next still make
+// one break.
+class LineLayout {
+ public:
+  // An empty text: one empty line.
+  LineLayout();
+
+  // Starts afresh over text, of which nothing is laid out yet; the text and the table must
+  // outlive the layout's use. A width below one unit is taken as one unit.
+  void reset(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth);
+  // Lays out up to end (held to the text's size).
+  void extend(std::size_t end);
+  // reset() and extend() to the end of the text.
+  void layOut(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth);
+
+  std::string_view text() const { return m_text.substr(0, m_end); }
+  std::int64_t wrapWidth() const { return m_wrapWidth; }
+
+  int lineCount() const { return static_cast<int>(m_starts.size()); }
+  // The first character of a line; the line must exist.
+  int lineStart(int line) const { return m_starts[static_cast<std::size_t>(line)]; }
+  // Where the line's characters end, before its paragraph break.
+  int lineContentEnd(int line) const;
+  // Where the next line starts, or the end of the text for the last line.
+  int lineEnd(int line) const;
+  // The line that holds a character; positions are held to the text.
+  int lineFromChar(int position) const;
+
+  // The distance from the line's start to a position in it, in table units.
+  std::int64_t xOf(int line, int position) const;
+  // The position in the line nearest to x (from the line's start, in table units).
+  int positionAtX(int line, std::int64_t x) const;
+
+ private:
+  void startLine(std::size_t position);
+
+  std::string_view m_text;
+  const AdvanceTable* m_table = nullptr;
+  std::int64_t m_wrapWidth = 1;
+  std::vector<std::int32_t> m_starts;
+  std::size_t m_end = 0;
+
+  // The state carried from one piece to the next.
+  std::size_t m_lineStart = 0;
+  std::size_t m_breakAt = 0;  // where the line may break after blanks; m_lineStart when nowhere
+  std::int64_t m_x = 0;
+  std::int64_t m_xAtBreak = 0;
+  bool m_inBlanks = false;
+  bool m_afterCr = false;
+};
