@@ -56,7 +56,7 @@ TEST(RarFixtures, EveryGoodArchiveGivesItsFirstFileByteForByte) {
     ASSERT_EQ(run.firstFailure(), ERAR_SUCCESS)
         << "open " << run.openResult << ", header " << run.headerResult << ", process "
         << run.processResult;
-    if (row.firstEntry.front() != '(') {
+    if (!row.firstEntry.empty() && row.firstEntry.front() != '(') {
       EXPECT_EQ(run.header.FileName, row.firstEntry);
     }
     EXPECT_EQ(run.header.UnpSize, static_cast<unsigned>(row.unpackedSize));
