@@ -100,8 +100,8 @@ void Text_DBase::release() {
 
 const CatalogueRecord* Text_DBase::readRecord(std::int64_t offset) {
   const std::string_view bytes = m_file.read(offset, static_cast<std::size_t>(m_recordLength));
-  // Texts by destination until they are copied next to the record.
-  std::string_view texts[static_cast<int>(FieldDestination::None) + 1];
+  // The texts stay where they were read until they are copied next to the record.
+  std::string_view title, author, genre, fileName;
   CatalogueRecord* record = m_arena.create<CatalogueRecord>();
   std::size_t position = 0;
   for (const CatalogueField& field : CatalogueLayout) {
@@ -111,21 +111,28 @@ const CatalogueRecord* Text_DBase::readRecord(std::int64_t offset) {
     const std::string_view data = FieldBytes(bytes, position, field.width);
     position += static_cast<std::size_t>(field.width);
     if (field.kind == FieldKind::Character) {
-      texts[static_cast<int>(field.destination)] = TrimCharacterField(data);
-      continue;
-    }
-    const std::int32_t value = ParseNumericField(data);
-    switch (field.destination) {
-      case FieldDestination::Size: record->size = value; break;
-      case FieldDestination::Disc: record->disc = value; break;
-      case FieldDestination::IsNew: record->isNew = value; break;
-      default: break;
+      const std::string_view text = TrimCharacterField(data);
+      switch (field.destination) {
+        case FieldDestination::Author: author = text; break;
+        case FieldDestination::Title: title = text; break;
+        case FieldDestination::Genre: genre = text; break;
+        case FieldDestination::FileName: fileName = text; break;
+        default: break;
+      }
+    } else {
+      const std::int32_t value = ParseNumericField(data);
+      switch (field.destination) {
+        case FieldDestination::Size: record->size = value; break;
+        case FieldDestination::Disc: record->disc = value; break;
+        case FieldDestination::IsNew: record->isNew = value; break;
+        default: break;
+      }
     }
   }
-  record->title = m_arena.copyText(texts[static_cast<int>(FieldDestination::Title)]);
-  record->author = m_arena.copyText(texts[static_cast<int>(FieldDestination::Author)]);
-  record->genre = m_arena.copyText(texts[static_cast<int>(FieldDestination::Genre)]);
-  record->fileName = m_arena.copyText(texts[static_cast<int>(FieldDestination::FileName)]);
+  record->title = m_arena.copyText(title);
+  record->author = m_arena.copyText(author);
+  record->genre = m_arena.copyText(genre);
+  record->fileName = m_arena.copyText(fileName);
   return record;
 }
 
