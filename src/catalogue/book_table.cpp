@@ -48,32 +48,51 @@ bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadLi
   return true;
 }
 
-void BookTable::fill(BookRecord& book, std::int32_t i, const CatalogueRecord& record) {
-  book.recordIndex = i;
-  book.title = keepConverted(record.title);
-  book.author = keepConverted(record.author);
-  book.genre = keepConverted(record.genre);
-  book.fileName = keepConverted(record.fileName);
-  book.size = record.size;
-  book.sizeText = keepNumber({}, record.size);
-  book.disc = record.disc;
-  book.discText = keepNumber(kNumeroSign, record.disc);
-  book.isNew = record.isNew;
-  book.newText = record.isNew != 0 ? kYes : kNo;
-}
+namespace {
 
-std::string_view BookTable::keepConverted(const char* oemText) {
-  const std::size_t length = std::strlen(oemText);
-  char* copy = m_storage.copyText({oemText, length});
-  OemToAnsi(copy, length);
-  return {copy, length};
-}
-
-std::string_view BookTable::keepNumber(std::string_view prefix, std::int32_t value) {
-  // What "%d" writes, without the cost of parsing a format.
-  char text[16];
+// What "%d" writes after the prefix, without the cost of parsing a format.
+std::string_view FormatNumber(char (&text)[16], std::string_view prefix, std::int32_t value) {
   prefix.copy(text, prefix.size());
   const auto written = std::to_chars(text + prefix.size(), text + sizeof text, value);
-  const std::string_view formatted(text, static_cast<std::size_t>(written.ptr - text));
-  return {m_storage.copyText(formatted), formatted.size()};
+  return {text, static_cast<std::size_t>(written.ptr - text)};
+}
+
+}  // namespace
+
+void BookTable::fill(BookRecord& book, std::int32_t i, const CatalogueRecord& record) {
+  char size[16];
+  char disc[16];
+  const std::string_view texts[] = {record.title, record.author, record.genre, record.fileName,
+                                    FormatNumber(size, {}, record.size),
+                                    FormatNumber(disc, kNumeroSign, record.disc)};
+  constexpr std::size_t kConverted = 4;  // the disc's texts; the numbers are ours
+  // One block per record: every text zero-terminated, one after the other.
+  std::size_t total = 0;
+  for (const std::string_view text : texts) {
+    total += text.size() + 1;
+  }
+  char* block = static_cast<char*>(m_storage.allocate(total, 1));
+  std::string_view kept[std::size(texts)];
+  char* next = block;
+  for (std::size_t t = 0; t < std::size(texts); ++t) {
+    texts[t].copy(next, texts[t].size());
+    next[texts[t].size()] = '\0';
+    kept[t] = {next, texts[t].size()};
+    next += texts[t].size() + 1;
+  }
+  // The conversion keeps lengths and maps the zero byte to itself, so the four disc texts
+  // convert in one go.
+  OemToAnsi(block, static_cast<std::size_t>(kept[kConverted].data() - block));
+
+  book.recordIndex = i;
+  book.title = kept[0];
+  book.author = kept[1];
+  book.genre = kept[2];
+  book.fileName = kept[3];
+  book.size = record.size;
+  book.sizeText = kept[4];
+  book.disc = record.disc;
+  book.discText = kept[5];
+  book.isNew = record.isNew;
+  book.newText = record.isNew != 0 ? kYes : kNo;
 }

@@ -4,7 +4,6 @@
 #include "catalogue/chunked_arena.h"
 
 #include <cstdint>
-#include <string_view>
 
 class MessageBoxSeam;
 struct CatalogueRecord;
@@ -49,8 +48,6 @@ class BookTable {
 
  private:
   void fill(BookRecord& book, std::int32_t i, const CatalogueRecord& record);
-  std::string_view keepConverted(const char* oemText);
-  std::string_view keepNumber(std::string_view prefix, std::int32_t value);
 
   // The records and every text of them; chunks never move, so the views stay valid.
   ChunkedArena m_storage;
