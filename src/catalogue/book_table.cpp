@@ -6,13 +6,21 @@
 #include "platform/message_box.h"
 
 #include <charconv>
-#include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
 constexpr std::string_view kNumeroSign = "\xB9";  // code page 1251
 constexpr std::string_view kYes = "\xC4\xE0";       // "Да" in code page 1251
 constexpr std::string_view kNo = "";  // empty, yet zero-terminated like every other text
+
+// What "%d" writes after the prefix, without the cost of parsing a format.
+std::string_view FormatNumber(char (&text)[16], std::string_view prefix, std::int32_t value) {
+  prefix.copy(text, prefix.size());
+  const auto written = std::to_chars(text + prefix.size(), text + sizeof text, value);
+  return {text, static_cast<std::size_t>(written.ptr - text)};
+}
 
 }  // namespace
 
@@ -47,17 +55,6 @@ bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadLi
   reader.release();
   return true;
 }
-
-namespace {
-
-// What "%d" writes after the prefix, without the cost of parsing a format.
-std::string_view FormatNumber(char (&text)[16], std::string_view prefix, std::int32_t value) {
-  prefix.copy(text, prefix.size());
-  const auto written = std::to_chars(text + prefix.size(), text + sizeof text, value);
-  return {text, static_cast<std::size_t>(written.ptr - text)};
-}
-
-}  // namespace
 
 void BookTable::fill(BookRecord& book, std::int32_t i, const CatalogueRecord& record) {
   char size[16];

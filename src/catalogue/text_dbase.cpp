@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::int64_t kHeaderLengthOffset = 8;
+constexpr std::size_t kHeaderLengthOffset = 8;
 constexpr std::size_t kHeaderPrefixLength = 12;  // up to and including the record length
 
 std::int16_t ReadInt16(std::string_view bytes, std::size_t offset) {
@@ -47,6 +47,7 @@ std::int32_t Text_DBase::open(const char* path) {
   }
   const std::string_view header = m_file.read(0, kHeaderPrefixLength);
   if (header.size() < kHeaderPrefixLength) {
+    m_file.close();
     return 0;
   }
   const std::int16_t headerLength = ReadInt16(header, kHeaderLengthOffset);
@@ -55,6 +56,7 @@ std::int32_t Text_DBase::open(const char* path) {
   // record buffer, or a header shorter than its fixed part or longer than the file.
   if (recordLength < kMinimumRecordLength || recordLength > kMaximumRecordLength ||
       headerLength < static_cast<std::int16_t>(kHeaderPrefixLength) || headerLength > m_file.size()) {
+    m_file.close();
     return 0;
   }
   // entries + 1 slots must stay countable.

@@ -20,7 +20,7 @@ class Text_DBase {
   // has a header that no record can be read with.
   std::int32_t open(const char* path);
   // Record i, owned by the reader until release(). Index entries names no record and gives
-  // nullptr; an index above entries ends the process.
+  // nullptr, as does a negative one; an index above entries ends the process.
   const CatalogueRecord* get(std::int32_t i);
   void release();
 
