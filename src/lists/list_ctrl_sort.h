@@ -79,8 +79,7 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
 
   CSortHeaderCtrl& GetHeaderCtrl() const { return *m_header; }
 
- protected:
-  // Where a row shows its selection while the list lacks the focus.
+  // Whether the selection stays visible while the list lacks the focus.
   void SetShowSelectionAlways(bool always);
 
  private:

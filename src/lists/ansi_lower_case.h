@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Lower-casing in code page 1251: every capital that has its small letter in the code page,
+// Latin and Cyrillic (Ё included), the way the system lowercases ANSI texts.
+unsigned char AnsiToLower(unsigned char c);
+std::string AnsiLowered(std::string_view text);

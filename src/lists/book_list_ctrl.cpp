@@ -1,0 +1,183 @@
+#include "lists/book_list_ctrl.h"
+
+#include "catalogue/book_table.h"
+#include "lists/find_flags.h"
+#include "lists/list_row_model.h"
+#include "lists/row_text_search.h"
+#include "platform/codepage.h"
+#include "platform/progress.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+// The rows arrive while the table is read: each finished record becomes the row of its index.
+class CBookListCtrl::LoadProgress final : public CatalogueLoadListener {
+ public:
+  LoadProgress(CBookListCtrl& list, ProgressSeam& progress) : m_list(list), m_progress(progress) {}
+
+  void onRecordCount(std::int32_t count) override {
+    m_progress.open("Loading DataBase", 0, count);
+    m_list.setUpdatesEnabled(false);
+    m_suspended = true;
+    m_list.rowModel().beginAppend(static_cast<std::size_t>(count));
+  }
+
+  void onRecord(const BookRecord& record) override {
+    m_list.rowModel().append(record.recordIndex);
+    if (record.recordIndex % 5 == 0) {
+      m_progress.advance(5);  // the bar runs ahead of the work, as it always has
+    }
+  }
+
+  bool suspended() const { return m_suspended; }
+
+ private:
+  CBookListCtrl& m_list;
+  ProgressSeam& m_progress;
+  bool m_suspended = false;
+};
+
+CBookListCtrl::CBookListCtrl(SettingsStore& settings, OpenBookFunction openBook, QWidget* parent)
+    : CListCtrlSort(settings, parent), m_openBook(std::move(openBook)) {}
+
+CBookListCtrl::~CBookListCtrl() {
+  if (m_findState.findDialog) {
+    delete m_findState.findDialog.data();
+  }
+}
+
+int CBookListCtrl::LoadCatalogue(BookTable& table, MessageBoxSeam& messages, ProgressSeam& progress,
+                                 const char* path) {
+  m_table = &table;
+  LoadProgress listener(*this, progress);
+  const bool loaded = table.load(path, messages, listener);
+  if (listener.suspended()) {
+    rowModel().endAppend();
+    progress.close();
+    setUpdatesEnabled(true);
+  }
+  if (!loaded) {
+    return 0;
+  }
+  SelectItem(0);
+  return 1;
+}
+
+void CBookListCtrl::SelectItem(int row) {
+  if (row < 0 || row >= GetItemCount()) {
+    return;
+  }
+  const QModelIndex index = model()->index(row, 0);
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+std::string_view CBookListCtrl::cellText(std::int32_t item, int column) const {
+  const BookRecord& book = (*m_table)[item];  // the rows are the table's own records
+  switch (column) {
+    case 0:
+      return book.title;
+    case 1:
+      return book.author;
+    case 2:
+      return book.genre;
+    case 3:
+      return book.sizeText;
+    case 4:
+      return book.fileName;
+    case 5:
+      return book.discText;
+    case 6:
+      return book.newText;
+    default:
+      return {};
+  }
+}
+
+void CBookListCtrl::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    OpenBookOfRow(*this, GetFirstSelectedRow(), m_table, m_openBook);
+  }
+  CListCtrlSort::keyPressEvent(event);  // every key, opened or not
+}
+
+void CBookListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!OpenBookOnDoubleClick(*this, *event, m_table, m_openBook)) {
+    CListCtrlSort::mouseDoubleClickEvent(event);
+  }
+}
+
+void CBookListCtrl::OnEditFind() {
+  if (m_findState.findDialog) {
+    m_findState.findDialog->show();
+    m_findState.findDialog->activateWindow();
+    return;
+  }
+  const unsigned flags =
+      kFindHideWholeWord | (m_findState.searchDown ? kFindDown : 0u) | (m_findState.matchCase ? kFindMatchCase : 0u);
+  auto* dialog = new CBookListFindDialog(AnsiToQString(m_findState.searchText), flags, this);
+  connect(dialog, &CBookListFindDialog::notify, this, &CBookListCtrl::OnFindReplace);
+  m_findState.findDialog = dialog;
+  m_lastMatchIndex = GetTopIndex();
+  dialog->show();
+  dialog->activateWindow();
+}
+
+void CBookListCtrl::OnFindReplace(unsigned flags) {
+  if ((flags & kFindDialogTerm) != 0) {
+    m_findState.findDialog = nullptr;  // the search itself stays for Find next
+    return;
+  }
+  if ((flags & kFindNext) == 0 || !m_findState.findDialog) {
+    return;
+  }
+  m_findState.searchText =
+      QStringToAnsi(m_findState.findDialog->GetFindString().left(CBookListFindDialog::kMaximumTextLength));
+  m_findState.matchCase = (flags & kFindMatchCase) != 0;
+  m_findState.searchDown = (flags & kFindDown) != 0;
+  if (!SearchNext()) {
+    Beep();
+  }
+}
+
+void CBookListCtrl::OnEditRepeat() {
+  if (!SearchNext()) {
+    Beep();
+  }
+}
+
+bool CBookListCtrl::SearchNext() {
+  const int row = FindRowContaining(rowModel(), GetColumnCount(), m_lastMatchIndex, m_findState.searchText,
+                                    m_findState.matchCase, m_findState.searchDown);
+  if (row < 0) {
+    return false;
+  }
+  m_lastMatchIndex = row;
+  SelectItem(row);
+  return true;
+}
+
+void CBookListCtrl::Beep() {
+  QApplication::beep();
+  emit beeped();
+}
+
+bool CBookListCtrl::handlesCommand(CommandId command) const {
+  switch (command) {
+    case CommandId::Find:
+      return true;
+    case CommandId::FindNext:
+      return !m_findState.searchText.empty();
+    default:
+      return false;
+  }
+}
+
+void CBookListCtrl::onCommand(CommandId command) {
+  if (command == CommandId::Find) {
+    OnEditFind();
+  } else if (command == CommandId::FindNext && handlesCommand(command)) {
+    OnEditRepeat();
+  }
+}

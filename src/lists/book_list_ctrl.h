@@ -1,0 +1,61 @@
+#pragma once
+
+#include "app/command_target.h"
+#include "lists/book_opening.h"
+#include "lists/find_state.h"
+#include "lists/list_ctrl_sort.h"
+
+class BookTable;
+class MessageBoxSeam;
+class ProgressSeam;
+
+// The book list: one row per book of the catalogue in record order, the record index as the
+// row's item data; Enter and a double-click open the book; Find and Find next search the rows.
+class CBookListCtrl : public CListCtrlSort, public CommandTarget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kKeyName = "BookList";
+
+  CBookListCtrl(SettingsStore& settings, OpenBookFunction openBook, QWidget* parent = nullptr);
+  ~CBookListCtrl() override;
+
+  // Reads the catalogue at path into the table and fills the list, with the progress shown in
+  // `progress`. 1 when loaded, 0 when the file cannot be opened (the list then stays empty).
+  int LoadCatalogue(BookTable& table, MessageBoxSeam& messages, ProgressSeam& progress,
+                    const char* path = "textsr.dbf");
+
+  // Selects and focuses the row and scrolls it fully into view.
+  void SelectItem(int row);
+
+  // The find.
+  void OnEditFind();
+  void OnEditRepeat();
+  void OnFindReplace(unsigned flags);
+  const FindState& findState() const { return m_findState; }
+  int lastMatchIndex() const { return m_lastMatchIndex; }
+
+  bool handlesCommand(CommandId command) const override;
+  void onCommand(CommandId command) override;
+
+ signals:
+  // A search found nothing; the system beeps too.
+  void beeped();
+
+ protected:
+  std::string_view cellText(std::int32_t item, int column) const override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  class LoadProgress;
+
+  // Runs the search with the state; false when nothing was found.
+  bool SearchNext();
+  void Beep();
+
+  OpenBookFunction m_openBook;
+  const BookTable* m_table = nullptr;
+  FindState m_findState;
+  int m_lastMatchIndex = 0;
+};

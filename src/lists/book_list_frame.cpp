@@ -1,0 +1,21 @@
+#include "lists/book_list_frame.h"
+
+#include "lists/book_list_columns.h"
+#include "lists/book_list_ctrl.h"
+
+#include <QCloseEvent>
+
+CBookListFrame::CBookListFrame(SettingsStore& settings, OpenBookFunction openBook, QWidget* parent)
+    : CListChildFrame(parent), m_list(new CBookListCtrl(settings, std::move(openBook), this)) {
+  m_list->SetExtendedStyle(kListExtendedStyle);
+  m_list->SetKeyName(CBookListCtrl::kKeyName);
+  m_list->InsertColumns(BookListColumns);
+  m_list->SetShowSelectionAlways(true);
+  attachList(m_list, m_list);
+  m_list->show();
+  setWindowTitle(QStringLiteral("Список книг"));
+}
+
+void CBookListFrame::closeEvent(QCloseEvent* event) {
+  event->ignore();  // the close box, the window menu and Ctrl+F4 leave it open
+}

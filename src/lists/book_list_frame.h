@@ -1,0 +1,25 @@
+#pragma once
+
+#include "lists/book_opening.h"
+#include "lists/list_child_frame.h"
+
+class CBookListCtrl;
+class SettingsStore;
+
+// The book list window. It cannot be closed: it goes only with the main window.
+class CBookListFrame : public CListChildFrame {
+  Q_OBJECT
+
+ public:
+  static constexpr std::uint32_t kListExtendedStyle = 0x1B1;
+
+  CBookListFrame(SettingsStore& settings, OpenBookFunction openBook, QWidget* parent = nullptr);
+
+  CBookListCtrl& list() const { return *m_list; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  CBookListCtrl* m_list;
+};

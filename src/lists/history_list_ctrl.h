@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/command_target.h"
+#include "lists/book_opening.h"
+#include "lists/list_ctrl_sort.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class BookTable;
+class ReadingHistory;
+
+// The reading history as a list: slot number, title and author, the book closed last first.
+// A double-click opens the row's book; Enter opens nothing here.
+class CHistoryListCtrl : public CListCtrlSort, public CommandTarget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kKeyName = "HistoryList";
+
+  CHistoryListCtrl(SettingsStore& settings, ReadingHistory& history, const BookTable& table,
+                   OpenBookFunction openBook, QWidget* parent = nullptr);
+
+  // Rows anew from the stored history, in slot order; the sort state stays as it was. A slot
+  // whose record index the table does not hold shows its number with empty texts and opens
+  // nothing.
+  void Refill();
+
+  bool handlesCommand(CommandId) const override { return false; }
+  void onCommand(CommandId) override {}
+
+ protected:
+  std::string_view cellText(std::int32_t item, int column) const override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  struct Row {
+    int slot;
+    std::string_view title;
+    std::string_view author;
+  };
+
+  ReadingHistory& m_history;
+  const BookTable& m_table;
+  OpenBookFunction m_openBook;
+  std::array<std::string, 100> m_numberTexts;  // "%d" of slot + 1, at the slot's index
+  std::vector<Row> m_rows;                     // by item
+};

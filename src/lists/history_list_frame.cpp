@@ -1,0 +1,41 @@
+#include "lists/history_list_frame.h"
+
+#include "lists/column_spec.h"
+#include "lists/history_list_ctrl.h"
+
+#include <QCloseEvent>
+
+#include <array>
+
+namespace {
+
+constexpr std::array<ColumnSpec, 3> kHistoryListColumns = {{
+    {"N", kColumnFormatLeft, 70, 1},
+    {"Название", kColumnFormatLeft, 350, 0},
+    {"Автор", kColumnFormatLeft, 250, 0},
+}};
+
+}  // namespace
+
+CHistoryListFrame::CHistoryListFrame(SettingsStore& settings, ReadingHistory& history, const BookTable& table,
+                                     OpenBookFunction openBook, std::function<void()> onClosed, QWidget* parent)
+    : CListChildFrame(parent),
+      m_list(new CHistoryListCtrl(settings, history, table, std::move(openBook), this)),
+      m_onClosed(std::move(onClosed)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  m_list->SetExtendedStyle(kListExtendedStyle);
+  m_list->SetKeyName(CHistoryListCtrl::kKeyName);
+  m_list->InsertColumns(kHistoryListColumns);
+  m_list->SetShowSelectionAlways(false);
+  attachList(m_list, m_list);
+  m_list->show();
+  m_list->Refill();
+  setWindowTitle(QStringLiteral("История"));
+}
+
+void CHistoryListFrame::closeEvent(QCloseEvent* event) {
+  if (m_onClosed) {
+    m_onClosed();
+  }
+  QMdiSubWindow::closeEvent(event);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "lists/book_opening.h"
+#include "lists/list_child_frame.h"
+
+#include <functional>
+
+class BookTable;
+class CHistoryListCtrl;
+class ReadingHistory;
+class SettingsStore;
+
+// The history window. Closing it tells the main frame first (which forgets it), then the window
+// goes and deletes itself; the list stores its column widths on the way.
+class CHistoryListFrame : public CListChildFrame {
+  Q_OBJECT
+
+ public:
+  static constexpr std::uint32_t kListExtendedStyle = 0x1B1;
+
+  CHistoryListFrame(SettingsStore& settings, ReadingHistory& history, const BookTable& table,
+                    OpenBookFunction openBook, std::function<void()> onClosed, QWidget* parent = nullptr);
+
+  CHistoryListCtrl& list() const { return *m_list; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  CHistoryListCtrl* m_list;
+  std::function<void()> m_onClosed;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "app/command_target.h"
+
+#include <QMdiSubWindow>
+
+class CListCtrlSort;
+
+// What both list windows share: the list fills the window, takes the focus that the window gets,
+// and is offered every command before the window itself.
+class CListChildFrame : public QMdiSubWindow, public CommandTarget {
+  Q_OBJECT
+
+ public:
+  bool handlesCommand(CommandId command) const override;
+  void onCommand(CommandId command) override;
+
+ protected:
+  explicit CListChildFrame(QWidget* parent);
+  // The list and the commands it takes (nullptr: none).
+  void attachList(CListCtrlSort* list, CommandTarget* listCommands);
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  CListCtrlSort* m_list = nullptr;
+  CommandTarget* m_listCommands = nullptr;
+};

@@ -1,0 +1,70 @@
+#include "lists/row_text_search.h"
+
+#include "lists/ansi_lower_case.h"
+#include "lists/list_row_model.h"
+
+#include <cstring>
+
+namespace {
+
+// Compares lowercased on the fly, so that no cell is copied.
+bool ContainsLowered(std::string_view text, std::string_view loweredPattern) {
+  if (loweredPattern.size() > text.size()) {
+    return false;
+  }
+  const unsigned char first = static_cast<unsigned char>(loweredPattern[0]);
+  const std::size_t last = text.size() - loweredPattern.size();
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (AnsiToLower(static_cast<unsigned char>(text[at])) != first) {
+      continue;
+    }
+    std::size_t i = 1;
+    while (i < loweredPattern.size() &&
+           AnsiToLower(static_cast<unsigned char>(text[at + i])) == static_cast<unsigned char>(loweredPattern[i])) {
+      ++i;
+    }
+    if (i == loweredPattern.size()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TextContains(std::string_view text, std::string_view pattern, bool matchCase) {
+  if (pattern.empty()) {
+    return true;
+  }
+  if (matchCase) {
+    return text.find(pattern) != std::string_view::npos;
+  }
+  return ContainsLowered(text, pattern);
+}
+
+int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std::string_view pattern,
+                      bool matchCase, bool down) {
+  if (rows.itemCount() == 0) {
+    return -1;
+  }
+  const std::string folded = matchCase ? std::string(pattern) : AnsiLowered(pattern);
+  const int count = rows.itemCount();
+  int row = start;
+  // At most one look at every row, even when start is no row of the list.
+  for (int examined = 0; examined < count; ++examined) {
+    if (down) {
+      row = (row + 1 >= count || row + 1 < 0) ? 0 : row + 1;
+    } else {
+      row = (row - 1 < 0 || row - 1 >= count) ? count - 1 : row - 1;
+    }
+    if (row == start) {
+      return -1;
+    }
+    for (int column = 0; column < columnCount; ++column) {
+      if (TextContains(rows.itemText(row, column), folded, matchCase)) {
+        return row;
+      }
+    }
+  }
+  return -1;
+}

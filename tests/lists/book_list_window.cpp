@@ -1,0 +1,19 @@
+#include "book_list_window.h"
+
+#include <gtest/gtest.h>
+
+BookListWindow::BookListWindow() {
+  area.resize(900, 700);
+  area.addSubWindow(&frame);
+  frame.resize(850, 650);
+  area.show();
+}
+
+void BookListWindow::load(const std::vector<TestBook>& books) {
+  const std::string path = WriteBookCatalogue(folder, books);
+  ASSERT_EQ(list().LoadCatalogue(table, messages, progress, path.c_str()), 1);
+}
+
+int BookListWindow::loadMissing() {
+  return list().LoadCatalogue(table, messages, progress, folder.file("textsr.dbf").c_str());
+}
