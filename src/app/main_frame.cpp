@@ -1,19 +1,416 @@
 #include "app/main_frame.h"
 
+#include "app/about_dialog.h"
+#include "app/accelerator_table.h"
+#include "app/cd_drive_dlg.h"
+#include "app/command_table.h"
+#include "app/lock_key_panes.h"
+#include "app/mdi_arrangement.h"
+#include "app/menu_layout.h"
+#include "app/open_book_styling.h"
+#include "app/placeholder_child_frame.h"
+#include "app/qt_common_dialogs.h"
+#include "app/toolbar_bitmap.h"
+#include "app/toolbar_layout.h"
 #include "platform/drive_table.h"
 #include "platform/settings_store.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 
-CMainFrame::CMainFrame(SettingsStore& settings) : m_settings(settings) {}
+namespace {
 
-CMainFrame::~CMainFrame() = default;
+QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+bool IsWindowCommand(CommandId command) {
+  return command == CommandId::Cascade || command == CommandId::TileHorizontally ||
+         command == CommandId::ArrangeIcons;
+}
+
+// The window list numbers its first nine entries as mnemonics.
+QString WindowListText(int index, const QString& title) {
+  return index < 9 ? QStringLiteral("&%1 %2").arg(index + 1).arg(title) : QStringLiteral("%1 %2").arg(index + 1).arg(title);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(SettingsStore& settings)
+    : m_settings(settings),
+      m_bookListFactory([](CMainFrame&) { return new PlaceholderChildFrame(QString()); }),
+      m_historyFactory([](CMainFrame&) { return new PlaceholderChildFrame(QString()); }),
+      m_dialogs(std::make_unique<QtCommonDialogs>()),
+      m_driveTableSource([](const SettingsStore& store) { return DriveTable::fromSystem(store); }),
+      m_lockKeyReader([] { return ReadLockKeyState(); }) {}
+
+CMainFrame::~CMainFrame() {
+  // The children go after this body has run; what they signal on the way out must not reach a
+  // frame that is half gone.
+  qApp->removeEventFilter(this);
+  disconnect(qApp, nullptr, this, nullptr);
+  if (m_mdiArea != nullptr) {
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+  }
+  m_mdiArea = nullptr;
+}
+
+void CMainFrame::setBookListFactory(ChildFrameFactory factory, BookListLoader loader) {
+  m_bookListFactory = std::move(factory);
+  m_bookListLoader = std::move(loader);
+}
+
+void CMainFrame::setHistoryFactory(ChildFrameFactory factory) { m_historyFactory = std::move(factory); }
+
+void CMainFrame::setCommonDialogs(std::unique_ptr<CommonDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+
+void CMainFrame::setDriveTableSource(DriveTableSource source) { m_driveTableSource = std::move(source); }
+
+void CMainFrame::setLockKeyReader(LockKeyReader reader) { m_lockKeyReader = std::move(reader); }
 
 bool CMainFrame::LoadFrame() {
-  setWindowTitle(QStringLiteral("Pagorin"));
+  setWindowTitle(Text(kMainFrameCaption));
+  setWindowIcon(WindowIcon(WindowIconId::MainFrame));
   m_mdiArea = new QMdiArea(this);
+  m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+  // Children that reach beyond the area can be scrolled to.
+  m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(m_mdiArea);
+  createActions();
+  createToolBar();
+  createStatusBar();
+  createMenuBar();
   resize(900, 650);
-  m_viewSettings.load(m_settings, DriveTable::fromSystem(m_settings));
+
+  connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnUpdateCommandUI(); });
+  connect(qApp, &QApplication::focusChanged, this, [this] { OnUpdateCommandUI(); });
+  // A selection made with keys or the mouse changes what Copy can do without moving the focus.
+  qApp->installEventFilter(this);
+
+  m_viewSettings.load(m_settings, m_driveTableSource(m_settings));
+  OnUpdateCommandUI();
   return true;
+}
+
+void CMainFrame::createActions() {
+  for (const CommandStrings& strings : AllCommands()) {
+    auto* action = new QAction(this);
+    action->setObjectName(QStringLiteral("command%1").arg(strings.resourceId));
+    action->setStatusTip(Text(strings.prompt));
+    if (!strings.tooltip.empty()) {
+      action->setToolTip(Text(strings.tooltip));
+    }
+    action->setShortcuts(AcceleratorKeys(strings.command));
+    action->setShortcutContext(Qt::WindowShortcut);
+    const CommandId command = strings.command;
+    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    // Commands that only keys reach still need a place in the window for their keys to work.
+    addAction(action);
+    m_actions[static_cast<std::size_t>(command)] = action;
+  }
+  commandAction(CommandId::ToggleToolBar)->setCheckable(true);
+  commandAction(CommandId::ToggleStatusBar)->setCheckable(true);
+}
+
+QAction* CMainFrame::commandAction(CommandId command) const { return m_actions[static_cast<std::size_t>(command)]; }
+
+void CMainFrame::createMenuBar() {
+  for (const MenuPopupSpec& popupSpec : MainMenuLayout()) {
+    QMenu* popup = menuBar()->addMenu(Text(popupSpec.title));
+    for (const MenuItemSpec& item : popupSpec.items) {
+      if (!item.command) {
+        popup->addSeparator();
+        continue;
+      }
+      QAction* action = commandAction(*item.command);
+      action->setText(Text(item.text));
+      popup->addAction(action);
+    }
+    connect(popup, &QMenu::aboutToShow, this, [this] { OnUpdateCommandUI(); });
+    if (popupSpec.title == kWindowPopupTitle) {
+      m_windowMenu = popup;
+      connect(popup, &QMenu::aboutToShow, this, &CMainFrame::fillWindowMenu);
+    }
+  }
+}
+
+void CMainFrame::createToolBar() {
+  m_wndToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+  m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
+  m_wndToolBar->setIconSize(QSize(kToolBarImageWidth, kToolBarImageHeight));
+  m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  m_wndToolBar->setMovable(true);
+  m_wndToolBar->setFloatable(true);
+  for (const ToolBarButtonSpec& button : ToolBarLayout()) {
+    if (!button.command) {
+      m_wndToolBar->addSeparator();
+      continue;
+    }
+    QAction* action = commandAction(*button.command);
+    action->setIcon(ToolBarImage(button.imageIndex));
+    action->setIconVisibleInMenu(false);
+    m_wndToolBar->addAction(action);
+  }
+  addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+  connect(m_wndToolBar, &QToolBar::visibilityChanged, this, [this] { OnUpdateCommandUI(); });
+}
+
+void CMainFrame::createStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("statusBar"));
+  // Prompts cover this pane while a command is pointed at; it shows again when they go.
+  m_messagePane = new QLabel(Text(kReadyPrompt), bar);
+  m_messagePane->setObjectName(QStringLiteral("messagePane"));
+  bar->addWidget(m_messagePane, 1);
+  m_lockKeyPanes = new LockKeyPanes(*bar, m_lockKeyReader);
+}
+
+QMdiSubWindow* CMainFrame::activeChild() const {
+  // The current window stays current while another application has the focus.
+  return m_mdiArea != nullptr ? m_mdiArea->currentSubWindow() : nullptr;
+}
+
+bool CMainFrame::commandEnabled(CommandId command) const {
+  if (IsWindowCommand(command)) {
+    return !m_mdiArea->subWindowList().isEmpty();
+  }
+  if (IsFrameCommand(command)) {
+    return true;
+  }
+  const auto* target = dynamic_cast<const CommandTarget*>(activeChild());
+  return target != nullptr && target->handlesCommand(command);
+}
+
+void CMainFrame::OnUpdateCommandUI() {
+  if (m_mdiArea == nullptr) {
+    return;
+  }
+  for (const CommandStrings& strings : AllCommands()) {
+    commandAction(strings.command)->setEnabled(commandEnabled(strings.command));
+  }
+  commandAction(CommandId::ToggleToolBar)->setChecked(!m_wndToolBar->isHidden());
+  commandAction(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease) {
+    OnUpdateCommandUI();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::OnCommand(CommandId command) {
+  if (m_mdiArea == nullptr || !commandEnabled(command)) {
+    return;
+  }
+  switch (command) {
+    case CommandId::BookList:
+      OnBookList();
+      break;
+    case CommandId::History:
+      OnHistory();
+      break;
+    case CommandId::Font:
+      OnViewFont();
+      break;
+    case CommandId::Background:
+      OnViewBackground();
+      break;
+    case CommandId::CdDrive:
+      OnCdDrive();
+      break;
+    case CommandId::About:
+      OnAppAbout();
+      break;
+    case CommandId::ToggleToolBar:
+      m_wndToolBar->setVisible(m_wndToolBar->isHidden());
+      break;
+    case CommandId::ToggleStatusBar:
+      statusBar()->setVisible(statusBar()->isHidden());
+      break;
+    case CommandId::Cascade:
+      OnWindowCascade();
+      break;
+    case CommandId::TileHorizontally:
+      OnWindowTileHorz();
+      break;
+    case CommandId::ArrangeIcons:
+      OnWindowArrange();
+      break;
+    case CommandId::Exit:
+      close();
+      break;
+    default:
+      dynamic_cast<CommandTarget*>(activeChild())->onCommand(command);
+      break;
+  }
+  OnUpdateCommandUI();
+}
+
+QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId icon) {
+  child->setWindowIcon(WindowIcon(icon));
+  child->setAttribute(Qt::WA_DeleteOnClose);
+  m_mdiArea->addSubWindow(child);
+  child->show();
+  m_mdiArea->setActiveSubWindow(child);
+  OnUpdateCommandUI();
+  return child;
+}
+
+void CMainFrame::bringToFront(QMdiSubWindow& child) {
+  // Back from minimised or maximised to its normal size, in front, with the focus.
+  child.showNormal();
+  child.show();
+  m_mdiArea->setActiveSubWindow(&child);
+  child.setFocus();
+}
+
+void CMainFrame::OnBookList() {
+  if (m_pBookListFrame) {
+    bringToFront(*m_pBookListFrame);
+    return;
+  }
+  m_pBookListFrame = CreateNewChild(m_bookListFactory(*this), WindowIconId::BookList);
+  if (m_bookListLoader) {
+    m_bookListLoader(*m_pBookListFrame);
+  }
+  m_pBookListFrame->setFocus();
+}
+
+void CMainFrame::OnHistory() {
+  if (m_pHistoryFrame) {
+    bringToFront(*m_pHistoryFrame);
+    return;
+  }
+  m_pHistoryFrame = CreateNewChild(m_historyFactory(*this), WindowIconId::History);
+  m_pHistoryFrame->setFocus();
+}
+
+int CMainFrame::OnHistoryClosed() {
+  m_pHistoryFrame = nullptr;
+  return 1;
+}
+
+void CMainFrame::OnViewFont() {
+  const auto choice = m_dialogs->chooseFont(this, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
+  if (!choice) {
+    return;
+  }
+  m_viewSettings.viewFont = choice->font;
+  m_settings.writeBinary("Font", "ViewFont", SerializeLogFont(m_viewSettings.viewFont));
+  m_viewSettings.viewFontColor = choice->colour;
+  m_settings.writeInt("Font", "ViewFontColor", static_cast<int>(m_viewSettings.viewFontColor));
+  applyViewSettingsToOpenBooks(ViewChange::Font);
+}
+
+void CMainFrame::OnViewBackground() {
+  const auto colour = m_dialogs->chooseColor(this, m_viewSettings.viewBkColor);
+  if (!colour) {
+    return;
+  }
+  m_viewSettings.viewBkColor = *colour;
+  m_settings.writeInt("Font", "ViewBkColor", static_cast<int>(m_viewSettings.viewBkColor));
+  applyViewSettingsToOpenBooks(ViewChange::Background);
+}
+
+void CMainFrame::applyViewSettingsToOpenBooks(ViewChange change) {
+  // By index against the current count: applying a font may not add or remove windows, but the
+  // walk must stay inside the list whatever happens.
+  for (std::size_t i = 0; i < m_openBookList.size(); ++i) {
+    const OpenBookEntry& entry = m_openBookList[i];
+    if (entry.kind != OpenBookEntry::kBookView || entry.frame == nullptr) {
+      continue;
+    }
+    if (change == ViewChange::Font) {
+      ApplyFontToOpenBook(*entry.frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
+    } else {
+      ApplyBackgroundToOpenBook(*entry.frame, m_viewSettings.viewBkColor);
+    }
+  }
+}
+
+void CMainFrame::OnCdDrive() {
+  CCDDriveDlg dialog(m_driveTableSource(m_settings), *m_dialogs, this);
+  dialog.m_driveLetter = m_viewSettings.cdDrive;
+  if (dialog.exec() != QDialog::Accepted) {
+    return;
+  }
+  for (const auto& [letter, folder] : dialog.chosenFolders()) {
+    m_settings.writeText(DriveTable::kSettingsSection, std::string(1, letter), folder);
+  }
+  m_viewSettings.cdDrive = dialog.m_driveLetter;
+  m_settings.writeInt("CD", "CDdrive", m_viewSettings.cdDrive);
+}
+
+void CMainFrame::OnAppAbout() {
+  AboutDialog dialog(this);
+  dialog.exec();
+}
+
+void CMainFrame::OnWindowCascade() { m_mdiArea->cascadeSubWindows(); }
+
+void CMainFrame::OnWindowTileHorz() {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+    if (!window->isMinimized() && !window->isHidden()) {
+      windows.append(window);
+    }
+  }
+  const QList<QRect> places = TileHorizontally(static_cast<int>(windows.size()), m_mdiArea->viewport()->rect());
+  for (qsizetype i = 0; i < windows.size() && i < places.size(); ++i) {
+    if (windows[i]->isMaximized()) {
+      windows[i]->showNormal();
+    }
+    windows[i]->setGeometry(places[i]);
+  }
+}
+
+void CMainFrame::OnWindowArrange() {
+  QList<QMdiSubWindow*> icons;
+  QList<QSize> sizes;
+  for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+    if (window->isMinimized()) {
+      icons.append(window);
+      sizes.append(window->size());
+    }
+  }
+  const QList<QPoint> places = ArrangeIcons(sizes, m_mdiArea->viewport()->rect());
+  for (qsizetype i = 0; i < icons.size() && i < places.size(); ++i) {
+    icons[i]->move(places[i]);
+  }
+}
+
+void CMainFrame::fillWindowMenu() {
+  for (QAction* action : m_windowListActions) {
+    m_windowMenu->removeAction(action);
+    action->deleteLater();
+  }
+  m_windowListActions.clear();
+  const QList<QMdiSubWindow*> windows = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+  if (windows.isEmpty()) {
+    return;
+  }
+  m_windowListActions.append(m_windowMenu->addSeparator());
+  for (qsizetype i = 0; i < windows.size(); ++i) {
+    QMdiSubWindow* window = windows[i];
+    QAction* action = m_windowMenu->addAction(WindowListText(static_cast<int>(i), window->windowTitle()));
+    action->setCheckable(true);
+    action->setChecked(window == activeChild());
+    connect(action, &QAction::triggered, this, [this, target = QPointer<QMdiSubWindow>(window)] {
+      if (target) {
+        if (target->isMinimized()) {
+          target->showNormal();
+        }
+        m_mdiArea->setActiveSubWindow(target);
+      }
+    });
+    m_windowListActions.append(action);
+  }
 }

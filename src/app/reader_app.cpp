@@ -42,6 +42,8 @@ bool CReaderApp::InitInstance() {
   }
   m_pMainWnd->show();
   m_pMainWnd->repaint();
+  // The catalogue is loaded and shown before the first event is handled.
+  m_pMainWnd->OnCommand(CommandId::BookList);
   return true;
 }
 

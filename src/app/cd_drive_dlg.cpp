@@ -1,0 +1,107 @@
+#include "app/cd_drive_dlg.h"
+
+#include "app/common_dialogs.h"
+#include "app/dialog_units.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+CCDDriveDlg::CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* parent)
+    : QDialog(parent),
+      m_drives(std::move(drives)),
+      m_dialogs(dialogs),
+      m_list(new QListWidget(this)),
+      m_folderButton(new QPushButton(QStringLiteral("Папка..."), this)) {
+  setWindowTitle(QStringLiteral("Choose CD letter"));
+  // Wider than a list of bare letters, so that the folders show beside them.
+  const DialogUnits units(fontMetrics());
+  setFixedSize(units.size(230, 162));
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("okButton"));
+  ok->setDefault(true);
+  units.place(*ok, 7, 141, 35, 14);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("cancelButton"));
+  units.place(*cancel, 47, 141, 31, 14);
+  m_list->setObjectName(QStringLiteral("driveList"));
+  m_list->setSortingEnabled(true);
+  units.place(*m_list, 62, 18, 161, 119);
+  units.place(*m_folderButton, 178, 141, 45, 14);
+  auto* prompt = new QLabel(QStringLiteral("Выберите букву вашего CD дисковода"), this);
+  prompt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  prompt->setWordWrap(true);
+  units.place(*prompt, 13, 49, 42, 46);
+  // The tab order starts at OK, which therefore has the focus when the dialog opens.
+  setTabOrder(ok, cancel);
+  setTabOrder(cancel, m_list);
+  setTabOrder(m_list, m_folderButton);
+
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(m_list, &QListWidget::itemSelectionChanged, this, &CCDDriveDlg::OnSelChange);
+  connect(m_folderButton, &QPushButton::clicked, this, &CCDDriveDlg::OnChooseFolder);
+}
+
+CCDDriveDlg::~CCDDriveDlg() = default;
+
+QString CCDDriveDlg::EntryText(char letter, const std::string& folder) {
+  return QStringLiteral("%1: %2").arg(QChar(letter), QString::fromStdString(folder));
+}
+
+void CCDDriveDlg::showEvent(QShowEvent* event) {
+  if (!m_initialised) {
+    OnInitDialog();
+  }
+  QDialog::showEvent(event);
+}
+
+void CCDDriveDlg::OnInitDialog() {
+  m_initialised = true;
+  m_filling = true;
+  m_list->clear();
+  int selection = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const char root[] = {letter, ':', '\\', '\0'};
+    if (static_cast<int>(m_drives.typeOfRoot(root)) > static_cast<int>(DriveType::NoRootDir)) {
+      m_list->addItem(EntryText(letter, m_drives.folder(letter).value_or(std::string())));
+      if (letter == m_driveLetter) {
+        selection = m_list->count() - 1;
+      }
+    }
+  }
+  m_list->setCurrentRow(selection);
+  m_folderButton->setEnabled(m_list->count() > 0);
+  m_filling = false;
+}
+
+void CCDDriveDlg::OnSelChange() {
+  if (m_filling) {
+    return;
+  }
+  const QListWidgetItem* item = m_list->currentItem();
+  if (item != nullptr && !item->text().isEmpty()) {
+    m_driveLetter = item->text().at(0).toLatin1();
+  }
+}
+
+void CCDDriveDlg::OnChooseFolder() {
+  QListWidgetItem* item = m_list->currentItem();
+  if (item == nullptr || item->text().isEmpty()) {
+    return;
+  }
+  const char letter = item->text().at(0).toLatin1();
+  const std::string start = m_drives.folder(letter).value_or(QDir::homePath().toStdString());
+  const std::optional<std::string> folder = m_dialogs.chooseFolder(this, start);
+  if (!folder) {
+    return;
+  }
+  m_chosenFolders[letter] = *folder;
+  m_drives.assign(letter, *folder, DriveType::CdRom);
+  m_filling = true;
+  item->setText(EntryText(letter, *folder));
+  m_filling = false;
+  // Pointing a letter at a folder is choosing that letter.
+  m_driveLetter = letter;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/drive_table.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class CommonDialogs;
+class QListWidget;
+class QPushButton;
+
+// "Choose CD letter": the existing drives in letter order, each as its letter, a colon and its
+// folder. The current letter's entry starts selected (the first entry when it is not listed), but
+// only a selection the user makes changes the letter. "Папка..." maps the selected letter to a
+// folder the user picks, which is how a disc mounted anywhere becomes a drive letter here.
+class CCDDriveDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* parent = nullptr);
+  ~CCDDriveDlg() override;
+
+  // Set by the caller before the dialog runs and read after it.
+  std::int32_t m_driveLetter = 'A';
+
+  // The folders picked with "Папка...", by letter; the caller stores them after OK.
+  const std::map<char, std::string>& chosenFolders() const { return m_chosenFolders; }
+
+  QListWidget* driveList() const { return m_list; }
+  QPushButton* folderButton() const { return m_folderButton; }
+
+  // Fills the list and selects the current letter's entry; runs when the dialog first shows.
+  void OnInitDialog();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void OnSelChange();
+  void OnChooseFolder();
+  static QString EntryText(char letter, const std::string& folder);
+
+  DriveTable m_drives;
+  CommonDialogs& m_dialogs;
+  std::map<char, std::string> m_chosenFolders;
+  QListWidget* m_list;
+  QPushButton* m_folderButton;
+  bool m_initialised = false;
+  bool m_filling = false;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/command_target.h"
+
+#include <span>
+#include <string_view>
+
+// What the string table says about one command: the status-bar prompt (text before "\n") and the
+// toolbar tooltip (text after it). Commands without a string have both empty.
+struct CommandStrings {
+  CommandId command;
+  int resourceId;
+  std::string_view prompt;
+  std::string_view tooltip;
+};
+
+// Every command with its resource number and strings, in CommandId order.
+std::span<const CommandStrings> AllCommands();
+const CommandStrings& StringsOf(CommandId command);
+
+// The main frame runs these itself; the others go to the active child window.
+bool IsFrameCommand(CommandId command);
+
+inline constexpr std::string_view kMainFrameCaption = "Pagorin";
+inline constexpr std::string_view kReadyPrompt = "Ready";

@@ -1,0 +1,53 @@
+#include "app/menu_layout.h"
+
+#include <array>
+
+namespace {
+
+constexpr MenuItemSpec kSeparator{std::nullopt, ""};
+
+constexpr std::array<MenuItemSpec, 4> kFileItems = {{
+    {CommandId::ToggleToolBar, "Убрать &Инструменты"},
+    {CommandId::ToggleStatusBar, "Убрать &Состояние"},
+    kSeparator,
+    {CommandId::Exit, "В&ыход"},
+}};
+
+constexpr std::array<MenuItemSpec, 4> kEditItems = {{
+    {CommandId::Copy, "&Копировать\tCtrl+C"},
+    kSeparator,
+    {CommandId::Find, "&Найти...\tCtrl+F"},
+    {CommandId::FindNext, "Найти &Следующие\tF3"},
+}};
+
+constexpr std::array<MenuItemSpec, 4> kSettingsItems = {{
+    {CommandId::Font, "&Шрифт"},
+    {CommandId::Background, "&Подложка"},
+    kSeparator,
+    {CommandId::CdDrive, "&Компакт диск"},
+}};
+
+constexpr std::array<MenuItemSpec, 6> kWindowItems = {{
+    {CommandId::Cascade, "&Упорядочить все"},
+    {CommandId::TileHorizontally, "&Разделить"},
+    {CommandId::ArrangeIcons, "&Расположить"},
+    kSeparator,
+    {CommandId::History, "&История"},
+    {CommandId::BookList, "&Список книг"},
+}};
+
+constexpr std::array<MenuItemSpec, 1> kHelpItems = {{
+    {CommandId::About, "&О программе"},
+}};
+
+constexpr std::array<MenuPopupSpec, 5> kMenu = {{
+    {"&Файл", kFileItems},
+    {"&Правка", kEditItems},
+    {"&Настройки", kSettingsItems},
+    {kWindowPopupTitle, kWindowItems},
+    {"&?", kHelpItems},
+}};
+
+}  // namespace
+
+std::span<const MenuPopupSpec> MainMenuLayout() { return kMenu; }

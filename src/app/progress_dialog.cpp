@@ -1,0 +1,45 @@
+#include "app/progress_dialog.h"
+
+#include "app/dialog_units.h"
+#include "app/progress_bar_ctrl.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+ProgressDialog::ProgressDialog(QWidget* parent)
+    : QFrame(parent), m_caption(new QLabel(QStringLiteral("Some Text"), this)), m_bar(new ProgressBarCtrl(this)) {
+  setObjectName(QStringLiteral("progressDialog"));
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  setLineWidth(2);
+  setAutoFillBackground(true);
+  const DialogUnits units(fontMetrics());
+  resize(units.size(220, 50));
+  m_caption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  units.place(*m_caption, 53, 13, 114, 11);
+  m_bar->setObjectName(QStringLiteral("progressBar"));
+  units.place(*m_bar, 15, 28, 189, 11);
+}
+
+ProgressDialog::~ProgressDialog() = default;
+
+int ShowProgressDialog(QWidget* parent, int rangeMax, const QString& caption,
+                       std::unique_ptr<ProgressDialog>& dialog, ProgressBarCtrl*& bar) {
+  dialog = std::make_unique<ProgressDialog>(parent);
+  dialog->hide();
+  const QRect around = parent != nullptr ? parent->rect() : QGuiApplication::primaryScreen()->availableGeometry();
+  dialog->move(around.center() - dialog->rect().center());
+  dialog->setEnabled(true);
+  dialog->show();
+  dialog->raise();
+  if (parent != nullptr) {
+    parent->repaint();
+  }
+  bar = dialog->progressBar();
+  bar->SetRange32(0, rangeMax);
+  bar->SetPos(0);
+  bar->SetStep(1);
+  dialog->captionLine()->setText(caption);
+  dialog->captionLine()->repaint();
+  return 1;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFrame>
+
+#include <memory>
+
+class QLabel;
+class ProgressBarCtrl;
+
+// A small panel with a caption line and a progress bar that shows inside the window whose long
+// operation it follows: a child of that window, not a window of its own.
+class ProgressDialog : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit ProgressDialog(QWidget* parent);
+  ~ProgressDialog() override;
+
+  QLabel* captionLine() const { return m_caption; }
+  ProgressBarCtrl* progressBar() const { return m_bar; }
+
+ private:
+  QLabel* m_caption;
+  ProgressBarCtrl* m_bar;
+};
+
+// Creates the dialog in parent, centred on it, with the bar from 0 to rangeMax at 0 (step 1)
+// and the caption line set; the parent is repainted at once. The caller advances the bar and
+// destroys the dialog when its work ends. Always gives 1.
+int ShowProgressDialog(QWidget* parent, int rangeMax, const QString& caption,
+                       std::unique_ptr<ProgressDialog>& dialog, ProgressBarCtrl*& bar);

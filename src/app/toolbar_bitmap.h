@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+
+// The toolbar's bitmap: seven 16 x 15 images side by side in sixteen colours, silver being the
+// background that shows through.
+inline constexpr int kToolBarImageWidth = 16;
+inline constexpr int kToolBarImageHeight = 15;
+inline constexpr int kToolBarImageCount = 7;
+
+QImage ToolBarBitmap();
+// The button image at an index of the bitmap, silver made transparent.
+QIcon ToolBarImage(int index);
