@@ -458,7 +458,6 @@ void CBookView::copy() {
 void CBookView::find() {
   if (!m_findDialog) {
     m_findDialog = new CFindDialog(this);
-    m_findDialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_findDialog, &CFindDialog::findRequested, this, &CBookView::runFind);
   }
   // The dialog starts from the selection when it is a part of one line, else from the last search.

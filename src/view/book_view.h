@@ -64,6 +64,7 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   int lineFromChar(int position) const;
   // Lines that fit whole in the window, at least 1.
   int linesPerPage() const;
+  int lineHeight() const { return m_lineHeight; }
 
   // Positions are held to the text; the anchor stays, the caret moves.
   void setSelection(int anchor, int caret);

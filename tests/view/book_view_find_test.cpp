@@ -1,0 +1,168 @@
+// Find and Find next in a book view, driven through the find dialog as a user would.
+#include "book_view_fixture.h"
+
+#include "platform/codepage.h"
+#include "view/find_dialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <string>
+
+namespace {
+
+// Positions: "Кот" 0, "котёнок" 4, "кот" 12, "КОТ" 25, "кот" 29.
+constexpr const char* kText = "Кот котёнок кот и кошка, КОТ кот";
+
+class BookViewFind : public BookViewTest {
+ protected:
+  CFindDialog* openDialog() {
+    view->find();
+    CFindDialog* dialog = view->findDialog();
+    EXPECT_NE(dialog, nullptr);
+    return dialog;
+  }
+
+  template <typename Widget>
+  static Widget* child(CFindDialog* dialog, const char* name) {
+    auto* widget = dialog->findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  // Fills the dialog and presses Find Next.
+  static void search(CFindDialog* dialog, const QString& what, bool matchCase, bool wholeWord, bool down) {
+    QLineEdit* edit = child<QLineEdit>(dialog, "findWhat");
+    edit->clear();
+    TypeText(edit, what);
+    if (child<QCheckBox>(dialog, "matchCase")->isChecked() != matchCase) {
+      QTest::mouseClick(child<QCheckBox>(dialog, "matchCase"), Qt::LeftButton);
+    }
+    if (child<QCheckBox>(dialog, "wholeWord")->isChecked() != wholeWord) {
+      QTest::mouseClick(child<QCheckBox>(dialog, "wholeWord"), Qt::LeftButton);
+    }
+    child<QRadioButton>(dialog, down ? "down" : "up")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(dialog, "findNext"), Qt::LeftButton);
+  }
+};
+
+struct FindCase {
+  const char* name;
+  const char* what;
+  bool matchCase;
+  bool wholeWord;
+  bool down;
+  int fromAnchor;
+  int fromCaret;
+  int start;  // the selection afterwards
+  int end;
+};
+
+class BookViewFindCases : public BookViewFind, public testing::WithParamInterface<FindCase> {};
+
+TEST_P(BookViewFindCases, SelectsWhatItFindsOrKeepsTheSelection) {
+  const FindCase& c = GetParam();
+  load(kText);
+  view->setSelection(c.fromAnchor, c.fromCaret);
+  search(openDialog(), QString::fromUtf8(c.what), c.matchCase, c.wholeWord, c.down);
+  EXPECT_EQ(view->selectionStart(), c.start);
+  EXPECT_EQ(view->selectionEnd(), c.end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BookViewFindCases,
+    testing::Values(FindCase{"DownIgnoringCase", "кот", false, false, true, 0, 0, 0, 3},
+                    FindCase{"DownMatchingCase", "кот", true, false, true, 0, 0, 4, 7},
+                    FindCase{"DownWholeWord", "кот", true, true, true, 0, 0, 12, 15},
+                    FindCase{"DownFromAFoundTextFindsTheNext", "кот", false, false, true, 0, 3, 4, 7},
+                    FindCase{"DownFromTheCaret", "кот", false, true, true, 13, 13, 25, 28},
+                    FindCase{"UpFromTheCaret", "кот", false, false, false, 24, 24, 12, 15},
+                    FindCase{"UpWholeWordMatchingCase", "Кот", true, true, false, 29, 32, 0, 3},
+                    FindCase{"UpFromAFoundTextFindsTheOneBefore", "кот", false, true, false, 25, 28, 12, 15},
+                    FindCase{"NotFoundKeepsTheSelection", "собака", false, false, true, 5, 9, 5, 9},
+                    FindCase{"DownDoesNotWrapToTheStart", "кошка", false, false, true, 20, 20, 20, 20},
+                    FindCase{"UpDoesNotWrapToTheEnd", "кошка", false, false, false, 5, 5, 5, 5},
+                    FindCase{"CharacterOutsideTheCodePageIsNotFound", "кот\u4e00", false, false, true, 2, 2, 2, 2}),
+    [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+
+TEST_F(BookViewFind, DialogIsModelessAndStartsFromTheSelectionOrTheLastSearch) {
+  load(kText);
+  view->setSelection(4, 11);
+  CFindDialog* dialog = openDialog();
+  EXPECT_FALSE(dialog->isModal());
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(dialog->what(), QStringLiteral("котёнок"));
+  search(dialog, QStringLiteral("кошка"), true, false, false);
+  EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open after a find";
+  QTest::mouseClick(child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+  EXPECT_FALSE(dialog->isVisible());
+
+  view->setSelection(0, 0);
+  CFindDialog* again = openDialog();
+  EXPECT_EQ(again->what(), QStringLiteral("кошка"));
+  EXPECT_TRUE(again->matchCase());
+  EXPECT_FALSE(again->wholeWord());
+  EXPECT_FALSE(again->down());
+}
+
+TEST_F(BookViewFind, FindNextRepeatsTheLastSearchAfterTheDialogClosed) {
+  load(kText);
+  search(openDialog(), QStringLiteral("кот"), false, true, true);
+  ASSERT_EQ(view->selectionStart(), 0);
+  view->findDialog()->close();
+  ASSERT_TRUE(view->handlesCommand(CommandId::FindNext));
+  view->onCommand(CommandId::FindNext);
+  EXPECT_EQ(view->selectionStart(), 12);
+  view->setFocus();
+  QTest::keyClick(view.get(), Qt::Key_F3);
+  EXPECT_EQ(view->selectionStart(), 25);
+  view->findNext();
+  EXPECT_EQ(view->selectionStart(), 29);
+  view->findNext();
+  EXPECT_EQ(view->selectionStart(), 29) << "no further match; the selection stays";
+  EXPECT_EQ(view->selectionEnd(), 32);
+}
+
+TEST_F(BookViewFind, FindNextInAnotherViewRepeatsTheSameSearch) {
+  load(kText);
+  search(openDialog(), QStringLiteral("кошка"), false, false, true);
+  CBookView other;
+  other.setText(AnsiText("мышка, кошка"));
+  other.findNext();
+  EXPECT_EQ(other.selectedText(), QStringLiteral("кошка"));
+}
+
+TEST_F(BookViewFind, CommandsNeedATextAndFindNextALastSearch) {
+  EXPECT_FALSE(view->handlesCommand(CommandId::Find)) << "empty view";
+  load(kText);
+  EXPECT_TRUE(view->handlesCommand(CommandId::Find));
+  EXPECT_FALSE(view->handlesCommand(CommandId::FindNext));
+  view->onCommand(CommandId::Find);
+  ASSERT_NE(view->findDialog(), nullptr);
+  EXPECT_TRUE(view->findDialog()->isVisible());
+  EXPECT_FALSE(child<QPushButton>(view->findDialog(), "findNext")->isEnabled()) << "nothing to find yet";
+}
+
+TEST_F(BookViewFind, FoundTextIsScrolledIntoView) {
+  std::string text;
+  for (int line = 0; line < 500; ++line) {
+    text += line == 420 ? "иголка в стоге\n" : "сено\n";
+  }
+  load(text);
+  for (const bool down : {true, false}) {
+    view->ScrollToLine(down ? 0 : 480);
+    TextSearch search;
+    search.what = Utf8ToAnsi("иголка");
+    search.down = down;
+    ASSERT_TRUE(view->findText(search));
+    const int line = view->lineFromChar(view->selectionStart());
+    EXPECT_EQ(line, 420);
+    EXPECT_LE(view->firstVisibleLine(), line);
+    EXPECT_LT(line, view->firstVisibleLine() + view->linesPerPage());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "book_view_fixture.h"
+
+#include "platform/codepage.h"
+#include "view/text_search.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <cmath>
+#include <cstring>
+
+void BookViewTest::SetUp() {
+  TheLastTextSearch() = {};
+  view = std::make_unique<CBookView>();
+  view->resize(420, 300);
+  view->ApplyViewFont(MonospaceFont(), 0);
+  view->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+}
+
+void BookViewTest::TearDown() {
+  view.reset();
+  TheLastTextSearch() = {};
+}
+
+LOGFONT BookViewTest::MonospaceFont(std::int32_t height) {
+  LOGFONT font = DefaultViewFont();
+  font.lfHeight = height;
+  std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
+  std::memcpy(font.lfFaceName, "DejaVu Sans Mono", sizeof "DejaVu Sans Mono");
+  return font;
+}
+
+std::shared_ptr<const std::string> BookViewTest::AnsiText(std::string_view utf8) {
+  return std::make_shared<const std::string>(Utf8ToAnsi(utf8));
+}
+
+int BookViewTest::columns() const {
+  const qreal advance = QFontMetricsF(view->textFont()).horizontalAdvance(QLatin1Char('x'));
+  return static_cast<int>(std::floor((view->viewport()->width() - 2 * CBookView::kMargin) / advance));
+}
+
+QPoint BookViewTest::cellCentre(int line, int column) const {
+  const qreal advance = QFontMetricsF(view->textFont()).horizontalAdvance(QLatin1Char('x'));
+  const int row = line - view->firstVisibleLine();
+  return QPoint(static_cast<int>(CBookView::kMargin + (column + 0.5) * advance),
+                row * view->lineHeight() + view->lineHeight() / 2);
+}
+
+std::vector<int> ColumnWrapStarts(std::string_view text, int columns) {
+  std::vector<int> starts{0};
+  std::size_t paragraphStart = 0;
+  for (;;) {
+    const std::size_t paragraphEnd = std::min(text.find('\n', paragraphStart), text.size());
+    int used = 0;  // columns taken on the current line, with the blank after each word
+    std::size_t wordStart = paragraphStart;
+    while (wordStart < paragraphEnd) {
+      const std::size_t wordEnd = std::min(text.find(' ', wordStart), paragraphEnd);
+      int left = static_cast<int>(wordEnd - wordStart);
+      int at = static_cast<int>(wordStart);
+      if (used > 0 && used + left > columns) {
+        starts.push_back(at);
+        used = 0;
+      }
+      while (used == 0 && left > columns) {
+        at += columns;
+        left -= columns;
+        starts.push_back(at);
+      }
+      used += left + 1;
+      wordStart = wordEnd + 1;
+    }
+    if (paragraphEnd == text.size()) {
+      return starts;
+    }
+    paragraphStart = paragraphEnd + 1;
+    starts.push_back(static_cast<int>(paragraphStart));
+  }
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+  for (const QChar character : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+    QApplication::sendEvent(widget, &release);
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "view/book_view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+// A shown book view in a monospace font, so that wrapping can be foreseen by counting columns.
+class BookViewTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  static LOGFONT MonospaceFont(std::int32_t height = -13);
+  // A code page 1251 text from UTF-8.
+  static std::shared_ptr<const std::string> AnsiText(std::string_view utf8);
+
+  void load(std::string_view utf8) { view->setText(AnsiText(utf8)); }
+  // How many characters of the monospace font fit in a line of the view.
+  int columns() const;
+  // The middle of a character cell of a visible line, in viewport coordinates.
+  QPoint cellCentre(int line, int column) const;
+
+  std::unique_ptr<CBookView> view;
+};
+
+// Types any text into a widget, one key event per character (QTest's helpers know only Latin-1).
+void TypeText(QWidget* widget, const QString& text);
+
+// The starts of the lines that wrapping at that many columns gives a text of words parted by
+// single blanks and paragraphs parted by LF.
+std::vector<int> ColumnWrapStarts(std::string_view text, int columns);
