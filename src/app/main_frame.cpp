@@ -265,10 +265,11 @@ QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId ico
 }
 
 void CMainFrame::bringToFront(QMdiSubWindow& child) {
-  // Back from minimised or maximised to its normal size, in front, with the focus.
+  // Back from minimised or maximised to its normal size, in front, with the focus. Activated
+  // first: activation passes a maximised state on from the window that was active.
+  m_mdiArea->setActiveSubWindow(&child);
   child.showNormal();
   child.show();
-  m_mdiArea->setActiveSubWindow(&child);
   child.setFocus();
 }
 

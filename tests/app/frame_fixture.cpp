@@ -1,0 +1,81 @@
+#include "frame_fixture.h"
+
+#include "app/command_table.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+
+std::optional<CommonDialogs::FontChoice> ScriptedCommonDialogs::chooseFont(QWidget* owner, const LOGFONT& font,
+                                                                           COLORREF colour) {
+  fontCalls.push_back(FontCall{font, colour, owner});
+  if (fontAnswers.empty()) {
+    return std::nullopt;
+  }
+  auto answer = fontAnswers.front();
+  fontAnswers.pop_front();
+  return answer;
+}
+
+std::optional<COLORREF> ScriptedCommonDialogs::chooseColor(QWidget*, COLORREF colour) {
+  colourCalls.push_back(colour);
+  if (colourAnswers.empty()) {
+    return std::nullopt;
+  }
+  auto answer = colourAnswers.front();
+  colourAnswers.pop_front();
+  return answer;
+}
+
+std::optional<std::string> ScriptedCommonDialogs::chooseFolder(QWidget*, const std::string& startFolder) {
+  folderCalls.push_back(startFolder);
+  if (folderAnswers.empty()) {
+    return std::nullopt;
+  }
+  auto answer = folderAnswers.front();
+  folderAnswers.pop_front();
+  return answer;
+}
+
+TargetChildFrame::TargetChildFrame(std::set<CommandId> handled, const QString& title) : m_handled(std::move(handled)) {
+  auto* content = new QWidget(this);
+  content->setFocusPolicy(Qt::StrongFocus);
+  setWidget(content);
+  setWindowTitle(title);
+}
+
+FrameFixture::FrameFixture() : m_frame(std::make_unique<CMainFrame>(settings)) {
+  auto scripted = std::make_unique<ScriptedCommonDialogs>();
+  dialogs = scripted.get();
+  m_frame->setCommonDialogs(std::move(scripted));
+  drives.assign('C', "/", DriveType::Fixed);
+  m_frame->setDriveTableSource([this](const SettingsStore&) { return drives; });
+  m_frame->setLockKeyReader([this] { return lockKeys; });
+  m_frame->LoadFrame();
+  m_frame->show();
+  QApplication::setActiveWindow(m_frame.get());
+}
+
+FrameFixture::~FrameFixture() {
+  m_frame.reset();
+  runDeferredDeletes();
+}
+
+void FrameFixture::press(QKeyCombination key) {
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr || target->window() != m_frame.get()) {
+    target = m_frame.get();
+  }
+  QTest::keyClick(target, key.key(), key.keyboardModifiers());
+}
+
+void FrameFixture::runDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+std::vector<CommandId> AllCommandIds() {
+  std::vector<CommandId> ids;
+  for (const CommandStrings& strings : AllCommands()) {
+    ids.push_back(strings.command);
+  }
+  return ids;
+}

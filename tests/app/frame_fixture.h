@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/command_target.h"
+#include "app/common_dialogs.h"
+#include "app/lock_key_state.h"
+#include "app/main_frame.h"
+#include "platform/drive_table.h"
+#include "platform/settings_store.h"
+
+#include <QMdiSubWindow>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+// Common dialogs that answer from a script and record what they were started with; an answer
+// that was not scripted is Cancel.
+class ScriptedCommonDialogs final : public CommonDialogs {
+ public:
+  struct FontCall {
+    LOGFONT font;
+    COLORREF colour;
+    QWidget* owner;
+  };
+
+  std::deque<std::optional<FontChoice>> fontAnswers;
+  std::deque<std::optional<COLORREF>> colourAnswers;
+  std::deque<std::optional<std::string>> folderAnswers;
+  std::vector<FontCall> fontCalls;
+  std::vector<COLORREF> colourCalls;
+  std::vector<std::string> folderCalls;
+
+  std::optional<FontChoice> chooseFont(QWidget* owner, const LOGFONT& font, COLORREF colour) override;
+  std::optional<COLORREF> chooseColor(QWidget* owner, COLORREF colour) override;
+  std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) override;
+};
+
+// A child window that takes the commands it is told to and records each one it runs.
+class TargetChildFrame : public QMdiSubWindow, public CommandTarget {
+ public:
+  explicit TargetChildFrame(std::set<CommandId> handled, const QString& title = QString());
+
+  bool handlesCommand(CommandId command) const override { return m_handled.count(command) != 0; }
+  void onCommand(CommandId command) override { received.push_back(command); }
+
+  std::vector<CommandId> received;
+
+ private:
+  std::set<CommandId> m_handled;
+};
+
+// A main frame over settings in memory, with scripted dialogs, a fixed drive table and lock keys
+// read from a variable, shown and active.
+class FrameFixture {
+ public:
+  FrameFixture();
+  ~FrameFixture();
+
+  CMainFrame& frame() { return *m_frame; }
+  // Presses a key on the main window as the user would, wherever the focus is inside it.
+  void press(QKeyCombination key);
+  // Deletes what was closed with a deferred delete, as the event loop would.
+  static void runDeferredDeletes();
+
+  MemorySettingsStore settings;
+  ScriptedCommonDialogs* dialogs;  // owned by the frame
+  DriveTable drives;
+  LockKeyState lockKeys;
+
+ private:
+  std::unique_ptr<CMainFrame> m_frame;
+};
+
+// All commands of the enumeration, in order.
+std::vector<CommandId> AllCommandIds();

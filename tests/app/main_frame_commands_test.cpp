@@ -1,0 +1,260 @@
+#include "frame_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+std::set<CommandId> ChildCommands() {
+  return {CommandId::Copy,  CommandId::Find, CommandId::FindNext, CommandId::Cut,
+          CommandId::Paste, CommandId::Undo, CommandId::NextPane, CommandId::PreviousPane};
+}
+
+struct KeyCase {
+  QKeyCombination key;
+  CommandId command;
+  const char* name;
+};
+
+// Every key of the accelerator table.
+const std::vector<KeyCase> kChildKeys = {
+    {Qt::CTRL | Qt::Key_C, CommandId::Copy, "Ctrl+C"},
+    {Qt::CTRL | Qt::Key_F, CommandId::Find, "Ctrl+F"},
+    {Qt::CTRL | Qt::Key_V, CommandId::Paste, "Ctrl+V"},
+    {Qt::ALT | Qt::Key_Backspace, CommandId::Undo, "Alt+Backspace"},
+    {Qt::SHIFT | Qt::Key_Delete, CommandId::Cut, "Shift+Delete"},
+    {QKeyCombination(Qt::Key_F3), CommandId::FindNext, "F3"},
+    {QKeyCombination(Qt::Key_F6), CommandId::NextPane, "F6"},
+    {Qt::SHIFT | Qt::Key_F6, CommandId::PreviousPane, "Shift+F6"},
+    {Qt::CTRL | Qt::Key_Insert, CommandId::Copy, "Ctrl+Insert"},
+    {Qt::SHIFT | Qt::Key_Insert, CommandId::Paste, "Shift+Insert"},
+    {Qt::CTRL | Qt::Key_X, CommandId::Cut, "Ctrl+X"},
+    {Qt::CTRL | Qt::Key_Z, CommandId::Undo, "Ctrl+Z"},
+};
+
+TEST(MainFrameKeys, EveryChildKeyReachesTheActiveChildWithItsCommand) {
+  FrameFixture fixture;
+  auto* child = new TargetChildFrame(ChildCommands());
+  fixture.frame().CreateNewChild(child, WindowIconId::BookView);
+  for (const KeyCase& key : kChildKeys) {
+    child->received.clear();
+    fixture.press(key.key);
+    EXPECT_EQ(child->received, std::vector<CommandId>{key.command}) << key.name;
+  }
+}
+
+TEST(MainFrameKeys, CtrlLAndCtrlHRunTheListCommands) {
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  fixture.press(Qt::CTRL | Qt::Key_L);
+  ASSERT_NE(frame.bookListFrame(), nullptr);
+  EXPECT_EQ(frame.historyFrame(), nullptr);
+  fixture.press(Qt::CTRL | Qt::Key_H);
+  ASSERT_NE(frame.historyFrame(), nullptr);
+  EXPECT_EQ(frame.activeChild(), frame.historyFrame());
+  EXPECT_EQ(frame.mdiArea()->subWindowList().size(), 2);
+}
+
+TEST(MainFrameKeys, KeysOfACommandThatNoWindowTakesDoNothing) {
+  FrameFixture fixture;
+  auto* findOnly = new TargetChildFrame({CommandId::Find});
+  fixture.frame().CreateNewChild(findOnly, WindowIconId::BookList);
+  for (const KeyCase& key : kChildKeys) {
+    fixture.press(key.key);
+  }
+  EXPECT_EQ(findOnly->received, std::vector<CommandId>{CommandId::Find});
+}
+
+TEST(MainFrameCommands, ChildCommandsAreEnabledOnlyWhileTheActiveChildTakesThem) {
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  for (CommandId command : ChildCommands()) {
+    EXPECT_FALSE(frame.commandAction(command)->isEnabled()) << "no child window: " << static_cast<int>(command);
+  }
+  auto* findOnly = new TargetChildFrame({CommandId::Find, CommandId::FindNext});
+  frame.CreateNewChild(findOnly, WindowIconId::BookList);
+  auto* plain = frame.CreateNewChild(new QMdiSubWindow, WindowIconId::History);
+  for (CommandId command : ChildCommands()) {
+    EXPECT_FALSE(frame.commandAction(command)->isEnabled()) << "a child that takes no commands";
+  }
+  frame.mdiArea()->setActiveSubWindow(findOnly);
+  for (CommandId command : ChildCommands()) {
+    EXPECT_EQ(frame.commandAction(command)->isEnabled(), findOnly->handlesCommand(command))
+        << static_cast<int>(command);
+  }
+  frame.mdiArea()->setActiveSubWindow(plain);
+  EXPECT_FALSE(frame.commandAction(CommandId::Find)->isEnabled());
+  // A disabled command does nothing, even when run directly.
+  frame.OnCommand(CommandId::Find);
+  EXPECT_TRUE(findOnly->received.empty());
+}
+
+TEST(MainFrameCommands, FrameCommandsAreAlwaysEnabledAndWindowCommandsWhileAChildExists) {
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  const std::vector<CommandId> always = {CommandId::BookList, CommandId::History, CommandId::Font,
+                                         CommandId::Background, CommandId::CdDrive, CommandId::About,
+                                         CommandId::ToggleToolBar, CommandId::ToggleStatusBar, CommandId::Exit};
+  const std::vector<CommandId> windowCommands = {CommandId::Cascade, CommandId::TileHorizontally,
+                                                 CommandId::ArrangeIcons};
+  for (CommandId command : always) {
+    EXPECT_TRUE(frame.commandAction(command)->isEnabled()) << static_cast<int>(command);
+  }
+  for (CommandId command : windowCommands) {
+    EXPECT_FALSE(frame.commandAction(command)->isEnabled()) << static_cast<int>(command);
+  }
+  frame.OnBookList();
+  for (CommandId command : windowCommands) {
+    EXPECT_TRUE(frame.commandAction(command)->isEnabled()) << static_cast<int>(command);
+  }
+}
+
+TEST(MainFrameCommands, StateFollowsAChildWhoseAbilityChangesWithoutAFocusChange) {
+  // A selection made with the keyboard: the child starts to take Copy; the key release that
+  // made the selection brings the command up to date, so that Ctrl+C then works.
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  auto* child = new TargetChildFrame({});
+  frame.CreateNewChild(child, WindowIconId::BookView);
+  EXPECT_FALSE(frame.commandAction(CommandId::Copy)->isEnabled());
+  auto* growing = new TargetChildFrame({CommandId::Copy});
+  frame.CreateNewChild(growing, WindowIconId::BookView);
+  frame.mdiArea()->setActiveSubWindow(child);
+  EXPECT_FALSE(frame.commandAction(CommandId::Copy)->isEnabled());
+  frame.mdiArea()->setActiveSubWindow(growing);
+  QTest::keyRelease(growing->widget(), Qt::Key_Shift);
+  EXPECT_TRUE(frame.commandAction(CommandId::Copy)->isEnabled());
+  fixture.press(Qt::CTRL | Qt::Key_C);
+  EXPECT_EQ(growing->received, std::vector<CommandId>{CommandId::Copy});
+}
+
+struct RaiseCase {
+  const char* name;
+  QKeyCombination key;
+  std::function<QMdiSubWindow*(CMainFrame&)> window;
+};
+
+TEST(MainFrameLists, TheListCommandsBringTheirOneWindowBackFromMinimisedOrMaximised) {
+  const std::vector<RaiseCase> cases = {
+      {"Ctrl+L", Qt::CTRL | Qt::Key_L, [](CMainFrame& f) { return f.bookListFrame(); }},
+      {"Ctrl+H", Qt::CTRL | Qt::Key_H, [](CMainFrame& f) { return f.historyFrame(); }},
+  };
+  const std::vector<std::pair<const char*, std::function<void(QMdiSubWindow&)>>> states = {
+      {"minimised", [](QMdiSubWindow& w) { w.showMinimized(); }},
+      {"maximised", [](QMdiSubWindow& w) { w.showMaximized(); }},
+      {"behind another", [](QMdiSubWindow&) {}},
+  };
+  for (const RaiseCase& raise : cases) {
+    for (const auto& [stateName, putAway] : states) {
+      FrameFixture fixture;
+      CMainFrame& frame = fixture.frame();
+      fixture.press(raise.key);
+      QMdiSubWindow* window = raise.window(frame);
+      ASSERT_NE(window, nullptr) << raise.name;
+      putAway(*window);
+      frame.CreateNewChild(new TargetChildFrame({}), WindowIconId::BookView);
+      ASSERT_NE(frame.activeChild(), window);
+
+      fixture.press(raise.key);
+      EXPECT_EQ(raise.window(frame), window) << raise.name << " " << stateName << ": the same window";
+      EXPECT_EQ(frame.activeChild(), window) << raise.name << " " << stateName;
+      EXPECT_FALSE(window->isMinimized()) << raise.name << " " << stateName;
+      EXPECT_FALSE(window->isMaximized()) << raise.name << " " << stateName;
+      EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == window)
+          << raise.name << " " << stateName << ": the focus is in the window";
+      EXPECT_EQ(frame.mdiArea()->subWindowList().size(), 2) << raise.name << " " << stateName;
+    }
+  }
+}
+
+TEST(MainFrameLists, AfterTheHistoryWindowClosedCtrlHCreatesANewOne) {
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  fixture.press(Qt::CTRL | Qt::Key_H);
+  QPointer<QMdiSubWindow> first = frame.historyFrame();
+  ASSERT_TRUE(first);
+  first->close();
+  FrameFixture::runDeferredDeletes();
+  EXPECT_FALSE(first) << "the window deleted itself";
+  EXPECT_EQ(frame.historyFrame(), nullptr);
+  fixture.press(Qt::CTRL | Qt::Key_H);
+  ASSERT_NE(frame.historyFrame(), nullptr);
+  EXPECT_TRUE(frame.historyFrame()->isVisible());
+  EXPECT_EQ(frame.mdiArea()->subWindowList().size(), 1);
+}
+
+TEST(MainFrameLists, OnHistoryClosedForgetsTheWindowAndAPluggedFactoryMakesIt) {
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  int made = 0;
+  frame.setHistoryFactory([&made](CMainFrame&) {
+    ++made;
+    return new TargetChildFrame({}, QStringLiteral("History"));
+  });
+  frame.OnHistory();
+  QMdiSubWindow* first = frame.historyFrame();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->windowTitle(), QStringLiteral("History"));
+  EXPECT_EQ(frame.OnHistoryClosed(), 1);
+  EXPECT_EQ(frame.historyFrame(), nullptr);
+  frame.OnHistory();
+  EXPECT_EQ(made, 2);
+}
+
+TEST(MainFrameLists, TheBookListLoaderRunsOnceOnTheNewWindow) {
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  std::vector<QMdiSubWindow*> loaded;
+  frame.setBookListFactory([](CMainFrame&) { return new TargetChildFrame({}); },
+                           [&loaded](QMdiSubWindow& window) { loaded.push_back(&window); });
+  frame.OnBookList();
+  frame.OnBookList();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0], frame.bookListFrame());
+}
+
+TEST(MainFrameBars, TheToggleItemsHideAndShowTheBarsWithACheckWhileVisible) {
+  const std::vector<std::pair<CommandId, std::function<QWidget*(CMainFrame&)>>> bars = {
+      {CommandId::ToggleToolBar, [](CMainFrame& f) -> QWidget* { return f.toolBar(); }},
+      {CommandId::ToggleStatusBar, [](CMainFrame& f) -> QWidget* { return f.statusBar(); }},
+  };
+  for (const auto& [command, bar] : bars) {
+    FrameFixture fixture;
+    CMainFrame& frame = fixture.frame();
+    QAction* toggle = frame.commandAction(command);
+    EXPECT_TRUE(bar(frame)->isVisible());
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_FALSE(bar(frame)->isVisible());
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_TRUE(bar(frame)->isVisible());
+    EXPECT_TRUE(toggle->isChecked());
+  }
+}
+
+TEST(MainFrameBars, AHiddenToolBarIsBackAtTheTopAtTheNextStart) {
+  {
+    FrameFixture fixture;
+    fixture.frame().commandAction(CommandId::ToggleToolBar)->trigger();
+    ASSERT_FALSE(fixture.frame().toolBar()->isVisible());
+  }
+  FrameFixture restarted;
+  EXPECT_TRUE(restarted.frame().toolBar()->isVisible());
+  EXPECT_EQ(restarted.frame().toolBarArea(restarted.frame().toolBar()), Qt::TopToolBarArea);
+  EXPECT_TRUE(restarted.settings.writeLog().empty()) << "bar state is not stored";
+}
+
+TEST(MainFrameCommands, ExitClosesTheMainWindow) {
+  FrameFixture fixture;
+  fixture.frame().commandAction(CommandId::Exit)->trigger();
+  EXPECT_FALSE(fixture.frame().isVisible());
+}
+
+}  // namespace

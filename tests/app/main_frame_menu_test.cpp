@@ -1,0 +1,121 @@
+#include "frame_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+struct ExpectedPopup {
+  const char* title;
+  std::vector<const char*> items;  // "-" for a separator
+};
+
+// The menu bar as the user sees it, item by item.
+const std::vector<ExpectedPopup> kExpectedMenu = {
+    {"&Файл", {"Убрать &Инструменты", "Убрать &Состояние", "-", "В&ыход"}},
+    {"&Правка", {"&Копировать\tCtrl+C", "-", "&Найти...\tCtrl+F", "Найти &Следующие\tF3"}},
+    {"&Настройки", {"&Шрифт", "&Подложка", "-", "&Компакт диск"}},
+    {"&Окно", {"&Упорядочить все", "&Разделить", "&Расположить", "-", "&История", "&Список книг"}},
+    {"&?", {"&О программе"}},
+};
+
+QStringList TextsOf(const QMenu& menu) {
+  QStringList texts;
+  for (const QAction* action : menu.actions()) {
+    texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  }
+  return texts;
+}
+
+TEST(MainFrameMenu, PopupsAndItemsCarryTheirExactTexts) {
+  FrameFixture fixture;
+  const QList<QAction*> popups = fixture.frame().menuBar()->actions();
+  ASSERT_EQ(popups.size(), static_cast<qsizetype>(kExpectedMenu.size()));
+  for (std::size_t i = 0; i < kExpectedMenu.size(); ++i) {
+    QAction* popup = popups[static_cast<qsizetype>(i)];
+    EXPECT_EQ(popup->text(), QString::fromUtf8(kExpectedMenu[i].title));
+    ASSERT_NE(popup->menu(), nullptr);
+    QStringList expected;
+    for (const char* item : kExpectedMenu[i].items) {
+      expected << QString::fromUtf8(item);
+    }
+    EXPECT_EQ(TextsOf(*popup->menu()), expected) << kExpectedMenu[i].title;
+  }
+}
+
+TEST(MainFrameMenu, EachItemIsTheActionOfItsCommand) {
+  const std::vector<std::pair<const char*, CommandId>> items = {
+      {"Убрать &Инструменты", CommandId::ToggleToolBar}, {"Убрать &Состояние", CommandId::ToggleStatusBar},
+      {"В&ыход", CommandId::Exit},                        {"&Копировать\tCtrl+C", CommandId::Copy},
+      {"&Найти...\tCtrl+F", CommandId::Find},            {"Найти &Следующие\tF3", CommandId::FindNext},
+      {"&Шрифт", CommandId::Font},                        {"&Подложка", CommandId::Background},
+      {"&Компакт диск", CommandId::CdDrive},              {"&Упорядочить все", CommandId::Cascade},
+      {"&Разделить", CommandId::TileHorizontally},        {"&Расположить", CommandId::ArrangeIcons},
+      {"&История", CommandId::History},                   {"&Список книг", CommandId::BookList},
+      {"&О программе", CommandId::About},
+  };
+  FrameFixture fixture;
+  std::map<QString, QAction*> byText;
+  for (QAction* popup : fixture.frame().menuBar()->actions()) {
+    for (QAction* action : popup->menu()->actions()) {
+      byText[action->text()] = action;
+    }
+  }
+  for (const auto& [text, command] : items) {
+    const auto found = byText.find(QString::fromUtf8(text));
+    ASSERT_NE(found, byText.end()) << text;
+    EXPECT_EQ(found->second, fixture.frame().commandAction(command)) << text;
+  }
+}
+
+TEST(MainFrameMenu, TheWindowPopupListsTheChildWindowsAfterItsItems) {
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  QMenu* window = frame.windowMenu();
+  emit window->aboutToShow();
+  EXPECT_EQ(window->actions().size(), 6) << "no children: no list and no separator before it";
+
+  auto* first = frame.CreateNewChild(new TargetChildFrame({}, QStringLiteral("Первая")), WindowIconId::BookView);
+  auto* second = frame.CreateNewChild(new TargetChildFrame({}, QStringLiteral("Вторая")), WindowIconId::BookView);
+  emit window->aboutToShow();
+  QStringList texts = TextsOf(*window);
+  ASSERT_EQ(texts.size(), 9);
+  EXPECT_EQ(texts.mid(6), (QStringList{"-", "&1 Первая", "&2 Вторая"}));
+  EXPECT_FALSE(window->actions()[7]->isChecked());
+  EXPECT_TRUE(window->actions()[8]->isChecked()) << "the active child is checked";
+
+  // Choosing an entry activates that window, from minimised too.
+  first->showMinimized();
+  window->actions()[7]->trigger();
+  EXPECT_EQ(frame.activeChild(), first);
+  EXPECT_FALSE(first->isMinimized());
+
+  // Shown again, the list follows the windows that are left, without duplicating itself.
+  second->close();
+  FrameFixture::runDeferredDeletes();
+  emit window->aboutToShow();
+  texts = TextsOf(*window);
+  EXPECT_EQ(texts.mid(6), (QStringList{"-", "&1 Первая"}));
+}
+
+TEST(MainFrameMenu, BeyondNineWindowsTheEntriesHaveNoMnemonic) {
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  for (int i = 1; i <= 10; ++i) {
+    frame.CreateNewChild(new TargetChildFrame({}, QStringLiteral("W%1").arg(i)), WindowIconId::BookView);
+  }
+  emit frame.windowMenu()->aboutToShow();
+  const QStringList texts = TextsOf(*frame.windowMenu());
+  EXPECT_EQ(texts[7], QStringLiteral("&1 W1"));
+  EXPECT_EQ(texts[15], QStringLiteral("&9 W9"));
+  EXPECT_EQ(texts[16], QStringLiteral("10 W10"));
+}
+
+}  // namespace
