@@ -308,19 +308,16 @@ bool CBookView::navigate(QKeyEvent* event) {
   const int length = static_cast<int>(text().size());
   switch (event->key()) {
     case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const bool forward = event->key() == Qt::Key_Right;
       if (!extend && hasSelection()) {
-        moveCaret(selectionStart(), false);
+        // Without Shift an arrow ends the selection at its side.
+        moveCaret(forward ? selectionEnd() : selectionStart(), false);
       } else {
-        moveCaret(stepLeft(m_caret), extend);
+        moveCaret(forward ? stepRight(m_caret) : stepLeft(m_caret), extend);
       }
       return true;
-    case Qt::Key_Right:
-      if (!extend && hasSelection()) {
-        moveCaret(selectionEnd(), false);
-      } else {
-        moveCaret(stepRight(m_caret), extend);
-      }
-      return true;
+    }
     case Qt::Key_Up:
       if (caretLine() > 0) {
         moveCaretToLine(caretLine() - 1, extend);
