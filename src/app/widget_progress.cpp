@@ -3,27 +3,31 @@
 #include "app/progress_bar_ctrl.h"
 #include "app/progress_dialog.h"
 
+#include <memory>
+
 WidgetProgress::WidgetProgress(QWidget* parent) : m_parent(parent) {}
 
 WidgetProgress::~WidgetProgress() { close(); }
 
+ProgressDialog* WidgetProgress::dialog() const { return m_dialog.data(); }
+
 void WidgetProgress::open(std::string_view caption, int low, int high) {
   close();
+  std::unique_ptr<ProgressDialog> dialog;
+  ProgressBarCtrl* bar = nullptr;
   ShowProgressDialog(m_parent.data(), high, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                     m_dialog, m_bar);
+                     dialog, bar);
   if (low != 0) {
-    m_bar->SetRange32(low, high);
-    m_bar->SetPos(low);
+    bar->SetRange32(low, high);
+    bar->SetPos(low);
   }
+  m_dialog = dialog.release();
 }
 
 void WidgetProgress::advance(int delta) {
-  if (m_bar != nullptr) {
-    m_bar->DeltaPos(delta);
+  if (m_dialog) {
+    m_dialog->progressBar()->DeltaPos(delta);
   }
 }
 
-void WidgetProgress::close() {
-  m_bar = nullptr;
-  m_dialog.reset();
-}
+void WidgetProgress::close() { delete m_dialog.data(); }

@@ -5,10 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <memory>
-
 class ProgressDialog;
-class ProgressBarCtrl;
 
 // The progress of a core operation shown as a progress dialog in the window that started it.
 class WidgetProgress final : public ProgressSeam {
@@ -20,10 +17,10 @@ class WidgetProgress final : public ProgressSeam {
   void advance(int delta) override;
   void close() override;
 
-  ProgressDialog* dialog() const { return m_dialog.get(); }
+  ProgressDialog* dialog() const;
 
  private:
   QPointer<QWidget> m_parent;
-  std::unique_ptr<ProgressDialog> m_dialog;
-  ProgressBarCtrl* m_bar = nullptr;
+  // Watched rather than owned: a parent window destroyed first takes its dialog with it.
+  QPointer<ProgressDialog> m_dialog;
 };

@@ -1,0 +1,111 @@
+#include "app/progress_bar_ctrl.h"
+#include "app/progress_dialog.h"
+#include "app/widget_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+// A shown parent window of a given size, as the book list, the main window or a book's window.
+class ProgressDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_parent.resize(640, 480);
+    m_parent.show();
+  }
+  QWidget m_parent;
+};
+
+TEST_F(ProgressDialogTest, ShowsAsAChildCentredOnItsParentWithTheCaption) {
+  for (const QSize size : {QSize(640, 480), QSize(400, 300), QSize(1000, 200)}) {
+    m_parent.resize(size);
+    std::unique_ptr<ProgressDialog> dialog;
+    ProgressBarCtrl* bar = nullptr;
+    EXPECT_EQ(ShowProgressDialog(&m_parent, 100, QStringLiteral("Loading DataBase"), dialog, bar), 1);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(bar, dialog->progressBar());
+    EXPECT_EQ(dialog->parentWidget(), &m_parent);
+    EXPECT_FALSE(dialog->isWindow()) << "inside the parent, not a window of its own";
+    EXPECT_TRUE(dialog->isVisible());
+    const QPoint offCentre = dialog->geometry().center() - m_parent.rect().center();
+    EXPECT_LE(std::abs(offCentre.x()), 1) << size.width() << "x" << size.height();
+    EXPECT_LE(std::abs(offCentre.y()), 1) << size.width() << "x" << size.height();
+    EXPECT_EQ(dialog->captionLine()->text(), QStringLiteral("Loading DataBase"));
+    EXPECT_EQ(bar->low(), 0);
+    EXPECT_EQ(bar->high(), 100);
+    EXPECT_EQ(bar->GetPos(), 0);
+    EXPECT_EQ(bar->step(), 1);
+    EXPECT_EQ(bar->value(), bar->minimum());
+  }
+}
+
+TEST_F(ProgressDialogTest, TheBarStopsAtBothEndsOfItsRange) {
+  struct Case {
+    int rangeMax;
+    std::vector<int> deltas;
+    int position;
+    double fill;
+  };
+  const std::vector<Case> cases = {
+      {0, {5, 5}, 0, 0.0},              // an empty text: the bar stays empty
+      {100, {25, 25}, 50, 0.5},
+      {100, {60, 60}, 100, 1.0},        // past the end: full
+      {100, {2147483647, 5}, 100, 1.0}, // no wrap past the end
+      {100, {10, -50}, 0, 0.0},         // nor below the start
+      {3, {1}, 1, 1.0 / 3},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<ProgressDialog> dialog;
+    ProgressBarCtrl* bar = nullptr;
+    ShowProgressDialog(&m_parent, c.rangeMax, QStringLiteral("Loading Text"), dialog, bar);
+    for (int delta : c.deltas) {
+      bar->DeltaPos(delta);
+    }
+    EXPECT_EQ(bar->GetPos(), c.position) << "range " << c.rangeMax;
+    EXPECT_DOUBLE_EQ(bar->fillFraction(), c.fill) << "range " << c.rangeMax;
+    EXPECT_NEAR(static_cast<double>(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), c.fill,
+                1e-3)
+        << "what the bar shows, range " << c.rangeMax;
+  }
+}
+
+TEST_F(ProgressDialogTest, TheSeamShowsTheDialogInItsWindowAndRemovesIt) {
+  WidgetProgress progress(&m_parent);
+  EXPECT_EQ(progress.dialog(), nullptr);
+  progress.open("Unpacking Archive", 0, 1000);
+  ASSERT_NE(progress.dialog(), nullptr);
+  EXPECT_EQ(progress.dialog()->parentWidget(), &m_parent);
+  EXPECT_EQ(progress.dialog()->captionLine()->text(), QStringLiteral("Unpacking Archive"));
+  progress.advance(250);
+  progress.advance(250);
+  EXPECT_EQ(progress.dialog()->progressBar()->GetPos(), 500);
+  progress.advance(5000);
+  EXPECT_EQ(progress.dialog()->progressBar()->GetPos(), 1000);
+  progress.close();
+  EXPECT_EQ(progress.dialog(), nullptr);
+  EXPECT_TRUE(m_parent.findChildren<ProgressDialog*>().isEmpty());
+  progress.advance(1);  // after close: nothing to move, nothing breaks
+}
+
+TEST_F(ProgressDialogTest, ADialogLeftOpenGoesWithTheSeamOrWithItsParent) {
+  {
+    WidgetProgress progress(&m_parent);
+    progress.open("Loading Text", 0, 10);
+  }
+  EXPECT_TRUE(m_parent.findChildren<ProgressDialog*>().isEmpty());
+  auto parent = std::make_unique<QWidget>();
+  WidgetProgress orphan(parent.get());
+  orphan.open("Loading Text", 0, 10);
+  parent.reset();
+  orphan.advance(3);
+  orphan.close();
+  // A second open on a seam whose window is gone shows the dialog on its own.
+  orphan.open("Loading Text", 0, 10);
+  ASSERT_NE(orphan.dialog(), nullptr);
+  EXPECT_EQ(orphan.dialog()->parentWidget(), nullptr);
+}
+
+}  // namespace
