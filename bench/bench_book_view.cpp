@@ -27,13 +27,16 @@ namespace {
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 
+// One application for every widget of the run, on the offscreen platform. It is never
+// destroyed: at exit Qt's own statics may already be gone.
 void EnsureApplication() {
   static int argc = 1;
   static char name[] = "pagorin_bench";
   static char* argv[] = {name, nullptr};
-  static const bool offscreen = [] { return ::setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0; }();
-  static QApplication application(argc, argv);
-  (void)offscreen;
+  if (QCoreApplication::instance() == nullptr) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    new QApplication(argc, argv);
+  }
 }
 
 // A book-like code page 1251 text: Russian words of 1 to 12 letters, punctuation now and then,
@@ -218,9 +221,10 @@ void BM_BookViewPageDown(benchmark::State& state) {
 
 void BM_QTextEditPageDown(benchmark::State& state) {
   EnsureApplication();
-  static std::unique_ptr<QTextEdit> edit;  // loaded once: the load takes seconds
-  if (!edit) {
-    edit = ShownTextEdit();
+  // Loaded once, as the load takes seconds, and kept to the end like the application.
+  static QTextEdit* edit = nullptr;
+  if (edit == nullptr) {
+    edit = ShownTextEdit().release();
     edit->setPlainText(AnsiToQString(*BookText(CBookView::kTextLimit)));
     LayOutToTheEnd(*edit);
   }
@@ -234,7 +238,7 @@ void BM_QTextEditPageDown(benchmark::State& state) {
       edit->moveCursor(QTextCursor::Start);
       state.ResumeTiming();
     }
-    SendKey(edit.get(), Qt::Key_PageDown);
+    SendKey(edit, Qt::Key_PageDown);
     edit->viewport()->repaint();
   }
   state.counters["paints"] = benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
