@@ -5,6 +5,7 @@
 #include "platform/progress.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
+#include "view/char_format.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,7 @@ std::unique_ptr<CBookViewFrame> ShownFrame() {
 std::unique_ptr<QTextEdit> ShownTextEdit() {
   auto edit = std::make_unique<QTextEdit>();
   edit->setReadOnly(true);
+  edit->setFont(FontFromCharFormat(CharFormatFromLogFont(DefaultViewFont(), 0, edit->logicalDpiY())));
   edit->resize(kViewWidth, kViewHeight);
   edit->show();
   WaitUntilExposed(edit.get());

@@ -17,33 +17,43 @@ CBookViewFrame::CBookViewFrame(QWidget* parent) : QMdiSubWindow(parent), m_view(
 CBookViewFrame::~CBookViewFrame() {
   // The view is a child and still alive here; the main window's destruction ends up here
   // without a close.
-  reportClosing();
+  reportClosing(firstVisibleLine());
 }
 
-void CBookViewFrame::reportClosing() {
+int CBookViewFrame::firstVisibleLine() const { return m_view ? m_view->firstVisibleLine() : 0; }
+
+void CBookViewFrame::reportClosing(int line) {
   if (m_reported) {
     return;
   }
   m_reported = true;
-  emit closing(this, m_view->firstVisibleLine());
+  emit closing(this, line);
 }
 
 void CBookViewFrame::closeEvent(QCloseEvent* event) {
+  // Read while the view is still shown: closing hides it.
+  const int line = firstVisibleLine();
   QMdiSubWindow::closeEvent(event);
   if (event->isAccepted()) {
-    reportClosing();
+    reportClosing(line);
   }
 }
 
 void CBookViewFrame::focusInEvent(QFocusEvent* event) {
   QMdiSubWindow::focusInEvent(event);
-  m_view->setFocus(event->reason());
+  if (m_view) {
+    m_view->setFocus(event->reason());
+  }
 }
 
 void CBookViewFrame::LoadText(std::shared_ptr<const std::string> text, ProgressSeam& progress) {
   const std::size_t length = text ? text->size() : 0;
   progress.open("Loading Text", 0, static_cast<int>(std::min<std::size_t>(length, INT_MAX)));
   std::size_t handedOut = 0;
+  if (!m_view) {
+    progress.close();
+    return;
+  }
   m_view->streamIn(std::move(text), [&](std::size_t asked) {
     const std::size_t piece = std::min(asked, length - handedOut);
     if (piece > 0) {
@@ -55,10 +65,12 @@ void CBookViewFrame::LoadText(std::shared_ptr<const std::string> text, ProgressS
   progress.close();
 }
 
-bool CBookViewFrame::handlesCommand(CommandId command) const { return m_view->handlesCommand(command); }
+bool CBookViewFrame::handlesCommand(CommandId command) const {
+  return m_view && m_view->handlesCommand(command);
+}
 
 void CBookViewFrame::onCommand(CommandId command) {
-  if (m_view->handlesCommand(command)) {
+  if (handlesCommand(command)) {
     m_view->onCommand(command);
   }
 }

@@ -3,6 +3,7 @@
 #include "app/command_target.h"
 
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ class CBookViewFrame : public QMdiSubWindow, public CommandTarget {
   explicit CBookViewFrame(QWidget* parent = nullptr);
   ~CBookViewFrame() override;
 
-  CBookView* view() const { return m_view; }
+  CBookView* view() const { return m_view.data(); }
 
   // Replaces the view's content with the text, showing "Loading Text" with the text's length as
   // the range and advancing by every piece the view takes.
@@ -37,8 +38,9 @@ class CBookViewFrame : public QMdiSubWindow, public CommandTarget {
   void focusInEvent(QFocusEvent* event) override;
 
  private:
-  void reportClosing();
+  void reportClosing(int firstVisibleLine);
+  int firstVisibleLine() const;
 
-  CBookView* m_view;
+  QPointer<CBookView> m_view;
   bool m_reported = false;
 };
