@@ -13,12 +13,13 @@ CCDDriveDlg::CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* par
       m_drives(std::move(drives)),
       m_dialogs(dialogs),
       m_list(new QListWidget(this)),
-      m_folderButton(new QPushButton(QStringLiteral("Папка..."), this)) {
+      m_folderButton(new QPushButton(QStringLiteral("Папка..."), this)),
+      m_okButton(new QPushButton(QStringLiteral("OK"), this)) {
   setWindowTitle(QStringLiteral("Choose CD letter"));
   // Wider than a list of bare letters, so that the folders show beside them.
   const DialogUnits units(fontMetrics());
   setFixedSize(units.size(230, 162));
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  QPushButton* ok = m_okButton;
   ok->setObjectName(QStringLiteral("okButton"));
   ok->setDefault(true);
   units.place(*ok, 7, 141, 35, 14);
@@ -33,7 +34,6 @@ CCDDriveDlg::CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* par
   prompt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   prompt->setWordWrap(true);
   units.place(*prompt, 13, 49, 42, 46);
-  // The tab order starts at OK, which therefore has the focus when the dialog opens.
   setTabOrder(ok, cancel);
   setTabOrder(cancel, m_list);
   setTabOrder(m_list, m_folderButton);
@@ -41,6 +41,8 @@ CCDDriveDlg::CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* par
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(m_list, &QListWidget::itemSelectionChanged, this, &CCDDriveDlg::OnSelChange);
+  // A click on the entry that is already selected is a choice too.
+  connect(m_list, &QListWidget::itemClicked, this, &CCDDriveDlg::OnSelChange);
   connect(m_folderButton, &QPushButton::clicked, this, &CCDDriveDlg::OnChooseFolder);
 }
 
@@ -55,6 +57,8 @@ void CCDDriveDlg::showEvent(QShowEvent* event) {
     OnInitDialog();
   }
   QDialog::showEvent(event);
+  // The tab order starts at OK, which therefore has the focus when the dialog opens.
+  m_okButton->setFocus(Qt::TabFocusReason);
 }
 
 void CCDDriveDlg::OnInitDialog() {

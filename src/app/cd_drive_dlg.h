@@ -48,6 +48,7 @@ class CCDDriveDlg : public QDialog {
   std::map<char, std::string> m_chosenFolders;
   QListWidget* m_list;
   QPushButton* m_folderButton;
+  QPushButton* m_okButton;
   bool m_initialised = false;
   bool m_filling = false;
 };

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -10,11 +11,16 @@
 #include <QVBoxLayout>
 
 FontColorDialog::FontColorDialog(const QFont& font, const QColor& colour, QWidget* parent)
-    : QDialog(parent), m_fonts(new QFontDialog(this)), m_colourButton(new QPushButton(QStringLiteral("&Цвет..."), this)) {
+    : QDialog(parent),
+      m_startFont(font),
+      m_shownStartFamily(QFontInfo(font).family()),
+      m_fonts(new QFontDialog(this)), m_colourButton(new QPushButton(QStringLiteral("&Цвет..."), this)) {
   setWindowTitle(QStringLiteral("Шрифт"));
   m_fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
   m_fonts->setWindowFlags(Qt::Widget);
-  m_fonts->setCurrentFont(font);
+  QFont shown = font;
+  shown.setFamily(m_shownStartFamily);
+  m_fonts->setCurrentFont(shown);
 
   auto* colourRow = new QHBoxLayout;
   colourRow->addWidget(new QLabel(QStringLiteral("Цвет текста:"), this));
@@ -33,7 +39,13 @@ FontColorDialog::FontColorDialog(const QFont& font, const QColor& colour, QWidge
   setSelectedColour(colour);
 }
 
-QFont FontColorDialog::selectedFont() const { return m_fonts->currentFont(); }
+QFont FontColorDialog::selectedFont() const {
+  QFont chosen = m_fonts->currentFont();
+  if (chosen.family() == m_shownStartFamily) {
+    chosen.setFamily(m_startFont.family());
+  }
+  return chosen;
+}
 
 void FontColorDialog::setSelectedColour(const QColor& colour) {
   m_colour = colour;

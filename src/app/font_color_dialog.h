@@ -8,7 +8,8 @@ class QFontDialog;
 class QPushButton;
 
 // The font dialog of the Font command: face, size, style, underline and strike-out, and the
-// text colour beside them, as one dialog.
+// text colour beside them, as one dialog. A face that is not installed shows as the face that
+// stands in for it, and keeps its own name unless the user picks another face.
 class FontColorDialog : public QDialog {
   Q_OBJECT
 
@@ -25,6 +26,8 @@ class FontColorDialog : public QDialog {
  private:
   void chooseColour();
 
+  QFont m_startFont;
+  QString m_shownStartFamily;
   QFontDialog* m_fonts;
   QPushButton* m_colourButton;
   QColor m_colour;

@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QToolBar>
 
 namespace {
 
@@ -16,13 +19,13 @@ class ReaderAppTest : public ::testing::Test {
  protected:
   void SetUp() override { qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_config.path().string())); }
   TempDir m_config;
+  int m_argc = 1;
+  char m_name[8] = "pagorin";
+  char* m_argv[2] = {m_name, nullptr};
 };
 
 TEST_F(ReaderAppTest, StartUpShowsTheMainWindowWithItsMdiArea) {
-  int argc = 1;
-  char name[] = "pagorin";
-  char* argv[] = {name, nullptr};
-  CReaderApp app(argc, argv);
+  CReaderApp app(m_argc, m_argv);
   ASSERT_TRUE(app.InitInstance());
   CMainFrame* frame = app.mainFrame();
   ASSERT_NE(frame, nullptr);
@@ -42,14 +45,25 @@ TEST_F(ReaderAppTest, StartUpReadsTheUsersSettingsFile) {
     store.writeInt("Font", "ViewBkColor", 0x00C0FFEE);
     store.writeText("History", "0", "5 77");
   }
-  int argc = 1;
-  char name[] = "pagorin";
-  char* argv[] = {name, nullptr};
-  CReaderApp app(argc, argv);
+  CReaderApp app(m_argc, m_argv);
   ASSERT_TRUE(app.InitInstance());
   EXPECT_EQ(app.mainFrame()->viewSettings().cdDrive, 'G');
   EXPECT_EQ(app.mainFrame()->viewSettings().viewBkColor, 0x00C0FFEEu);
   EXPECT_EQ(app.history().lookup(5), 77);
+}
+
+TEST_F(ReaderAppTest, TheBookListWindowIsThereBeforeTheEventLoopRuns) {
+  CReaderApp app(m_argc, m_argv);
+  ASSERT_TRUE(app.InitInstance());
+  // No event has been processed since: what is here, start-up made synchronously.
+  CMainFrame* frame = app.mainFrame();
+  ASSERT_NE(frame->bookListFrame(), nullptr);
+  EXPECT_EQ(frame->mdiArea()->subWindowList(), QList<QMdiSubWindow*>{frame->bookListFrame()});
+  EXPECT_TRUE(frame->bookListFrame()->isVisible());
+  EXPECT_EQ(frame->activeChild(), frame->bookListFrame());
+  EXPECT_TRUE(frame->toolBar()->isVisible());
+  EXPECT_TRUE(frame->statusBar()->isVisible());
+  EXPECT_EQ(frame->historyFrame(), nullptr);
 }
 
 }  // namespace
