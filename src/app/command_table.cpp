@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::array<CommandStrings, 20> kCommands = {{
+constexpr std::array<CommandStrings, kCommandCount> kCommands = {{
     {CommandId::BookList, 32775, "Вызвать список книг", "Вызвать список книг"},
     {CommandId::History, 32774, "Вызвать History", "Вызвать History"},
     {CommandId::Font, 32773, "Установить шрифт просмотра текста", "Установить шрифт просмотра текста"},

@@ -2,6 +2,7 @@
 
 #include "app/command_target.h"
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,8 @@ struct CommandStrings {
   std::string_view prompt;
   std::string_view tooltip;
 };
+
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::PreviousPane) + 1;
 
 // Every command with its resource number and strings, in CommandId order.
 std::span<const CommandStrings> AllCommands();

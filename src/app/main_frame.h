@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/command_table.h"
 #include "app/command_target.h"
 #include "app/lock_key_state.h"
 #include "app/open_book_list.h"
@@ -118,7 +119,7 @@ class CMainFrame : public QMainWindow {
   LockKeyPanes* m_lockKeyPanes = nullptr;
   QMenu* m_windowMenu = nullptr;
   QList<QAction*> m_windowListActions;
-  std::array<QAction*, 20> m_actions{};
+  std::array<QAction*, kCommandCount> m_actions{};
 
   ChildFrameFactory m_bookListFactory;
   BookListLoader m_bookListLoader;
