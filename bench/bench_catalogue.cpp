@@ -2,48 +2,19 @@
 // synthetic catalogue of a million records that make-catalogue writes once.
 #include "catalogue/book_table.h"
 #include "support/recorders.h"
-#include "support/temp_dir.h"
+#include "support/synthetic_catalogue.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::filesystem::path ToolFolder() {
-  if (const char* configured = std::getenv("PAGORIN_BIN_DIR")) {
-    return configured;
-  }
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-}
-
-// The catalogue of that many records, written on first use by the tool in its own process, so
-// that writing it leaves nothing in this one's memory.
-const std::string& CatalogueOf(std::int64_t records) {
-  static TempDir folder;
-  static std::map<std::int64_t, std::string> written;
-  auto found = written.find(records);
-  if (found != written.end()) {
-    return found->second;
-  }
-  const std::string path = folder.file("textsr-" + std::to_string(records) + ".dbf");
-  const std::string command = "'" + (ToolFolder() / "make-catalogue").string() + "' " +
-                              std::to_string(records) + " '" + path + "' >/dev/null";
-  if (std::system(command.c_str()) != 0) {
-    static const std::string none;
-    return none;
-  }
-  return written.emplace(records, path).first->second;
-}
 
 // Starts the peak resident size afresh at the current size (Linux: clear_refs 5).
 void ResetPeakResidentSize() {
@@ -66,7 +37,7 @@ double PeakResidentMegabytes() {
 }
 
 void BM_ReadFile(benchmark::State& state) {
-  const std::string& path = CatalogueOf(state.range(0));
+  const std::string& path = SyntheticCatalogue(state.range(0));
   if (path.empty()) {
     state.SkipWithError("make-catalogue could not write the catalogue");
     return;
@@ -84,7 +55,7 @@ void BM_ReadFile(benchmark::State& state) {
 }
 
 void BM_CatalogueLoad(benchmark::State& state) {
-  const std::string& path = CatalogueOf(state.range(0));
+  const std::string& path = SyntheticCatalogue(state.range(0));
   if (path.empty()) {
     state.SkipWithError("make-catalogue could not write the catalogue");
     return;

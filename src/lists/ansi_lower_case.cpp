@@ -37,6 +37,8 @@ const std::array<unsigned char, 256>& LowerTable() {
 
 unsigned char AnsiToLower(unsigned char c) { return LowerTable()[c]; }
 
+const unsigned char* AnsiLowerTable() { return LowerTable().data(); }
+
 std::string AnsiLowered(std::string_view text) {
   const std::array<unsigned char, 256>& lower = LowerTable();
   std::string result(text);

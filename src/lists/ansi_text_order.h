@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The order of list texts (code page 1251): byte by byte, unsigned, with the Latin capitals
@@ -11,12 +12,35 @@ inline unsigned char FoldAsciiCapital(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
+// FoldAsciiCapital on the eight bytes of a word at once.
+inline std::uint64_t FoldAsciiCapitals(std::uint64_t bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  const std::uint64_t low = bytes & 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t fromA = low + 0x3F3F3F3F3F3F3F3Full;  // high bit where a byte is 0x41 or more
+  const std::uint64_t pastZ = low + 0x2525252525252525ull;  // high bit where a byte is 0x5B or more
+  const std::uint64_t capitals = fromA & ~pastZ & ~bytes & kHighBits;
+  return bytes | (capitals >> 2);
+}
+
+// Up to eight bytes of a text from `at` on, in memory order, zero bytes after its end.
+inline std::uint64_t LoadWord(std::string_view text, std::size_t at) {
+  std::uint64_t word = 0;
+  if (at < text.size()) {
+    const std::size_t length = text.size() - at < 8 ? text.size() - at : 8;
+    std::memcpy(&word, text.data() + at, length);
+  }
+  return word;
+}
+
 // Negative, zero or positive as a is before, equal to or after b.
 int CompareAnsiTextFolded(std::string_view a, std::string_view b);
 
+// Whether the two texts are equal after folding.
+bool EqualAnsiTextFolded(std::string_view a, std::string_view b);
+
 // The first eight folded bytes, big-endian, padded with zero bytes: when two prefixes differ
-// they order their texts exactly as CompareAnsiTextFolded does, so most comparisons of a sort
-// are one integer comparison.
+// they order their texts exactly as CompareAnsiTextFolded does, so most comparisons are one
+// integer comparison.
 std::uint64_t FoldedPrefix(std::string_view text);
 
 inline constexpr std::size_t kFoldedPrefixLength = 8;

@@ -1,11 +1,13 @@
 #include "lists/column_sort_pass.h"
 
 #include "lists/ansi_text_order.h"
+#include "lists/folded_text_ranks.h"
 #include "lists/leading_int.h"
 #include "lists/list_ctrl_sort.h"
 #include "lists/list_row_model.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -13,17 +15,30 @@ int CompareValues(std::int32_t first, std::int32_t second) {
   return first == second ? 0 : (first > second ? 1 : -1);
 }
 
-int CompareTexts(const TextSortKey& first, const TextSortKey& second) {
-  if (first.prefix != second.prefix) {
-    return first.prefix < second.prefix ? -1 : 1;
+// A stable counting sort: keys of one bucket keep their order. Gives false, sorting nothing,
+// when every key falls into one bucket.
+template <typename Key, typename BucketOf>
+bool CountingSort(std::vector<Key>& keys, std::size_t buckets, BucketOf bucketOf) {
+  std::vector<std::size_t> starts(buckets + 1, 0);
+  for (const Key& key : keys) {
+    ++starts[bucketOf(key) + 1];
   }
-  return CompareAnsiTextFolded(first.text, second.text);
+  if (std::find(starts.begin(), starts.end(), keys.size()) != starts.end()) {
+    return false;
+  }
+  std::partial_sum(starts.begin(), starts.end(), starts.begin());
+  std::vector<Key> sorted(keys.size());
+  for (const Key& key : keys) {
+    sorted[starts[bucketOf(key)]++] = key;
+  }
+  keys.swap(sorted);
+  return true;
 }
 
-// The comparison is a template argument so that the sort inlines it.
-template <auto Compare, typename Key>
-void StableSortBy(std::vector<Key>& keys) {
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return Compare(a, b) < 0; });
+// Values as unsigned numbers in the order wanted: a least-significant-byte-first radix sort.
+std::uint32_t SortValue(std::int32_t value, bool ascending) {
+  const std::uint32_t biased = static_cast<std::uint32_t>(value) ^ 0x80000000u;
+  return ascending ? biased : ~biased;
 }
 
 template <typename Key>
@@ -47,11 +62,11 @@ int CompareNumberDescending(const NumberSortKey& first, const NumberSortKey& sec
 }
 
 int CompareTextAscending(const TextSortKey& first, const TextSortKey& second) {
-  return CompareTexts(first, second);
+  return CompareAnsiTextFolded(first.text, second.text);
 }
 
 int CompareTextDescending(const TextSortKey& first, const TextSortKey& second) {
-  return CompareTexts(second, first);
+  return CompareAnsiTextFolded(second.text, first.text);
 }
 
 ColumnSortPass::ColumnSortPass(CListCtrlSort& list, int column, bool numeric)
@@ -63,12 +78,20 @@ ColumnSortPass::ColumnSortPass(CListCtrlSort& list, int column, bool numeric)
     for (int row = 0; row < count; ++row) {
       m_numberKeys.push_back({ReadLeadingInt(rows.itemText(row, m_column)).value, rows.itemAt(row)});
     }
-  } else {
-    m_textKeys.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row) {
-      const std::string_view text = rows.itemText(row, m_column);
-      m_textKeys.push_back({FoldedPrefix(text), text, rows.itemAt(row)});
-    }
+    return;
+  }
+  std::vector<std::string_view> texts;
+  texts.reserve(static_cast<std::size_t>(count));
+  for (int row = 0; row < count; ++row) {
+    texts.push_back(rows.itemText(row, m_column));
+  }
+  // The rank orders keys exactly as CompareTextAscending does, equal texts sharing one.
+  FoldedTextRanks ranked = RankFoldedTexts(texts);
+  m_rankCount = ranked.rankCount;
+  m_textKeys.reserve(texts.size());
+  for (int row = 0; row < count; ++row) {
+    m_textKeys.push_back({texts[static_cast<std::size_t>(row)], rows.itemAt(row),
+                          ranked.ranks[static_cast<std::size_t>(row)]});
   }
 }
 
@@ -77,11 +100,17 @@ ColumnSortPass::~ColumnSortPass() = default;
 void ColumnSortPass::Sort(bool ascending) {
   std::vector<std::int32_t> order;
   if (m_numeric) {
-    ascending ? StableSortBy<CompareNumberAscending>(m_numberKeys)
-              : StableSortBy<CompareNumberDescending>(m_numberKeys);
+    for (int shift = 0; shift < 32; shift += 8) {
+      CountingSort(m_numberKeys, 256, [ascending, shift](const NumberSortKey& key) {
+        return (SortValue(key.value, ascending) >> shift) & 0xFFu;
+      });
+    }
     order = ItemsInKeyOrder(m_numberKeys);
   } else {
-    ascending ? StableSortBy<CompareTextAscending>(m_textKeys) : StableSortBy<CompareTextDescending>(m_textKeys);
+    const std::uint32_t last = m_rankCount == 0 ? 0 : m_rankCount - 1;
+    CountingSort(m_textKeys, m_rankCount, [ascending, last](const TextSortKey& key) {
+      return ascending ? key.rank : last - key.rank;
+    });
     order = ItemsInKeyOrder(m_textKeys);
   }
   m_list.rowModel().applyOrder(std::move(order));

@@ -9,9 +9,9 @@ class CListCtrlSort;
 // One sort key per row for one pass: the row's text in the sort column (or its value) and the
 // item that the row holds, so the item moves with its key and keeps its own data value.
 struct TextSortKey {
-  std::uint64_t prefix;   // FoldedPrefix(text)
   std::string_view text;  // code page 1251, alive as long as the item
   std::int32_t item;
+  std::uint32_t rank;  // the text's place among the column's distinct texts
 };
 
 struct NumberSortKey {
@@ -25,8 +25,9 @@ int CompareNumberDescending(const NumberSortKey& first, const NumberSortKey& sec
 int CompareTextAscending(const TextSortKey& first, const TextSortKey& second);
 int CompareTextDescending(const TextSortKey& first, const TextSortKey& second);
 
-// One stable sort of a list by one column. Construction reads every row's text in the column
-// once; Sort orders the rows by it, keeping the order of rows whose keys are equal.
+// One stable sort of a list by one column, in the order of the comparison functions above.
+// Construction reads every row's text in the column once; Sort orders the rows, keeping the
+// order of rows whose keys compare equal.
 class ColumnSortPass {
  public:
   ColumnSortPass(CListCtrlSort& list, int column, bool numeric);
@@ -41,5 +42,6 @@ class ColumnSortPass {
   int m_column;
   bool m_numeric;
   std::vector<TextSortKey> m_textKeys;
+  std::uint32_t m_rankCount = 0;
   std::vector<NumberSortKey> m_numberKeys;
 };

@@ -8,19 +8,19 @@
 namespace {
 
 // Compares lowercased on the fly, so that no cell is copied.
-bool ContainsLowered(std::string_view text, std::string_view loweredPattern) {
+bool ContainsLowered(std::string_view text, std::string_view loweredPattern, const unsigned char* lower) {
   if (loweredPattern.size() > text.size()) {
     return false;
   }
-  const unsigned char first = static_cast<unsigned char>(loweredPattern[0]);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* pattern = reinterpret_cast<const unsigned char*>(loweredPattern.data());
   const std::size_t last = text.size() - loweredPattern.size();
   for (std::size_t at = 0; at <= last; ++at) {
-    if (AnsiToLower(static_cast<unsigned char>(text[at])) != first) {
+    if (lower[bytes[at]] != pattern[0]) {
       continue;
     }
     std::size_t i = 1;
-    while (i < loweredPattern.size() &&
-           AnsiToLower(static_cast<unsigned char>(text[at + i])) == static_cast<unsigned char>(loweredPattern[i])) {
+    while (i < loweredPattern.size() && lower[bytes[at + i]] == pattern[i]) {
       ++i;
     }
     if (i == loweredPattern.size()) {
@@ -39,7 +39,7 @@ bool TextContains(std::string_view text, std::string_view pattern, bool matchCas
   if (matchCase) {
     return text.find(pattern) != std::string_view::npos;
   }
-  return ContainsLowered(text, pattern);
+  return ContainsLowered(text, pattern, AnsiLowerTable());
 }
 
 int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std::string_view pattern,

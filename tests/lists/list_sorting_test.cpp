@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QItemSelectionModel>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -250,6 +253,47 @@ TEST(CompareNumberTest, SignedComparisonInBothDirections) {
   for (const CompareCase& c : cases) {
     EXPECT_EQ(CompareNumberAscending({c.first, 0}, {c.second, 0}), c.ascending) << c.first << " " << c.second;
     EXPECT_EQ(CompareNumberDescending({c.first, 0}, {c.second, 0}), -c.ascending) << c.first << " " << c.second;
+  }
+}
+
+// Every pass orders exactly as a stable sort with the comparison functions would.
+TEST(ColumnSortPassTest, OrdersAsAStableSortWithTheComparisonFunctions) {
+  std::mt19937 random(7);
+  const std::vector<std::string> pieces = {"", "a", "A", "b", "Я", "я", "Ё", "ё", "[", "Z", "z", " ", "10", "-3",
+                                           "abcdefgh", "ABCDEFGH", "abcdefghi", "№"};
+  MemorySettingsStore settings;
+  TableList list(settings, {{"T", 0, 70, 0}, {"N", 0, 70, 1}});
+  for (int i = 0; i < 600; ++i) {
+    std::string text;
+    for (std::size_t n = random() % 4; n > 0; --n) {
+      text += pieces[random() % pieces.size()];
+    }
+    list.addRow({text, std::to_string(static_cast<int>(random() % 41) - 20) + text}, i);
+  }
+  for (const bool numeric : {false, true}) {
+    for (const bool ascending : {true, false, true}) {
+      const int column = numeric ? 1 : 0;
+      std::vector<TextSortKey> texts;
+      std::vector<NumberSortKey> numbers;
+      for (int row = 0; row < list.GetItemCount(); ++row) {
+        const std::string_view text = list.GetItemText(row, column);
+        texts.push_back({text, list.GetItemData(row), 0});
+        numbers.push_back({std::atoi(std::string(text).c_str()), list.GetItemData(row)});
+      }
+      std::vector<std::int32_t> expected;
+      if (numeric) {
+        const auto compare = ascending ? CompareNumberAscending : CompareNumberDescending;
+        std::stable_sort(numbers.begin(), numbers.end(), [&](auto& a, auto& b) { return compare(a, b) < 0; });
+        for (const NumberSortKey& key : numbers) expected.push_back(key.item);
+      } else {
+        const auto compare = ascending ? CompareTextAscending : CompareTextDescending;
+        std::stable_sort(texts.begin(), texts.end(), [&](auto& a, auto& b) { return compare(a, b) < 0; });
+        for (const TextSortKey& key : texts) expected.push_back(key.item);
+      }
+      ColumnSortPass pass(list, column, numeric);
+      pass.Sort(ascending);
+      ASSERT_EQ(list.dataInRowOrder(), expected) << (numeric ? "numeric" : "text") << (ascending ? " up" : " down");
+    }
   }
 }
 

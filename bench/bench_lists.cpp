@@ -1,0 +1,254 @@
+// The book list on a catalogue of a million records: one header click (title, size), a sort by
+// three keys, the list's load and a find that finds nothing, each beside a baseline over the
+// same data in the same run.
+#include "catalogue/book_table.h"
+#include "lists/book_list_columns.h"
+#include "lists/book_list_ctrl.h"
+#include "lists/list_row_model.h"
+#include "lists/row_text_search.h"
+#include "platform/codepage.h"
+#include "platform/progress.h"
+#include "platform/settings_store.h"
+#include "support/recorders.h"
+#include "support/synthetic_catalogue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QSortFilterProxyModel>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kTitle = 0;
+constexpr int kAuthor = 1;
+constexpr int kSize = 3;
+
+// One application for every widget of this run, on the offscreen platform.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "pagorin_bench";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance() == nullptr) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    new QApplication(argc, argv);  // kept to the end of the process, like the widgets
+  }
+}
+
+// A book list of the synthetic catalogue, loaded once for all the benchmarks that only read it.
+struct LoadedBookList {
+  explicit LoadedBookList(std::int64_t records) {
+    EnsureApplication();
+    list = std::make_unique<CBookListCtrl>(settings, [](const BookRecord&) {});
+    list->SetKeyName(CBookListCtrl::kKeyName);
+    list->InsertColumns(BookListColumns);
+    list->resize(900, 600);
+    RecordingMessageBox messages;
+    NoProgress progress;
+    const std::string& path = SyntheticCatalogue(records);
+    loaded = !path.empty() && list->LoadCatalogue(table, messages, progress, path.c_str()) == 1;
+  }
+  // Back to file order and no sort, as after the load.
+  void resetOrder() {
+    std::vector<std::int32_t> order(static_cast<std::size_t>(list->GetItemCount()));
+    std::iota(order.begin(), order.end(), 0);
+    list->rowModel().applyOrder(std::move(order));
+    list->ClearSortColumns();
+  }
+
+  MemorySettingsStore settings;
+  BookTable table;
+  std::unique_ptr<CBookListCtrl> list;
+  bool loaded = false;
+};
+
+// Never destroyed: its widgets must not outlive the application at exit.
+LoadedBookList& BookListOf(std::int64_t records) {
+  static LoadedBookList* const loaded = new LoadedBookList(records);
+  return *loaded;
+}
+
+#define REQUIRE_LOADED(books)                                     \
+  if (!(books).loaded) {                                          \
+    state.SkipWithError("the synthetic catalogue did not load"); \
+    return;                                                       \
+  }
+
+void BM_SortByColumn(benchmark::State& state, int column) {
+  LoadedBookList& books = BookListOf(state.range(0));
+  REQUIRE_LOADED(books);
+  for (auto _ : state) {
+    state.PauseTiming();
+    books.resetOrder();
+    state.ResumeTiming();
+    books.list->SortByColumn(column, false);
+  }
+}
+
+void BM_SortThreeKeys(benchmark::State& state) {
+  LoadedBookList& books = BookListOf(state.range(0));
+  REQUIRE_LOADED(books);
+  for (auto _ : state) {
+    state.PauseTiming();
+    books.resetOrder();
+    state.ResumeTiming();
+    books.list->SortByColumn(kAuthor, false);
+    books.list->SortByColumn(kTitle, true);
+    books.list->SortByColumn(kSize, true);
+  }
+}
+
+// Baseline: the standard stable sort of the same keys, in file order, with the plain order.
+void BM_StdStableSort(benchmark::State& state, int column) {
+  LoadedBookList& books = BookListOf(state.range(0));
+  REQUIRE_LOADED(books);
+  const int count = books.list->GetItemCount();
+  std::vector<std::string_view> texts;
+  std::vector<int> values;
+  for (int row = 0; row < count; ++row) {
+    const BookRecord& book = books.table[row];
+    texts.push_back(column == kSize ? book.sizeText : book.title);
+    values.push_back(book.size);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<std::string_view> textKeys = texts;
+    std::vector<int> valueKeys = values;
+    state.ResumeTiming();
+    if (column == kSize) {
+      std::stable_sort(valueKeys.begin(), valueKeys.end(), std::greater<>());
+      benchmark::DoNotOptimize(valueKeys.data());
+    } else {
+      std::stable_sort(textKeys.begin(), textKeys.end(), std::greater<>());
+      benchmark::DoNotOptimize(textKeys.data());
+    }
+  }
+}
+
+// Baseline: Qt's sorting proxy over a model that holds the same column ready as QVariants.
+class ColumnModel final : public QAbstractListModel {
+ public:
+  explicit ColumnModel(std::vector<QVariant> values) : m_values(std::move(values)) {}
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(m_values.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    return role == Qt::DisplayRole ? m_values[static_cast<std::size_t>(index.row())] : QVariant();
+  }
+
+ private:
+  std::vector<QVariant> m_values;
+};
+
+void BM_ProxyModelSort(benchmark::State& state, int column) {
+  LoadedBookList& books = BookListOf(state.range(0));
+  REQUIRE_LOADED(books);
+  std::vector<QVariant> values;
+  for (int row = 0; row < books.list->GetItemCount(); ++row) {
+    const BookRecord& book = books.table[row];
+    values.push_back(column == kSize ? QVariant(book.size) : QVariant(AnsiToQString(book.title)));
+  }
+  ColumnModel source(std::move(values));
+  for (auto _ : state) {
+    state.PauseTiming();
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&source);
+    state.ResumeTiming();
+    proxy.sort(0, Qt::DescendingOrder);
+    benchmark::DoNotOptimize(proxy.rowCount());
+    state.PauseTiming();
+    proxy.setSourceModel(nullptr);
+    state.ResumeTiming();
+  }
+}
+
+void BM_BookListLoad(benchmark::State& state) {
+  EnsureApplication();
+  const std::string& path = SyntheticCatalogue(state.range(0));
+  if (path.empty()) {
+    state.SkipWithError("make-catalogue could not write the catalogue");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    MemorySettingsStore settings;
+    auto table = std::make_unique<BookTable>();
+    auto list = std::make_unique<CBookListCtrl>(settings, [](const BookRecord&) {});
+    list->SetKeyName(CBookListCtrl::kKeyName);
+    list->InsertColumns(BookListColumns);
+    RecordingMessageBox messages;
+    NoProgress progress;
+    state.ResumeTiming();
+
+    if (list->LoadCatalogue(*table, messages, progress, path.c_str()) != 1 ||
+        list->GetItemCount() != state.range(0)) {
+      state.SkipWithError("the catalogue did not load whole");
+      return;
+    }
+
+    state.PauseTiming();
+    list.reset();
+    table.reset();
+    state.ResumeTiming();
+  }
+}
+
+// A text that stands in no cell: the search goes all the way round.
+constexpr std::string_view kAbsent = "\xFD\xFE\xFF";
+
+void BM_FindNoMatch(benchmark::State& state) {
+  LoadedBookList& books = BookListOf(state.range(0));
+  REQUIRE_LOADED(books);
+  books.resetOrder();
+  for (auto _ : state) {
+    const int row = FindRowContaining(books.list->rowModel(), books.list->GetColumnCount(), 0, kAbsent, false, true);
+    if (row != -1) {
+      state.SkipWithError("the absent text was found");
+      return;
+    }
+  }
+}
+
+// Baseline: memmem over the bytes of all the list's cells laid end to end.
+void BM_MemmemNoMatch(benchmark::State& state) {
+  LoadedBookList& books = BookListOf(state.range(0));
+  REQUIRE_LOADED(books);
+  std::string bytes;
+  const ListRowModel& rows = books.list->rowModel();
+  for (int row = 0; row < rows.itemCount(); ++row) {
+    for (int column = 0; column < books.list->GetColumnCount(); ++column) {
+      bytes += rows.itemText(row, column);
+      bytes += '\0';
+    }
+  }
+  for (auto _ : state) {
+    const void* found = ::memmem(bytes.data(), bytes.size(), kAbsent.data(), kAbsent.size());
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+
+#define LIST_BENCHMARK(...) \
+  __VA_ARGS__->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
+
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_SortByColumn, title, kTitle));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_StdStableSort, title, kTitle));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_ProxyModelSort, title, kTitle)->Iterations(1));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_SortByColumn, size, kSize));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_StdStableSort, size, kSize));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_ProxyModelSort, size, kSize)->Iterations(1));
+LIST_BENCHMARK(BENCHMARK(BM_SortThreeKeys));
+LIST_BENCHMARK(BENCHMARK(BM_BookListLoad));
+LIST_BENCHMARK(BENCHMARK(BM_FindNoMatch));
+LIST_BENCHMARK(BENCHMARK(BM_MemmemNoMatch));
+
+}  // namespace
