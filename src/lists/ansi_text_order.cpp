@@ -15,16 +15,14 @@ std::uint64_t InTextOrder(std::uint64_t word) { return __builtin_bswap64(word); 
 
 int CompareAnsiTextFolded(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
+  // Only the common part: zeros loaded past the shorter text's end would hide its length.
+  const std::string_view left = a.substr(0, common);
+  const std::string_view right = b.substr(0, common);
   for (std::size_t at = 0; at < common; at += 8) {
-    const std::size_t length = std::min<std::size_t>(8, common - at);
-    std::uint64_t left = 0;
-    std::uint64_t right = 0;
-    std::memcpy(&left, a.data() + at, length);
-    std::memcpy(&right, b.data() + at, length);
-    left = FoldAsciiCapitals(left);
-    right = FoldAsciiCapitals(right);
-    if (left != right) {
-      return InTextOrder(left) < InTextOrder(right) ? -1 : 1;
+    const std::uint64_t l = FoldAsciiCapitals(LoadWord(left, at));
+    const std::uint64_t r = FoldAsciiCapitals(LoadWord(right, at));
+    if (l != r) {
+      return InTextOrder(l) < InTextOrder(r) ? -1 : 1;
     }
   }
   if (a.size() == b.size()) {

@@ -25,9 +25,12 @@ inline std::uint64_t FoldAsciiCapitals(std::uint64_t bytes) {
 // Up to eight bytes of a text from `at` on, in memory order, zero bytes after its end.
 inline std::uint64_t LoadWord(std::string_view text, std::size_t at) {
   std::uint64_t word = 0;
-  if (at < text.size()) {
-    const std::size_t length = text.size() - at < 8 ? text.size() - at : 8;
-    std::memcpy(&word, text.data() + at, length);
+  if (at + 8 <= text.size()) {
+    std::memcpy(&word, text.data() + at, 8);  // one load, no call
+  } else {
+    for (std::size_t i = at; i < text.size(); ++i) {
+      word |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i - at));
+    }
   }
   return word;
 }

@@ -73,25 +73,33 @@ ColumnSortPass::ColumnSortPass(CListCtrlSort& list, int column, bool numeric)
     : m_list(list), m_column(column), m_numeric(numeric) {
   const ListRowModel& rows = m_list.rowModel();
   const int count = rows.itemCount();
+  // Texts are read item by item, the order in which they were added and mostly lie in memory,
+  // not in the row order of an earlier sort.
+  std::vector<std::string_view> texts;
+  texts.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t item = 0; item < count; ++item) {
+    texts.push_back(rows.textOfItem(item, m_column));
+  }
   if (m_numeric) {
-    m_numberKeys.reserve(static_cast<std::size_t>(count));
+    std::vector<std::int32_t> values;
+    values.reserve(texts.size());
+    for (const std::string_view text : texts) {
+      values.push_back(ReadLeadingInt(text).value);
+    }
+    m_numberKeys.reserve(texts.size());
     for (int row = 0; row < count; ++row) {
-      m_numberKeys.push_back({ReadLeadingInt(rows.itemText(row, m_column)).value, rows.itemAt(row)});
+      const std::int32_t item = rows.itemAt(row);
+      m_numberKeys.push_back({values[static_cast<std::size_t>(item)], item});
     }
     return;
   }
-  std::vector<std::string_view> texts;
-  texts.reserve(static_cast<std::size_t>(count));
-  for (int row = 0; row < count; ++row) {
-    texts.push_back(rows.itemText(row, m_column));
-  }
   // The rank orders keys exactly as CompareTextAscending does, equal texts sharing one.
-  FoldedTextRanks ranked = RankFoldedTexts(texts);
+  const FoldedTextRanks ranked = RankFoldedTexts(texts);
   m_rankCount = ranked.rankCount;
   m_textKeys.reserve(texts.size());
   for (int row = 0; row < count; ++row) {
-    m_textKeys.push_back({texts[static_cast<std::size_t>(row)], rows.itemAt(row),
-                          ranked.ranks[static_cast<std::size_t>(row)]});
+    const auto item = static_cast<std::size_t>(rows.itemAt(row));
+    m_textKeys.push_back({texts[item], static_cast<std::int32_t>(item), ranked.ranks[item]});
   }
 }
 

@@ -54,6 +54,10 @@ std::string_view ListRowModel::itemText(int row, int column) const {
   return m_source.cellText(itemAt(row), column);
 }
 
+std::string_view ListRowModel::textOfItem(std::int32_t item, int column) const {
+  return m_source.cellText(item, column);
+}
+
 void ListRowModel::applyOrder(std::vector<std::int32_t> order) {
   if (order.size() != m_rows.size()) {
     return;  // not an order of these items

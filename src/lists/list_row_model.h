@@ -34,6 +34,8 @@ class ListRowModel final : public QAbstractTableModel {
   std::int32_t itemData(int row) const { return m_data[static_cast<std::size_t>(itemAt(row))]; }
   void setItemData(int row, std::int32_t data) { m_data[static_cast<std::size_t>(itemAt(row))] = data; }
   std::string_view itemText(int row, int column) const;
+  // The text of an item by the order it was added in, wherever its row stands now.
+  std::string_view textOfItem(std::int32_t item, int column) const;
 
   // The items in row order. applyOrder takes a new order of the same items; selection, focus
   // and every other persistent index move with their items.
