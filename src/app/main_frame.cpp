@@ -12,6 +12,7 @@
 #include "app/qt_common_dialogs.h"
 #include "app/toolbar_bitmap.h"
 #include "app/toolbar_layout.h"
+#include "history/reading_history.h"
 #include "platform/drive_table.h"
 #include "platform/settings_store.h"
 
@@ -51,6 +52,7 @@ CMainFrame::CMainFrame(SettingsStore& settings)
       m_lockKeyReader([] { return ReadLockKeyState(); }) {}
 
 CMainFrame::~CMainFrame() {
+  closeOpenBooks();
   // The children go after this body has run; what they signal on the way out must not reach a
   // frame that is half gone.
   qApp->removeEventFilter(this);
@@ -73,6 +75,8 @@ void CMainFrame::setCommonDialogs(std::unique_ptr<CommonDialogs> dialogs) { m_di
 void CMainFrame::setDriveTableSource(DriveTableSource source) { m_driveTableSource = std::move(source); }
 
 void CMainFrame::setLockKeyReader(LockKeyReader reader) { m_lockKeyReader = std::move(reader); }
+
+void CMainFrame::setReadingHistory(ReadingHistory& history) { m_history = &history; }
 
 bool CMainFrame::LoadFrame() {
   setWindowTitle(Text(kMainFrameCaption));

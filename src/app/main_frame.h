@@ -15,8 +15,11 @@
 #include <functional>
 #include <memory>
 
+class CBookViewFrame;
 class CommonDialogs;
 class DriveTable;
+class ReadingHistory;
+struct BookRecord;
 class LockKeyPanes;
 class QAction;
 class QLabel;
@@ -49,6 +52,9 @@ class CMainFrame : public QMainWindow {
   void setCommonDialogs(std::unique_ptr<CommonDialogs> dialogs);
   void setDriveTableSource(DriveTableSource source);
   void setLockKeyReader(LockKeyReader reader);
+  // The reading history that opening and closing books use; without one the frame keeps its own
+  // over its settings store.
+  void setReadingHistory(ReadingHistory& history);
 
   // Builds the MDI area, the toolbar, the status bar and the menu and, as its last step, loads
   // the view settings. False when it fails.
@@ -91,6 +97,13 @@ class CMainFrame : public QMainWindow {
   void OnWindowTileHorz();
   void OnWindowArrange();
 
+  // Opens the book in a window of its own at its stored reading position. False when the opening
+  // was abandoned (a message was shown, or the disc prompt cancelled); nothing is left then.
+  bool OpenBook(const BookRecord& book);
+  // A book window is going: its book goes to the front of the reading history at that line.
+  void OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine);
+  ReadingHistory& readingHistory();
+
   // Gives every open book the current font and text colour, or the current background.
   enum class ViewChange { Font, Background };
   void applyViewSettingsToOpenBooks(ViewChange change);
@@ -105,6 +118,8 @@ class CMainFrame : public QMainWindow {
   void createStatusBar();
   void fillWindowMenu();
   void bringToFront(QMdiSubWindow& child);
+  // Destroys the book windows while the frame is whole, so that each reports its position.
+  void closeOpenBooks();
   bool commandEnabled(CommandId command) const;
 
   SettingsStore& m_settings;
@@ -127,4 +142,6 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CommonDialogs> m_dialogs;
   DriveTableSource m_driveTableSource;
   LockKeyReader m_lockKeyReader;
+  ReadingHistory* m_history = nullptr;
+  std::unique_ptr<ReadingHistory> m_ownHistory;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class BookTable;
 class CMainFrame;
 class QApplication;
 class ReadingHistory;
@@ -25,6 +26,9 @@ class CReaderApp {
   // InitInstance, the event loop, ExitInstance.
   int run();
 
+  // The table that the book list loads; the program's own unless a test gives one before start-up.
+  void setBookTable(BookTable& table) { m_bookTable = &table; }
+
   bool InitInstance();
   int ExitInstance(int loopExitCode);
 
@@ -36,5 +40,6 @@ class CReaderApp {
   std::unique_ptr<QApplication> m_ownApplication;
   std::unique_ptr<SettingsStore> m_settings;
   std::unique_ptr<ReadingHistory> m_history;
-  CMainFrame* m_pMainWnd = nullptr;  // deletes itself when its window closes
+  BookTable* m_bookTable;
+  CMainFrame* m_pMainWnd = nullptr;
 };

@@ -2,11 +2,18 @@
 #include "app/reader_app.h"
 #include "history/reading_history.h"
 #include "platform/qsettings_store.h"
+#include "catalogue/book_table.h"
+#include "lists/book_list_ctrl.h"
+#include "lists/book_list_frame.h"
+#include "modal_driver.h"
+#include "support/dbase_writer.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStatusBar>
@@ -14,11 +21,25 @@
 
 namespace {
 
-// Each start gets a settings folder of its own, never the user's.
+// Each start gets a settings folder of its own, never the user's, and runs in a folder that holds
+// a small catalogue.
 class ReaderAppTest : public ::testing::Test {
  protected:
-  void SetUp() override { qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_config.path().string())); }
+  void SetUp() override {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(m_config.path().string()));
+    m_library.write("textsr.dbf", WriteCatalogue({MakeCatalogueRow("Пушкин А.С.", "Капитанская дочка", "классика",
+                                                                    1000, "KAPITAN", 1, 0),
+                                                   MakeCatalogueRow("Гоголь Н.В.", "Нос", "классика", 200,
+                                                                    "NOS", 2, 1)}));
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(m_library.path().string()));
+  }
+  void TearDown() override { QDir::setCurrent(m_previousFolder); }
+
   TempDir m_config;
+  TempDir m_library;
+  BookTable m_table;
+  QString m_previousFolder;
   int m_argc = 1;
   char m_name[8] = "pagorin";
   char* m_argv[2] = {m_name, nullptr};
@@ -26,6 +47,7 @@ class ReaderAppTest : public ::testing::Test {
 
 TEST_F(ReaderAppTest, StartUpShowsTheMainWindowWithItsMdiArea) {
   CReaderApp app(m_argc, m_argv);
+  app.setBookTable(m_table);
   ASSERT_TRUE(app.InitInstance());
   CMainFrame* frame = app.mainFrame();
   ASSERT_NE(frame, nullptr);
@@ -46,6 +68,7 @@ TEST_F(ReaderAppTest, StartUpReadsTheUsersSettingsFile) {
     store.writeText("History", "0", "5 77");
   }
   CReaderApp app(m_argc, m_argv);
+  app.setBookTable(m_table);
   ASSERT_TRUE(app.InitInstance());
   EXPECT_EQ(app.mainFrame()->viewSettings().cdDrive, 'G');
   EXPECT_EQ(app.mainFrame()->viewSettings().viewBkColor, 0x00C0FFEEu);
@@ -54,6 +77,7 @@ TEST_F(ReaderAppTest, StartUpReadsTheUsersSettingsFile) {
 
 TEST_F(ReaderAppTest, TheBookListWindowIsThereBeforeTheEventLoopRuns) {
   CReaderApp app(m_argc, m_argv);
+  app.setBookTable(m_table);
   ASSERT_TRUE(app.InitInstance());
   // No event has been processed since: what is here, start-up made synchronously.
   CMainFrame* frame = app.mainFrame();
@@ -64,6 +88,29 @@ TEST_F(ReaderAppTest, TheBookListWindowIsThereBeforeTheEventLoopRuns) {
   EXPECT_TRUE(frame->toolBar()->isVisible());
   EXPECT_TRUE(frame->statusBar()->isVisible());
   EXPECT_EQ(frame->historyFrame(), nullptr);
+  auto* bookList = dynamic_cast<CBookListFrame*>(frame->bookListFrame());
+  ASSERT_NE(bookList, nullptr);
+  EXPECT_EQ(bookList->list().model()->rowCount(), 2);
+  EXPECT_EQ(m_table.count(), 2);
+}
+
+TEST_F(ReaderAppTest, WithoutACatalogueStartUpSaysSoAndShowsAnEmptyList) {
+  QDir::setCurrent(QString::fromStdString(m_config.path().string()));
+  QString text;
+  QString caption;
+  WhenModal<QMessageBox>([&](QMessageBox& box) {
+    text = box.text();
+    caption = box.windowTitle();
+    box.accept();
+  });
+  CReaderApp app(m_argc, m_argv);
+  app.setBookTable(m_table);
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(text, QStringLiteral("Can't open textsr.dbf"));
+  EXPECT_EQ(caption, QStringLiteral("Error"));
+  auto* bookList = dynamic_cast<CBookListFrame*>(app.mainFrame()->bookListFrame());
+  ASSERT_NE(bookList, nullptr);
+  EXPECT_EQ(bookList->list().model()->rowCount(), 0);
 }
 
 }  // namespace

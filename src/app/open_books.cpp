@@ -1,0 +1,96 @@
+// Opening a book into a window of its own, and taking note of a book window that goes.
+#include "app/main_frame.h"
+#include "app/open_book_styling.h"
+#include "app/widget_message_box.h"
+#include "app/widget_progress.h"
+#include "app/window_icons.h"
+#include "catalogue/book_record.h"
+#include "history/reading_history.h"
+#include "lists/history_list_ctrl.h"
+#include "lists/history_list_frame.h"
+#include "platform/codepage.h"
+#include "platform/drive_table.h"
+#include "retrieval/book_extraction.h"
+#include "retrieval/disc_location.h"
+#include "retrieval/extracted_text.h"
+#include "view/book_view.h"
+#include "view/book_view_frame.h"
+
+#include <QMdiArea>
+
+#include <algorithm>
+#include <memory>
+
+ReadingHistory& CMainFrame::readingHistory() {
+  if (m_history == nullptr) {
+    m_ownHistory = std::make_unique<ReadingHistory>(m_settings);
+    m_history = m_ownHistory.get();
+  }
+  return *m_history;
+}
+
+bool CMainFrame::OpenBook(const BookRecord& book) {
+  WidgetMessageBox messages(this);
+  const std::optional<BookArchiveLocation> archive =
+      LocateBookArchive(book, static_cast<char>(m_viewSettings.cdDrive), m_driveTableSource(m_settings), messages);
+  if (!archive) {
+    return false;
+  }
+  {
+    WidgetProgress unpacking(this);
+    if (!ExtractBookText(*archive, messages, unpacking)) {
+      return false;
+    }
+  }
+
+  auto* frame = new CBookViewFrame();
+  CreateNewChild(frame, WindowIconId::BookView);
+  frame->setWindowTitle(AnsiToQString(book.author) + QStringLiteral(": ") + AnsiToQString(book.title));
+  ApplyFontToOpenBook(*frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
+  ApplyBackgroundToOpenBook(*frame, m_viewSettings.viewBkColor);
+  {
+    // The view shares the text; the buffer is left empty for the next book.
+    auto text = std::make_shared<const std::string>(std::move(ExtractedText));
+    ExtractedText.clear();
+    WidgetProgress loading(frame);
+    frame->LoadText(std::move(text), loading);
+  }
+  frame->repaint();
+
+  const int line = readingHistory().lookup(book.recordIndex);
+  CBookView* view = frame->view();
+  view->setUpdatesEnabled(false);
+  view->ScrollToLine(line);
+  view->setUpdatesEnabled(true);
+  view->viewport()->update();
+
+  m_openBookList.push_back(OpenBookEntry{OpenBookEntry::kBookView, frame, &book});
+  connect(frame, &CBookViewFrame::closing, this, &CMainFrame::OnBookViewClosed);
+  frame->setFocus();
+  return true;
+}
+
+void CMainFrame::OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine) {
+  const auto entry = std::find_if(m_openBookList.begin(), m_openBookList.end(),
+                                  [frame](const OpenBookEntry& e) { return e.frame == frame; });
+  if (entry == m_openBookList.end()) {
+    return;
+  }
+  readingHistory().remember(entry->book->recordIndex, firstVisibleLine);
+  if (auto* history = dynamic_cast<CHistoryListFrame*>(m_pHistoryFrame.data())) {
+    history->list().Refill();
+  }
+  m_openBookList.erase(entry);
+}
+
+void CMainFrame::closeOpenBooks() {
+  // Oldest first, as the windows would go with the main window.
+  while (!m_openBookList.empty()) {
+    CBookViewFrame* frame = m_openBookList.front().frame;
+    const std::size_t before = m_openBookList.size();
+    delete frame;
+    if (m_openBookList.size() == before) {
+      m_openBookList.erase(m_openBookList.begin());  // it had reported already
+    }
+  }
+}
