@@ -1,0 +1,209 @@
+#include "app/main_frame.h"
+#include "catalogue/book_table.h"
+#include "frame_fixture.h"
+#include "history/reading_history.h"
+#include "modal_driver.h"
+#include "support/dbase_writer.h"
+#include "support/rar_writer.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+#include "view/book_view.h"
+#include "view/book_view_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMdiArea>
+#include <QMessageBox>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A text of numbered lines in code page 866, each short enough never to wrap.
+std::vector<std::uint8_t> BookText(const std::string& name, int lines) {
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    text += Utf8ToOem(name + " строка " + std::to_string(i)) + "\r\n";
+  }
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Three books of "классика" on disc 1, which is in drive D.
+class OpenBooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_library.write("disc/library.#01", "");
+    const char* names[] = {"KAPITAN", "NOS", "SHINEL"};
+    for (const char* name : names) {
+      m_library.write(std::string("disc/RUSSIAN/Classics/") + name + ".RAR",
+                      WriteStoredRar({RarEntry{std::string(name) + ".TXT", BookText(name, 400)}}));
+    }
+    const std::string catalogue = m_library.write(
+        "textsr.dbf",
+        WriteCatalogue({MakeCatalogueRow("Пушкин А.С.", "Капитанская дочка", "классика", 1, "KAPITAN", 1, 0),
+                        MakeCatalogueRow("Гоголь Н.В.", "Нос", "классика", 2, "NOS", 1, 0),
+                        MakeCatalogueRow("Гоголь Н.В.", "Шинель", "классика", 3, "SHINEL", 1, 0),
+                        MakeCatalogueRow("Толстой Л.Н.", "Война и мир", "классика", 4, "VOINA", 2, 0)}));
+    RecordingMessageBox messages;
+    CatalogueLoadListener listener;
+    ASSERT_TRUE(m_table.load(catalogue.c_str(), messages, listener));
+    m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
+    frame().viewSettings().cdDrive = 'D';
+    frame().setReadingHistory(m_history);
+  }
+
+  CMainFrame& frame() { return m_fixture->frame(); }
+  CBookViewFrame* openAndGetFrame(int record) {
+    const std::size_t before = frame().openBookList().size();
+    if (!frame().OpenBook(m_table[record]) || frame().openBookList().size() != before + 1) {
+      return nullptr;
+    }
+    return frame().openBookList().back().frame;
+  }
+  void closeBook(CBookViewFrame* book) {
+    book->close();
+    FrameFixture::runDeferredDeletes();
+  }
+  std::vector<std::int32_t> openRecords() {
+    std::vector<std::int32_t> records;
+    for (const OpenBookEntry& entry : frame().openBookList()) {
+      records.push_back(entry.book->recordIndex);
+    }
+    return records;
+  }
+
+  TempDir m_library;
+  BookTable m_table;
+  MemorySettingsStore m_historyStore;
+  ReadingHistory m_history{m_historyStore};
+  std::unique_ptr<FrameFixture> m_fixture = std::make_unique<FrameFixture>();
+};
+
+TEST_F(OpenBooksTest, ABookOpensWithItsCaptionTheViewSettingsAndItsStoredLine) {
+  frame().viewSettings().viewFont.lfWeight = FW_BOLD;
+  frame().viewSettings().viewFontColor = 0x00112233;
+  frame().viewSettings().viewBkColor = 0x00E0F0FF;
+  m_history.remember(0, 25);
+
+  CBookViewFrame* book = openAndGetFrame(0);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->windowTitle(), QStringLiteral("Пушкин А.С.: Капитанская дочка"));
+  EXPECT_EQ(frame().mdiArea()->activeSubWindow(), book);
+  CBookView* view = book->view();
+  EXPECT_TRUE(view->textFont().bold());
+  EXPECT_EQ(view->backgroundColor(), 0x00E0F0FFu);
+  EXPECT_EQ(view->charFormat().textColor, 0x00112233u);
+  EXPECT_EQ(view->firstVisibleLine(), 25);
+  EXPECT_EQ(view->selectionStart(), view->lineIndex(25));
+  EXPECT_EQ(view->text().substr(0, 7), "KAPITAN");
+  EXPECT_EQ(openRecords(), (std::vector<std::int32_t>{0}));
+}
+
+TEST_F(OpenBooksTest, ABookNotInTheHistoryOpensAtTheTop) {
+  CBookViewFrame* book = openAndGetFrame(1);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->view()->firstVisibleLine(), 0);
+  EXPECT_EQ(book->view()->selectionStart(), 0);
+}
+
+TEST_F(OpenBooksTest, ClosingTheSecondOfThreeKeepsTheOthersInOrderAndRemembersItsLine) {
+  CBookViewFrame* first = openAndGetFrame(0);
+  CBookViewFrame* second = openAndGetFrame(1);
+  CBookViewFrame* third = openAndGetFrame(2);
+  ASSERT_TRUE(first && second && third);
+  second->view()->ScrollToLine(40);
+  closeBook(second);
+  EXPECT_EQ(openRecords(), (std::vector<std::int32_t>{0, 2}));
+  EXPECT_EQ(frame().openBookList()[0].frame, first);
+  EXPECT_EQ(frame().openBookList()[1].frame, third);
+  EXPECT_EQ(m_history.entries()[0], (HistoryEntry{1, 40}));
+  EXPECT_EQ(m_historyStore.readText("History", "0", ""), "1 40");
+  // Reopened, it stands where the reader stopped.
+  CBookViewFrame* again = openAndGetFrame(1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->view()->firstVisibleLine(), 40);
+}
+
+TEST_F(OpenBooksTest, TwoWindowsOfOneBookBothReportAndTheLastClosedStays) {
+  CBookViewFrame* one = openAndGetFrame(2);
+  CBookViewFrame* two = openAndGetFrame(2);
+  ASSERT_TRUE(one && two);
+  EXPECT_NE(one, two);
+  one->view()->ScrollToLine(10);
+  two->view()->ScrollToLine(30);
+  m_historyStore.clearWriteLog();
+  closeBook(one);
+  EXPECT_EQ(m_history.lookup(2), 10);
+  closeBook(two);
+  EXPECT_EQ(m_history.lookup(2), 30);
+  EXPECT_EQ(m_historyStore.writeLog().size(), 32u);
+  EXPECT_TRUE(frame().openBookList().empty());
+  EXPECT_EQ(m_history.entries()[1].recordIndex, -1);
+}
+
+TEST_F(OpenBooksTest, BooksStillOpenReportWhenTheMainWindowGoes) {
+  CBookViewFrame* first = openAndGetFrame(0);
+  CBookViewFrame* second = openAndGetFrame(1);
+  ASSERT_TRUE(first && second);
+  first->view()->ScrollToLine(7);
+  second->view()->ScrollToLine(9);
+  m_fixture.reset();
+  ReadingHistory stored(m_historyStore);
+  stored.load();
+  EXPECT_EQ(stored.lookup(0), 7);
+  EXPECT_EQ(stored.lookup(1), 9);
+}
+
+TEST_F(OpenBooksTest, CancellingTheDiscPromptLeavesNoWindowAndNoEntry) {
+  m_history.remember(3, 12);
+  m_historyStore.clearWriteLog();
+  QString prompt;
+  WhenModal<QMessageBox>([&](QMessageBox& box) {
+    prompt = box.text();
+    box.button(QMessageBox::Cancel)->click();
+  });
+  EXPECT_FALSE(frame().OpenBook(m_table[3]));
+  EXPECT_EQ(prompt, QStringLiteral("Вставьте диск номер 2 в драйв D:"));
+  EXPECT_TRUE(frame().openBookList().empty());
+  EXPECT_TRUE(frame().mdiArea()->subWindowList().isEmpty());
+  EXPECT_TRUE(m_historyStore.writeLog().empty());
+}
+
+TEST_F(OpenBooksTest, AMissingArchiveSaysSoAndOpensNothing) {
+  std::filesystem::remove(m_library.file("disc/RUSSIAN/Classics/NOS.RAR"));
+  QString text;
+  WhenModal<QMessageBox>([&](QMessageBox& box) {
+    text = box.text();
+    box.accept();
+  });
+  EXPECT_FALSE(frame().OpenBook(m_table[1]));
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot open D:\\RUSSIAN\\Classics\\NOS.RAR"))) << text.toStdString();
+  EXPECT_TRUE(frame().openBookList().empty());
+}
+
+TEST_F(OpenBooksTest, AFontChangeKeepsTheFirstVisibleLineOfEveryOpenBook) {
+  CBookViewFrame* first = openAndGetFrame(0);
+  CBookViewFrame* second = openAndGetFrame(1);
+  ASSERT_TRUE(first && second);
+  first->view()->ScrollToLine(50);
+  second->view()->ScrollToLine(120);
+  const int firstTop = first->view()->lineIndex(50);
+  const int secondTop = second->view()->lineIndex(120);
+  LOGFONT bigger = frame().viewSettings().viewFont;
+  bigger.lfHeight = -30;
+  m_fixture->dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{bigger, 0x000000FF});
+  frame().OnViewFont();
+  // The lines wrap anew in the bigger font; the text that was at the top stays there.
+  for (auto [book, top] : {std::pair{first, firstTop}, std::pair{second, secondTop}}) {
+    EXPECT_EQ(book->view()->lineIndex(book->view()->firstVisibleLine()), top);
+    EXPECT_EQ(book->view()->charFormat().textColor, 0x000000FFu);
+  }
+  m_fixture->dialogs->colourAnswers.push_back(0x00808080);
+  frame().OnViewBackground();
+  EXPECT_EQ(first->view()->backgroundColor(), 0x00808080u);
+  EXPECT_EQ(second->view()->backgroundColor(), 0x00808080u);
+}
+
+}  // namespace
