@@ -108,7 +108,7 @@ void CListCtrlSort::SaveColumnWidths() {
 
 int CListCtrlSort::GetItemCount() const { return m_rows->itemCount(); }
 
-std::int32_t CListCtrlSort::GetItemData(int row) const { return m_rows->itemData(row); }
+std::int32_t CListCtrlSort::GetItemData(int row) const { return m_rows->dataOfRow(row); }
 
 std::string_view CListCtrlSort::GetItemText(int row, int column) const { return m_rows->itemText(row, column); }
 

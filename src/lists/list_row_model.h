@@ -31,8 +31,8 @@ class ListRowModel final : public QAbstractTableModel {
 
   int itemCount() const { return static_cast<int>(m_rows.size()); }
   std::int32_t itemAt(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
-  std::int32_t itemData(int row) const { return m_data[static_cast<std::size_t>(itemAt(row))]; }
-  void setItemData(int row, std::int32_t data) { m_data[static_cast<std::size_t>(itemAt(row))] = data; }
+  std::int32_t dataOfRow(int row) const { return m_data[static_cast<std::size_t>(itemAt(row))]; }
+  void setDataOfRow(int row, std::int32_t data) { m_data[static_cast<std::size_t>(itemAt(row))] = data; }
   std::string_view itemText(int row, int column) const;
   // The text of an item by the order it was added in, wherever its row stands now.
   std::string_view textOfItem(std::int32_t item, int column) const;
