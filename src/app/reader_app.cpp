@@ -1,6 +1,7 @@
 #include "app/reader_app.h"
 
 #include "app/main_frame.h"
+#include "app/termination_request.h"
 #include "app/widget_message_box.h"
 #include "app/widget_progress.h"
 #include "catalogue/book_table.h"
@@ -80,5 +81,7 @@ int CReaderApp::run() {
   if (!InitInstance()) {
     return ExitInstance(0);
   }
+  TerminationRequest termination;
+  QObject::connect(&termination, &TerminationRequest::requested, m_pMainWnd, &QWidget::close);
   return ExitInstance(QApplication::exec());
 }
