@@ -10,7 +10,7 @@
 #include "sample_entries.h"
 #include "support/rar_writer.h"
 #include "support/temp_dir.h"
-#include "write_options.h"
+#include "support/rar_write_options.h"
 
 namespace {
 

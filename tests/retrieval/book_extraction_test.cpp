@@ -4,6 +4,7 @@
 #include "retrieval/extracted_text.h"
 #include "retrieval/unrar_library.h"
 #include "support/dbase_writer.h"
+#include "support/rar_write_options.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
@@ -19,18 +20,6 @@
 namespace {
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-RarWriteOptions BrokenFirstHeader() {
-  RarWriteOptions options;
-  options.breakFirstHeaderCrc = true;
-  return options;
-}
-
-RarWriteOptions BrokenFirstData() {
-  RarWriteOptions options;
-  options.breakFirstDataCrc = true;
-  return options;
-}
 
 // A book text of the given length in code page 866: Cyrillic lines with their line ends.
 std::string OemBookText(std::size_t length) {
@@ -124,7 +113,7 @@ TEST_F(BookExtraction, AnEmptyFirstFileOrAnUnreadableHeaderGivesAnEmptyTextAndNo
   };
   const std::vector<Case> cases = {
       {"empty first file", {{"EMPTY.TXT", {}}, {"NEXT.TXT", Bytes("text")}}, {}},
-      {"broken first header", {{"BOOK.TXT", Bytes("text")}}, BrokenFirstHeader()},
+      {"broken first header", {{"BOOK.TXT", Bytes("text")}}, WithBadFirstHeaderCrc()},
       {"no file at all", {}, {}},
   };
   for (const Case& c : cases) {
@@ -161,7 +150,7 @@ TEST_F(BookExtraction, ArchivesThatCannotBeOpenedShowTheOpenErrorWithThePath) {
 }
 
 TEST_F(BookExtraction, DamagedDataShowsTheProcessErrorAfterClosingTheBar) {
-  EXPECT_FALSE(extract(archive({{"BOOK.TXT", Bytes(OemBookText(5000))}}, BrokenFirstData())));
+  EXPECT_FALSE(extract(archive({{"BOOK.TXT", Bytes(OemBookText(5000))}}, WithBadFirstDataCrc())));
   expectOneError("CRC error");
   EXPECT_EQ(m_progress.openCount(), 1);
   EXPECT_EQ(m_progress.closeCount(), 1);

@@ -1,5 +1,7 @@
 #include "support/rar_writer.h"
 
+#include "unrar/crc32.h"
+
 #include <array>
 #include <limits>
 #include <stdexcept>
@@ -26,27 +28,6 @@ constexpr std::uint32_t kDosTime = ((1998 - 1980) << 25) | (5 << 21) | (11 << 16
 
 constexpr std::size_t kBaseHeaderSize = 7;
 constexpr std::size_t kFileHeaderFixedSize = 32;
-
-std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t value = i;
-    for (int bit = 0; bit < 8; ++bit) {
-      value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
-    }
-    table[i] = value;
-  }
-  return table;
-}
-
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
-  static const std::array<std::uint32_t, 256> table = MakeCrcTable();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
 
 void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
@@ -76,7 +57,7 @@ class BlockHeader {
   std::vector<std::uint8_t>& fields() { return m_bytes; }
 
   void finishInto(std::vector<std::uint8_t>& out, bool breakCrc) {
-    std::uint16_t crc = static_cast<std::uint16_t>(Crc32(m_bytes.data() + 2, m_bytes.size() - 2));
+    std::uint16_t crc = static_cast<std::uint16_t>(Crc32(0, m_bytes.data() + 2, m_bytes.size() - 2));
     if (breakCrc) {
       crc = static_cast<std::uint16_t>(~crc);
     }
@@ -103,7 +84,7 @@ void AppendFileEntry(std::vector<std::uint8_t>& out, const RarEntry& entry, bool
     throw std::length_error("RAR entry \"" + entry.name + "\" is 4 GiB or larger");
   }
   const auto dataSize = static_cast<std::uint32_t>(entry.data.size());
-  std::uint32_t dataCrc = Crc32(entry.data.data(), entry.data.size());
+  std::uint32_t dataCrc = Crc32(0, entry.data.data(), entry.data.size());
   if (breakDataCrc) {
     dataCrc = ~dataCrc;
   }

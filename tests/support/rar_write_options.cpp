@@ -1,4 +1,4 @@
-#include "write_options.h"
+#include "support/rar_write_options.h"
 
 RarWriteOptions WithBadFirstHeaderCrc() {
   RarWriteOptions options;
