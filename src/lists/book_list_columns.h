@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lists/column_spec.h"
+#include "lists/list_columns.h"
 
 #include <array>
 

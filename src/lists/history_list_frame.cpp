@@ -1,6 +1,6 @@
 #include "lists/history_list_frame.h"
 
-#include "lists/column_spec.h"
+#include "lists/list_columns.h"
 #include "lists/history_list_ctrl.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "lists/list_row_model.h"
 
-#include "lists/column_spec.h"
+#include "lists/list_columns.h"
 #include "lists/list_text_source.h"
 #include "platform/codepage.h"
 
