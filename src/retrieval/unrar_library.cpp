@@ -48,7 +48,9 @@ std::string ExecutableFolder() {
 }
 
 void* OpenWithEntryPoints(const std::string& fileName) {
-  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Released after every book, but kept mapped: mapping it and its readers anew for each book
+  // costs more than unpacking a small one.
+  void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     return nullptr;
   }

@@ -1,29 +1,19 @@
 #include "crc32.h"
 
-#include <array>
+#include <zlib.h>
 
-namespace {
-
-std::array<std::uint32_t, 256> MakeTable() {
-  std::array<std::uint32_t, 256> table{};
-  for (std::uint32_t i = 0; i < table.size(); ++i) {
-    std::uint32_t value = i;
-    for (int bit = 0; bit < 8; ++bit) {
-      value = (value & 1u) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
-    }
-    table[i] = value;
-  }
-  return table;
-}
-
-}  // namespace
+#include <algorithm>
+#include <limits>
 
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
-  static const std::array<std::uint32_t, 256> table = MakeTable();
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::uint32_t value = ~crc;
-  for (std::size_t i = 0; i < size; ++i) {
-    value = table[(value ^ bytes[i]) & 0xFFu] ^ (value >> 8);
+  // zlib's CRC-32 is the same polynomial, and far faster than a byte table on long data.
+  const auto* bytes = static_cast<const Bytef*>(data);
+  uLong value = crc;
+  while (size > 0) {
+    const auto piece = static_cast<uInt>(std::min<std::size_t>(size, std::numeric_limits<uInt>::max()));
+    value = ::crc32(value, bytes, piece);
+    bytes += piece;
+    size -= piece;
   }
-  return ~value;
+  return static_cast<std::uint32_t>(value);
 }
