@@ -359,7 +359,11 @@ void CBookView::keyPressEvent(QKeyEvent* event) {
   } else if (event == QKeySequence::SelectAll) {
     selectAll();
   } else if (event->key() == Qt::Key_F3 && event->modifiers() == Qt::NoModifier) {
-    findNext();
+    // Only a search can be repeated: before the first one the key does nothing, as the
+    // disabled Find next command does.
+    if (handlesCommand(CommandId::FindNext)) {
+      findNext();
+    }
   } else if (navigate(event)) {
     // moved or selected
   } else if (!event->text().isEmpty() && (event->modifiers() & Qt::ControlModifier) == 0) {

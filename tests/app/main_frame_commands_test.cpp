@@ -1,5 +1,9 @@
 #include "frame_fixture.h"
 
+#include "view/book_view.h"
+#include "view/book_view_frame.h"
+#include "view/text_search.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -255,6 +259,42 @@ TEST(MainFrameCommands, ExitClosesTheMainWindow) {
   FrameFixture fixture;
   fixture.frame().commandAction(CommandId::Exit)->trigger();
   EXPECT_FALSE(fixture.frame().isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// A book window in the main frame, its view holding a text and having the focus.
+CBookViewFrame* OpenBookWindow(FrameFixture& fixture) {
+  auto* book = new CBookViewFrame;
+  fixture.frame().CreateNewChild(book, WindowIconId::BookView);
+  book->view()->setText(std::make_shared<const std::string>("a text with words to find"));
+  book->setFocus();
+  fixture.frame().OnUpdateCommandUI();
+  return book;
+}
+
+TEST(MainFrameKeys, FindNextKeyInABookBeforeAnySearchDoesNothing) {
+  TheLastTextSearch() = {};
+  FrameFixture fixture;
+  CBookViewFrame* book = OpenBookWindow(fixture);
+  ASSERT_TRUE(book->view()->hasFocus());
+  ASSERT_FALSE(fixture.frame().commandAction(CommandId::FindNext)->isEnabled());
+  fixture.press(QKeyCombination(Qt::Key_F3));
+  EXPECT_EQ(book->view()->findDialog(), nullptr) << "a disabled command opens no dialog";
+  EXPECT_FALSE(TheLastTextSearch().valid);
+
+  // Once there is a search to repeat, the same key repeats it.
+  TextSearch search;
+  search.what = "words";
+  ASSERT_TRUE(book->view()->findText(search));
+  book->view()->setSelection(0, 0);
+  fixture.frame().OnUpdateCommandUI();
+  fixture.press(QKeyCombination(Qt::Key_F3));
+  EXPECT_EQ(book->view()->selectionStart(), 12);
+  EXPECT_EQ(book->view()->findDialog(), nullptr);
+  TheLastTextSearch() = {};
 }
 
 }  // namespace
