@@ -11,6 +11,10 @@ std::optional<int> ParseStoredInt(std::string_view text) {
   }
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
+    // from_chars takes a minus itself; after a plus it would make a second sign.
+    if (!text.empty() && text.front() == '-') {
+      return std::nullopt;
+    }
   }
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

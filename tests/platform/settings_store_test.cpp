@@ -103,7 +103,8 @@ TEST(ParseStoredInt, AcceptsWholeDecimalsOnly) {
     std::optional<int> value;
   } cases[] = {{"42", 42},       {" -7 ", -7},    {"+3", 3},           {"", std::nullopt},
                {"4x", std::nullopt}, {"2147483648", std::nullopt}, {"-2147483648", -2147483647 - 1},
-               {"0x10", std::nullopt}, {"1 2", std::nullopt}};
+               {"0x10", std::nullopt}, {"1 2", std::nullopt}, {"+-5", std::nullopt},
+               {"-+5", std::nullopt},  {"+", std::nullopt}};
   for (const Case& c : cases) {
     EXPECT_EQ(ParseStoredInt(c.text), c.value) << '"' << c.text << '"';
   }
