@@ -123,7 +123,12 @@ std::string QStringToAnsi(const QString& text) {
   const auto& table = UnicodeToAnsiTable();
   std::string result;
   result.reserve(static_cast<std::size_t>(text.size()));
-  for (const QChar c : text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    // A character beyond U+FFFF is two UTF-16 units but one character, so one '?'.
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      ++i;
+    }
     const auto found = table.constFind(c.unicode());
     result.push_back(found == table.constEnd() ? '?' : static_cast<char>(found.value()));
   }

@@ -97,4 +97,24 @@ TEST(QStringToAnsi, RoundTripsCodePage1251AndMarksTheRest) {
   EXPECT_EQ(Utf8ToAnsi("Ёлка №5 — 日本"), "\xA8\xEB\xEA\xE0 \xB9" "5 \x97 ??");
 }
 
+TEST(QStringToAnsi, ACharacterBeyondTheBasicPlaneIsOneMark) {
+  struct Case {
+    QString text;
+    std::string ansi;
+  };
+  const QChar high(char16_t{0xD83D});
+  const QChar low(char16_t{0xDE00});
+  const Case cases[] = {
+      {QString::fromUtf8("\xF0\x9F\x98\x80"), "?"},                          // U+1F600
+      {QString::fromUtf8("a\xF0\x9F\x98\x80\xF0\x9F\x98\x80" "b"), "a??b"},  // two of them
+      {QString::fromUtf8("\xF0\x90\x8C\xB0\xD0\x96"), "?\xC6"},                // U+10330, then Ж
+      {QString(high) + u'x', "?x"},                                          // a high half alone
+      {QString(u'x') + low, "x?"},                                           // a low half alone
+      {QString(low) + high, "??"},  // halves in the wrong order
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QStringToAnsi(c.text), c.ansi) << c.text.toStdString();
+  }
+}
+
 }  // namespace
