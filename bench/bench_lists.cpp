@@ -57,11 +57,16 @@ struct LoadedBookList {
     const std::string& path = SyntheticCatalogue(records);
     loaded = !path.empty() && list->LoadCatalogue(table, messages, progress, path.c_str()) == 1;
   }
-  // Back to file order and no sort, as after the load.
+  // Back to the state after the load: file order, no sort, and no sort keys read yet, so that
+  // every measured click pays for reading its column as the user's first click does.
   void resetOrder() {
-    std::vector<std::int32_t> order(static_cast<std::size_t>(list->GetItemCount()));
-    std::iota(order.begin(), order.end(), 0);
-    list->rowModel().applyOrder(std::move(order));
+    const auto count = static_cast<std::int32_t>(list->GetItemCount());
+    list->DeleteAllItems();
+    list->rowModel().beginAppend(static_cast<std::size_t>(count));
+    for (std::int32_t record = 0; record < count; ++record) {
+      list->rowModel().append(record);
+    }
+    list->rowModel().endAppend();
     list->ClearSortColumns();
   }
 

@@ -1,8 +1,7 @@
 #include "lists/column_sort_pass.h"
 
 #include "lists/ansi_text_order.h"
-#include "lists/folded_text_ranks.h"
-#include "lists/leading_int.h"
+#include "lists/column_sort_keys.h"
 #include "lists/list_ctrl_sort.h"
 #include "lists/list_row_model.h"
 
@@ -72,34 +71,22 @@ int CompareTextDescending(const TextSortKey& first, const TextSortKey& second) {
 ColumnSortPass::ColumnSortPass(CListCtrlSort& list, int column, bool numeric)
     : m_list(list), m_column(column), m_numeric(numeric) {
   const ListRowModel& rows = m_list.rowModel();
+  const ColumnSortKeys& keys = m_list.sortKeysOf(m_column, m_numeric);
   const int count = rows.itemCount();
-  // Texts are read item by item, the order in which they were added and mostly lie in memory,
-  // not in the row order of an earlier sort.
-  std::vector<std::string_view> texts;
-  texts.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t item = 0; item < count; ++item) {
-    texts.push_back(rows.textOfItem(item, m_column));
-  }
   if (m_numeric) {
-    std::vector<std::int32_t> values;
-    values.reserve(texts.size());
-    for (const std::string_view text : texts) {
-      values.push_back(ReadLeadingInt(text).value);
-    }
-    m_numberKeys.reserve(texts.size());
+    m_numberKeys.reserve(static_cast<std::size_t>(count));
     for (int row = 0; row < count; ++row) {
       const std::int32_t item = rows.itemAt(row);
-      m_numberKeys.push_back({values[static_cast<std::size_t>(item)], item});
+      m_numberKeys.push_back({keys.values[static_cast<std::size_t>(item)], item});
     }
     return;
   }
   // The rank orders keys exactly as CompareTextAscending does, equal texts sharing one.
-  const FoldedTextRanks ranked = RankFoldedTexts(texts);
-  m_rankCount = ranked.rankCount;
-  m_textKeys.reserve(texts.size());
+  m_rankCount = keys.rankCount;
+  m_textKeys.reserve(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row) {
     const auto item = static_cast<std::size_t>(rows.itemAt(row));
-    m_textKeys.push_back({texts[item], static_cast<std::int32_t>(item), ranked.ranks[item]});
+    m_textKeys.push_back({keys.texts[item], static_cast<std::int32_t>(item), keys.ranks[item]});
   }
 }
 

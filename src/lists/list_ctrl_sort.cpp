@@ -184,6 +184,18 @@ void CListCtrlSort::SortByColumn(int column, bool addToSort) {
   ToggleSortDirection(column);
 }
 
+const ColumnSortKeys& CListCtrlSort::sortKeysOf(int column, bool numeric) {
+  if (m_sortKeysGeneration != m_rows->itemsGeneration()) {
+    m_sortKeys.clear();
+    m_sortKeysGeneration = m_rows->itemsGeneration();
+  }
+  auto found = m_sortKeys.find(column);
+  if (found == m_sortKeys.end() || found->second.numeric != numeric) {
+    found = m_sortKeys.insert_or_assign(column, ReadColumnSortKeys(*m_rows, column, numeric)).first;
+  }
+  return found->second;
+}
+
 int CListCtrlSort::GetSortColumnCount() const {
   const auto end = std::find(m_sortColumns.begin(), m_sortColumns.end(), -1);
   return static_cast<int>(end - m_sortColumns.begin());

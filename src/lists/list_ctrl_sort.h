@@ -1,11 +1,13 @@
 #pragma once
 
+#include "lists/column_sort_keys.h"
 #include "lists/list_columns.h"
 #include "lists/list_text_source.h"
 
 #include <QTableView>
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -56,6 +58,8 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
 
   // Items: rows in their current order, each with its data value and texts.
   ListRowModel& rowModel() const { return *m_rows; }
+  // The sort keys of a column, read once and kept while the list's items stay the same.
+  const ColumnSortKeys& sortKeysOf(int column, bool numeric);
   int GetItemCount() const;
   std::int32_t GetItemData(int row) const;
   std::string_view GetItemText(int row, int column) const;
@@ -93,4 +97,6 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   SettingsStore& m_settings;
   ListRowModel* m_rows;
   std::uint32_t m_extendedStyle = 0;
+  std::map<int, ColumnSortKeys> m_sortKeys;
+  std::uint64_t m_sortKeysGeneration = 0;
 };

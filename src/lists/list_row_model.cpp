@@ -26,6 +26,7 @@ void ListRowModel::endAppend() {
     return;
   }
   const int first = itemCount();
+  ++m_itemsGeneration;
   beginInsertRows({}, first, first + static_cast<int>(m_pending.size()) - 1);
   m_rows.reserve(m_rows.size() + m_pending.size());
   for (const std::int32_t data : m_pending) {
@@ -44,6 +45,7 @@ void ListRowModel::appendItem(std::int32_t data) {
 
 void ListRowModel::deleteAllItems() {
   beginResetModel();
+  ++m_itemsGeneration;
   m_rows.clear();
   m_data.clear();
   m_pending.clear();

@@ -30,6 +30,8 @@ class ListRowModel final : public QAbstractTableModel {
   void deleteAllItems();
 
   int itemCount() const { return static_cast<int>(m_rows.size()); }
+  // Changes whenever items come or go, so that what was read of their texts can be kept until then.
+  std::uint64_t itemsGeneration() const { return m_itemsGeneration; }
   std::int32_t itemAt(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
   std::int32_t dataOfRow(int row) const { return m_data[static_cast<std::size_t>(itemAt(row))]; }
   void setDataOfRow(int row, std::int32_t data) { m_data[static_cast<std::size_t>(itemAt(row))] = data; }
@@ -59,4 +61,5 @@ class ListRowModel final : public QAbstractTableModel {
   std::vector<std::int32_t> m_rows;     // row -> item
   std::vector<std::int32_t> m_data;     // item -> data value
   std::vector<std::int32_t> m_pending;  // data values of items not yet shown
+  std::uint64_t m_itemsGeneration = 0;
 };

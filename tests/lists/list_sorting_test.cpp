@@ -242,6 +242,19 @@ TEST_F(ListSortingTest, RefillingKeepsTheSortStateAndDoesNotSort) {
   EXPECT_EQ(imageOf(A), kSortBitmapDescending);
 }
 
+TEST_F(ListSortingTest, ASortAfterTheItemsChangedReadsTheNewTexts) {
+  fill({{"b", "2", ""}, {"a", "1", ""}, {"c", "3", ""}});
+  ClickHeader(m_list, A);
+  ClickHeader(m_list, B);
+  m_list.clearRows();
+  fill({{"z", "9", ""}, {"x", "7", ""}, {"y", "8", ""}, {"w", "6", ""}});
+  // Each column's second click sorts it ascending.
+  ClickHeader(m_list, A);
+  EXPECT_EQ(m_list.columnTexts(A), (Texts{"w", "x", "y", "z"}));
+  ClickHeader(m_list, B);
+  EXPECT_EQ(m_list.columnTexts(B), (Texts{"6", "7", "8", "9"}));
+}
+
 struct CompareCase {
   std::int32_t first;
   std::int32_t second;

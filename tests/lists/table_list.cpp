@@ -16,6 +16,11 @@ TableList::TableList(SettingsStore& settings, std::vector<ColumnSpec> columns, s
   show();
 }
 
+void TableList::clearRows() {
+  DeleteAllItems();
+  m_cells.clear();
+}
+
 void TableList::addRow(const std::vector<std::string>& utf8Cells, std::int32_t data) {
   std::vector<std::string> ansi;
   for (const std::string& cell : utf8Cells) {

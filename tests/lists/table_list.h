@@ -17,6 +17,8 @@ class TableList final : public CListCtrlSort {
   TableList(SettingsStore& settings, std::vector<ColumnSpec> columns, std::string keyName = "TestList");
 
   void addRow(const std::vector<std::string>& utf8Cells, std::int32_t data);
+  // Every row gone with its texts, as a window that fills itself anew does.
+  void clearRows();
   // The texts of one column in row order, UTF-8.
   std::vector<std::string> columnTexts(int column) const;
   std::vector<std::int32_t> dataInRowOrder() const;
