@@ -1,7 +1,7 @@
 #include "lists/column_sort_keys.h"
 
 #include "lists/folded_text_ranks.h"
-#include "lists/leading_int.h"
+#include "platform/leading_int.h"
 #include "lists/list_row_model.h"
 
 ColumnSortKeys ReadColumnSortKeys(const ListRowModel& rows, int column, bool numeric) {

@@ -2,7 +2,7 @@
 
 #include "lists/column_sort_pass.h"
 #include "lists/column_width_text.h"
-#include "lists/leading_int.h"
+#include "platform/leading_int.h"
 #include "lists/list_row_model.h"
 #include "lists/sort_header_ctrl.h"
 #include "platform/settings_store.h"

@@ -1,6 +1,6 @@
 #include "lists/ansi_text_order.h"
 #include "lists/column_width_text.h"
-#include "lists/leading_int.h"
+#include "platform/leading_int.h"
 #include "platform/codepage.h"
 
 #include <gtest/gtest.h>

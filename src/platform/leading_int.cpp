@@ -1,4 +1,4 @@
-#include "lists/leading_int.h"
+#include "platform/leading_int.h"
 
 #include <climits>
 #include <cstdint>
