@@ -1,5 +1,6 @@
 // The book view beside QTextEdit on the same text: opening a book at its last line, a font
 // change that keeps the reading position, and one Page Down with its repaint.
+#include "bench_application.h"
 #include "app/log_font.h"
 #include "platform/codepage.h"
 #include "platform/progress.h"
@@ -27,18 +28,6 @@ namespace {
 
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
-
-// One application for every widget of the run, on the offscreen platform. It is never
-// destroyed: at exit Qt's own statics may already be gone.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "pagorin_bench";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    new QApplication(argc, argv);
-  }
-}
 
 // A book-like code page 1251 text: Russian words of 1 to 12 letters, punctuation now and then,
 // paragraphs of about 80 words ending with CR LF.

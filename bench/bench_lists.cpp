@@ -1,6 +1,7 @@
 // The book list on a catalogue of a million records: one header click (title, size), a sort by
 // three keys, the list's load and a find that finds nothing, each beside a baseline over the
 // same data in the same run.
+#include "bench_application.h"
 #include "catalogue/book_table.h"
 #include "lists/book_list_columns.h"
 #include "lists/book_list_ctrl.h"
@@ -32,17 +33,6 @@ namespace {
 constexpr int kTitle = 0;
 constexpr int kAuthor = 1;
 constexpr int kSize = 3;
-
-// One application for every widget of this run, on the offscreen platform.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "pagorin_bench";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    new QApplication(argc, argv);  // kept to the end of the process, like the widgets
-  }
-}
 
 // A book list of the synthetic catalogue, loaded once for all the benchmarks that only read it.
 struct LoadedBookList {

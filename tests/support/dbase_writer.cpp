@@ -1,9 +1,9 @@
 #include "support/dbase_writer.h"
 
-#include <iconv.h>
+#include "support/recode.h"
+
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -70,33 +70,7 @@ std::vector<unsigned char> WriteCatalogue(const std::vector<CatalogueRow>& rows,
   return out;
 }
 
-std::string Utf8ToOem(const std::string& utf8) {
-  iconv_t converter = ::iconv_open("CP866", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    return utf8;
-  }
-  std::string result;
-  result.reserve(utf8.size());
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size();
-  while (inLeft > 0) {
-    char buffer[256];
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t done = ::iconv(converter, &in, &inLeft, &out, &outLeft);
-    result.append(buffer, static_cast<std::size_t>(out - buffer));
-    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A character without a place in 866: skip its UTF-8 bytes and write '?'.
-      result.push_back('?');
-      do {
-        ++in;
-        --inLeft;
-      } while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80);
-    }
-  }
-  ::iconv_close(converter);
-  return result;
-}
+std::string Utf8ToOem(const std::string& utf8) { return Recode(utf8, "UTF-8", "CP866").value_or(utf8); }
 
 CatalogueRow MakeCatalogueRow(const std::string& authorUtf8, const std::string& titleUtf8,
                               const std::string& genreUtf8, std::int32_t size,

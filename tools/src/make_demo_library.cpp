@@ -3,10 +3,8 @@
 // book a stored RAR archive under RUSSIAN/<genre directory>/ whose first file is the text in code
 // page 866 with CR LF line ends. Equal input gives equal output, byte for byte.
 
-#include <iconv.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -25,6 +23,7 @@
 #include "retrieval/genre_table.h"
 #include "support/dbase_writer.h"
 #include "support/rar_writer.h"
+#include "support/recode.h"
 
 namespace fs = std::filesystem;
 
@@ -124,25 +123,11 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 std::string Koi8rToUtf8(const std::string& koi8r) {
-  iconv_t converter = ::iconv_open("UTF-8", "KOI8-R");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  std::optional<std::string> utf8 = Recode(koi8r, "KOI8-R", "UTF-8");
+  if (!utf8) {
     throw Failure("the C library cannot convert from KOI8-R");
   }
-  std::string result;
-  char* in = const_cast<char*>(koi8r.data());
-  std::size_t inLeft = koi8r.size();
-  while (inLeft > 0) {
-    char buffer[4096];
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t done = ::iconv(converter, &in, &inLeft, &out, &outLeft);
-    result.append(buffer, static_cast<std::size_t>(out - buffer));
-    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      break;  // KOI8-R maps every byte, so this is not reached
-    }
-  }
-  ::iconv_close(converter);
-  return result;
+  return *utf8;
 }
 
 std::string ReadFile(const fs::path& path) {
