@@ -1,7 +1,7 @@
 // The book view beside QTextEdit on the same text: opening a book at its last line, a font
 // change that keeps the reading position, and one Page Down with its repaint.
 #include "bench_application.h"
-#include "app/log_font.h"
+#include "ui_base/log_font.h"
 #include "platform/codepage.h"
 #include "platform/progress.h"
 #include "view/book_view.h"

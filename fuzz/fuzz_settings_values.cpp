@@ -1,6 +1,6 @@
 // The settings that the program parses: the history slots and "ViewFont", first as values in a
 // store, then as a whole settings file read back through QSettings.
-#include "app/view_settings.h"
+#include "ui_base/view_settings.h"
 #include "history/reading_history.h"
 #include "platform/drive_table.h"
 #include "platform/qsettings_store.h"

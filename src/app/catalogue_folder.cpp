@@ -1,6 +1,6 @@
 #include "app/catalogue_folder.h"
 
-#include "app/view_settings.h"
+#include "ui_base/view_settings.h"
 #include "catalogue/book_table.h"
 #include "platform/drive_table.h"
 

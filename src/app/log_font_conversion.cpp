@@ -27,9 +27,3 @@ LOGFONT LogFontFromQFont(const QFont& font, const LOGFONT& base, int dotsPerInch
   std::memcpy(result.lfFaceName, face.data(), std::min(face.size(), sizeof result.lfFaceName - 1));
   return result;
 }
-
-COLORREF ColorRefFromQColor(const QColor& colour) {
-  const QColor rgb = colour.toRgb();
-  return static_cast<COLORREF>(rgb.red()) | (static_cast<COLORREF>(rgb.green()) << 8) |
-         (static_cast<COLORREF>(rgb.blue()) << 16);
-}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/log_font.h"
-#include "app/view_settings.h"
+#include "ui_base/log_font.h"
+#include "ui_base/color_ref.h"
 
 #include <QColor>
 #include <QFont>
@@ -15,6 +15,3 @@ QFont QFontFromLogFont(const LOGFONT& font, int dotsPerInch);
 // underline, strike-out and face name from the font; the width, angles, character set and
 // precisions are kept from base.
 LOGFONT LogFontFromQFont(const QFont& font, const LOGFONT& base, int dotsPerInch);
-
-// COLORREF is 0x00BBGGRR.
-COLORREF ColorRefFromQColor(const QColor& colour);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/command_table.h"
-#include "app/command_target.h"
+#include "ui_base/command_target.h"
 #include "app/lock_key_state.h"
 #include "app/open_book_list.h"
-#include "app/view_settings.h"
+#include "ui_base/view_settings.h"
 #include "app/window_icons.h"
 
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/log_font.h"
-#include "app/view_settings.h"
+#include "ui_base/log_font.h"
+#include "ui_base/view_settings.h"
 
 class CBookViewFrame;
 

@@ -2,7 +2,7 @@
 
 #include "app/font_color_dialog.h"
 #include "app/log_font_conversion.h"
-#include "view/color_ref.h"
+#include "ui_base/color_ref.h"
 
 #include <QColorDialog>
 #include <QFileDialog>

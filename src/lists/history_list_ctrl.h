@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/command_target.h"
+#include "ui_base/command_target.h"
 #include "lists/book_opening.h"
 #include "lists/list_ctrl_sort.h"
 

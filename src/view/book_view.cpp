@@ -1,7 +1,7 @@
 #include "view/book_view.h"
 
 #include "platform/codepage.h"
-#include "view/color_ref.h"
+#include "ui_base/color_ref.h"
 #include "view/find_dialog.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/command_target.h"
-#include "app/log_font.h"
-#include "app/view_settings.h"
+#include "ui_base/command_target.h"
+#include "ui_base/log_font.h"
+#include "ui_base/view_settings.h"
 #include "view/advance_table.h"
 #include "view/char_format.h"
 #include "view/find_dialog.h"

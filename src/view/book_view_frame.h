@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/command_target.h"
+#include "ui_base/command_target.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>

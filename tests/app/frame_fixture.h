@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/command_target.h"
+#include "ui_base/command_target.h"
 #include "app/common_dialogs.h"
 #include "app/lock_key_state.h"
 #include "app/main_frame.h"

@@ -1,4 +1,4 @@
-#include "app/view_settings.h"
+#include "ui_base/view_settings.h"
 
 #include "platform/drive_table.h"
 #include "platform/settings_store.h"
@@ -12,8 +12,8 @@ void ViewSettings::load(const SettingsStore& settings, const DriveTable& drives)
     std::copy(stored->begin(), stored->end(), bytes.begin());
     viewFont = DeserializeLogFont(bytes);
   }
-  viewFontColor = static_cast<COLORREF>(settings.readInt("Font", "ViewFontColor", 0));
-  viewBkColor = static_cast<COLORREF>(settings.readInt("Font", "ViewBkColor", 0xFFFFFF));
+  viewFontColor = static_cast<COLORREF>(settings.readInt("Font", "ViewFontColor", static_cast<int>(kBlack)));
+  viewBkColor = static_cast<COLORREF>(settings.readInt("Font", "ViewBkColor", static_cast<int>(kWhite)));
   cdDrive = settings.readInt("CD", "CDdrive", 'A');
   if (cdDrive == 'A') {
     DetectCdDrive(cdDrive, drives);

@@ -1,4 +1,4 @@
-#include "app/view_settings.h"
+#include "ui_base/view_settings.h"
 #include "platform/drive_table.h"
 #include "platform/settings_store.h"
 

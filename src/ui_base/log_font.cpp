@@ -1,4 +1,4 @@
-#include "app/log_font.h"
+#include "ui_base/log_font.h"
 
 #include <cstring>
 

@@ -1,19 +1,18 @@
 #pragma once
 
-#include "app/log_font.h"
+#include "ui_base/color_ref.h"
+#include "ui_base/log_font.h"
 
 #include <cstdint>
 
 class DriveTable;
 class SettingsStore;
 
-using COLORREF = std::uint32_t;  // 0x00BBGGRR
-
 // The font and colours of every book view and the CD drive that books are read from.
 struct ViewSettings {
   LOGFONT viewFont = DefaultViewFont();
-  COLORREF viewFontColor = 0;
-  COLORREF viewBkColor = 0xFFFFFF;
+  COLORREF viewFontColor = kBlack;
+  COLORREF viewBkColor = kWhite;
   std::int32_t cdDrive = 'A';
 
   // From the sections "Font" and "CD"; a drive of 'A' means none was chosen, so the first CD-ROM
