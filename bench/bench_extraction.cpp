@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,17 +47,17 @@ void ExtractInLoop(benchmark::State& state, const std::string& path) {
   const BookArchiveLocation archive{path, path, path};
   FailingMessageBox messages;
   NoProgress progress;
+  std::size_t size = 0;
   for (auto _ : state) {
-    if (!ExtractBookText(archive, messages, progress)) {
+    const std::optional<std::string> text = ExtractBookText(archive, messages, progress);
+    if (!text) {
       state.SkipWithError(("extraction failed: " + messages.last()).c_str());
       return;
     }
-    benchmark::DoNotOptimize(ExtractedText.data());
+    benchmark::DoNotOptimize(text->data());
+    size = text->size();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(ExtractedText.size()));
-  ExtractedText.clear();
-  ExtractedText.shrink_to_fit();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
 
 void BM_ExtractBookText(benchmark::State& state, const char* fixture) {

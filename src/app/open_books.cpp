@@ -12,7 +12,6 @@
 #include "platform/drive_table.h"
 #include "retrieval/book_extraction.h"
 #include "retrieval/disc_location.h"
-#include "retrieval/extracted_text.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
 
@@ -36,11 +35,13 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   if (!archive) {
     return false;
   }
+  std::optional<std::string> text;
   {
     WidgetProgress unpacking(this);
-    if (!ExtractBookText(*archive, messages, unpacking)) {
-      return false;
-    }
+    text = ExtractBookText(*archive, messages, unpacking);
+  }
+  if (!text) {
+    return false;
   }
 
   auto* frame = new CBookViewFrame();
@@ -49,11 +50,8 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   ApplyFontToOpenBook(*frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
   ApplyBackgroundToOpenBook(*frame, m_viewSettings.viewBkColor);
   {
-    // The view shares the text; the buffer is left empty for the next book.
-    auto text = std::make_shared<const std::string>(std::move(ExtractedText));
-    ExtractedText.clear();
     WidgetProgress loading(frame);
-    frame->LoadText(std::move(text), loading);
+    frame->LoadText(std::make_shared<const std::string>(std::move(*text)), loading);
   }
   frame->repaint();
 

@@ -5,28 +5,32 @@
 
 namespace {
 
-ProgressSeam* g_currentProgress = nullptr;
-
-void Advance(int step) {
-  if (g_currentProgress != nullptr) {
-    g_currentProgress->advance(step);
-  }
-}
+ArchiveDataTarget* g_target = nullptr;
 
 }  // namespace
 
-void SetCurrentExtractionProgress(ProgressSeam* progress) { g_currentProgress = progress; }
+ArchiveDataTarget::ArchiveDataTarget(std::string& text, ProgressSeam& progress)
+    : m_text(text), m_progress(progress), m_previous(g_target) {
+  g_target = this;
+}
+
+ArchiveDataTarget::~ArchiveDataTarget() { g_target = m_previous; }
 
 int OnArchiveData(unsigned char* address, int size) {
+  if (g_target == nullptr) {
+    return kArchiveDataStop;
+  }
+  std::string& text = g_target->text();
   if (address == nullptr || size <= 0) {
-    return ExtractedTextIsFull() ? kArchiveDataStop : kArchiveDataGoOn;
+    return ExtractedTextIsFull(text) ? kArchiveDataStop : kArchiveDataGoOn;
   }
   // The bar moves in the four steps it always did: received, copied, converted, appended.
+  ProgressSeam& progress = g_target->progress();
   const int step = size / 4;
-  Advance(step);
-  Advance(step);
-  AppendOemToExtractedText(address, static_cast<std::size_t>(size));
-  Advance(step);
-  Advance(step);
-  return ExtractedTextIsFull() ? kArchiveDataStop : kArchiveDataGoOn;
+  progress.advance(step);
+  progress.advance(step);
+  AppendOemToExtractedText(text, address, static_cast<std::size_t>(size));
+  progress.advance(step);
+  progress.advance(step);
+  return ExtractedTextIsFull(text) ? kArchiveDataStop : kArchiveDataGoOn;
 }

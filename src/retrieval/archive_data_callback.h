@@ -1,16 +1,33 @@
 #pragma once
 
+#include <string>
+
 class ProgressSeam;
 
 // What the data callback answers: go on, or stop because the text holds all it can.
 inline constexpr int kArchiveDataGoOn = 1;
 inline constexpr int kArchiveDataStop = -1;
 
-// The bar that OnArchiveData moves while an extraction runs; nothing otherwise. The library hands
-// the callback nothing but the data, so the bar is reached from here.
-void SetCurrentExtractionProgress(ProgressSeam* progress);
+// The text and the bar of the extraction that runs: while one lives, OnArchiveData appends to its
+// text and moves its bar. The library hands the callback nothing but the data, so the callback
+// finds them through the one that lives; one extraction runs at a time.
+class ArchiveDataTarget {
+ public:
+  ArchiveDataTarget(std::string& text, ProgressSeam& progress);
+  ~ArchiveDataTarget();
+  ArchiveDataTarget(const ArchiveDataTarget&) = delete;
+  ArchiveDataTarget& operator=(const ArchiveDataTarget&) = delete;
 
-// Registered with RARSetProcessDataProc: converts one chunk of unpacked data into ExtractedText and
+  std::string& text() const { return m_text; }
+  ProgressSeam& progress() const { return m_progress; }
+
+ private:
+  std::string& m_text;
+  ProgressSeam& m_progress;
+  ArchiveDataTarget* m_previous;
+};
+
+// Registered with RARSetProcessDataProc: converts one chunk of unpacked data into the text and
 // moves the bar four times by a quarter of the chunk's size (rounded down). Answers go on, or stop
-// once ExtractedText is full.
+// once the text is full. Without a target it takes nothing and answers stop.
 int OnArchiveData(unsigned char* address, int size);

@@ -42,46 +42,49 @@ RarHandle OpenArchive(const UnrarEntryPoints& rar, const BookArchiveLocation& ar
   return handle;
 }
 
-// Tests the file whose header was read last, with the bar over its unpacked size. Gives the
-// library's result; stopping the library because the text is full counts as success.
-int TestFile(const UnrarEntryPoints& rar, RarHandle handle, unsigned int unpackedSize, ProgressSeam& progress) {
-  ExtractedText.reserve(std::min<std::size_t>(unpackedSize, kExtractedTextLimit));
+// Tests the file whose header was read last into text, with the bar over its unpacked size.
+// Gives the library's result; stopping the library because the text is full counts as success.
+int TestFile(const UnrarEntryPoints& rar, RarHandle handle, unsigned int unpackedSize, std::string& text,
+             ProgressSeam& progress) {
+  text.reserve(std::min<std::size_t>(unpackedSize, kExtractedTextLimit));
   progress.open("Unpacking Archive", 0, static_cast<int>(std::min<unsigned int>(unpackedSize, INT_MAX)));
-  SetCurrentExtractionProgress(&progress);
-  const int result = rar.processFile(handle, RAR_TEST, nullptr, nullptr);
-  SetCurrentExtractionProgress(nullptr);
+  int result = ERAR_SUCCESS;
+  {
+    const ArchiveDataTarget target(text, progress);
+    result = rar.processFile(handle, RAR_TEST, nullptr, nullptr);
+  }
   progress.close();
-  return ExtractedTextIsFull() ? ERAR_SUCCESS : result;
+  return ExtractedTextIsFull(text) ? ERAR_SUCCESS : result;
 }
 
 }  // namespace
 
-bool ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages, ProgressSeam& progress) {
-  ExtractedText.clear();
+std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages,
+                                           ProgressSeam& progress) {
   if (!LoadUnrarLibrary(messages)) {
-    return false;
+    return std::nullopt;
   }
   const UnrarEntryPoints& rar = UnrarLibrary();
   RarHandle handle = OpenArchive(rar, archive, messages);
   if (handle == nullptr) {
     ReleaseUnrarLibrary();
-    return false;
+    return std::nullopt;
   }
   rar.setProcessDataProc(handle, OnArchiveData);
 
-  bool read = true;
+  std::optional<std::string> text(std::in_place);
   RARHeaderData header{};
   header.CmtBuf = nullptr;
   if (rar.readHeader(handle, &header) == ERAR_SUCCESS) {
-    const int result = TestFile(rar, handle, header.UnpSize, progress);
+    const int result = TestFile(rar, handle, header.UnpSize, *text, progress);
     if (result != ERAR_SUCCESS) {
       ShowError(messages, FormatProcessError(result));
-      read = false;
+      text.reset();
     }
   }
 
   rar.setProcessDataProc(handle, nullptr);
   rar.closeArchive(handle);
   ReleaseUnrarLibrary();
-  return read;
+  return text;
 }

@@ -2,11 +2,15 @@
 
 #include "retrieval/disc_location.h"
 
+#include <optional>
+#include <string>
+
 class MessageBoxSeam;
 class ProgressSeam;
 
-// Unpacks the first file of the book's archive, in the library's test mode, into ExtractedText.
-// True when the archive was read (the text may be empty: no file, or an unreadable header). False
-// when the opening is to be abandoned; a message has then been shown. The library is released
-// and an opened archive closed again in every case.
-bool ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages, ProgressSeam& progress);
+// Unpacks the first file of the book's archive, in the library's test mode, with the bar over
+// its unpacked size, and gives its text in code page 1251: empty when the archive holds no file
+// or its first header cannot be read. Nothing when the opening is to be abandoned; a message has
+// then been shown. The library is released and an opened archive closed again in every case.
+std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages,
+                                           ProgressSeam& progress);

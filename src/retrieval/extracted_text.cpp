@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-std::string ExtractedText;
-
 namespace {
 
 using Block = unsigned char __attribute__((vector_size(16)));
@@ -97,8 +95,8 @@ void Convert(const char* oem, char* text, std::size_t count) {
 
 }  // namespace
 
-std::size_t AppendOemToExtractedText(const unsigned char* oem, std::size_t size) {
-  const std::size_t room = kExtractedTextLimit - std::min(ExtractedText.size(), kExtractedTextLimit);
+std::size_t AppendOemToExtractedText(std::string& text, const unsigned char* oem, std::size_t size) {
+  const std::size_t room = kExtractedTextLimit - std::min(text.size(), kExtractedTextLimit);
   const std::size_t count = std::min(size, room);
   // Through a small buffer that stays in the cache, so that the text itself is written only once.
   constexpr std::size_t kPieceLength = 4096;
@@ -106,9 +104,9 @@ std::size_t AppendOemToExtractedText(const unsigned char* oem, std::size_t size)
   for (std::size_t done = 0; done < count; done += kPieceLength) {
     const std::size_t length = std::min(kPieceLength, count - done);
     Convert(reinterpret_cast<const char*>(oem) + done, piece, length);
-    ExtractedText.append(piece, length);
+    text.append(piece, length);
   }
   return count;
 }
 
-bool ExtractedTextIsFull() { return ExtractedText.size() >= kExtractedTextLimit; }
+bool ExtractedTextIsFull(const std::string& text) { return text.size() >= kExtractedTextLimit; }

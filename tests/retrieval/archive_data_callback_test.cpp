@@ -18,17 +18,11 @@ int Deliver(std::string chunk) {
 
 class ArchiveDataCallback : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ExtractedText.clear();
-    SetCurrentExtractionProgress(&m_progress);
-    m_progress.open("Unpacking Archive", 0, 1000);
-  }
-  void TearDown() override {
-    SetCurrentExtractionProgress(nullptr);
-    ExtractedText.clear();
-  }
+  void SetUp() override { m_progress.open("Unpacking Archive", 0, 1000); }
 
+  std::string m_text;
   RecordingProgress m_progress;
+  ArchiveDataTarget m_target{m_text, m_progress};
 };
 
 struct ChunkCase {
@@ -50,14 +44,14 @@ TEST_F(ArchiveDataCallback, ConvertsEachChunkAndMovesTheBarFourQuartersOfIt) {
   };
   for (const ChunkCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ExtractedText.clear();
+    std::string text;
     RecordingProgress progress;
     progress.open("Unpacking Archive", 0, 1000);
-    SetCurrentExtractionProgress(&progress);
+    const ArchiveDataTarget target(text, progress);
     for (const std::string& chunk : c.chunks) {
       EXPECT_EQ(Deliver(Utf8ToOem(chunk)), kArchiveDataGoOn);
     }
-    EXPECT_EQ(ExtractedText, Utf8ToAnsi(c.expectedUtf8));
+    EXPECT_EQ(text, Utf8ToAnsi(c.expectedUtf8));
     EXPECT_EQ(progress.advances(), c.expectedAdvances);
   }
 }
@@ -71,38 +65,54 @@ TEST_F(ArchiveDataCallback, EveryOemByteTakesTheSharedConversionButNul) {
   OemToAnsi(expected);
   expected[0] = ' ';
   EXPECT_EQ(Deliver(chunk), kArchiveDataGoOn);
-  EXPECT_EQ(ExtractedText, expected);
+  EXPECT_EQ(m_text, expected);
   EXPECT_EQ(m_progress.position(), 256);
 }
 
 TEST_F(ArchiveDataCallback, TextStopsGrowingAtTheViewLimitAndTheLibraryIsToldToStop) {
-  ExtractedText.assign(kExtractedTextLimit - 3, 'x');
+  m_text.assign(kExtractedTextLimit - 3, 'x');
   EXPECT_EQ(Deliver("abcdefgh"), kArchiveDataStop);
-  ASSERT_EQ(ExtractedText.size(), kExtractedTextLimit);
-  EXPECT_EQ(ExtractedText.substr(kExtractedTextLimit - 4), "xabc");
+  ASSERT_EQ(m_text.size(), kExtractedTextLimit);
+  EXPECT_EQ(m_text.substr(kExtractedTextLimit - 4), "xabc");
   // A library that goes on anyway adds nothing more; the bar still moves, as it always did.
   EXPECT_EQ(Deliver("ijkl"), kArchiveDataStop);
-  EXPECT_EQ(ExtractedText.size(), kExtractedTextLimit);
+  EXPECT_EQ(m_text.size(), kExtractedTextLimit);
   EXPECT_EQ(m_progress.advances(), (std::vector<int>{2, 2, 2, 2, 1, 1, 1, 1}));
 }
 
 TEST_F(ArchiveDataCallback, AChunkThatFillsTheTextExactlyStopsTheLibrary) {
-  ExtractedText.assign(kExtractedTextLimit - 4, 'x');
+  m_text.assign(kExtractedTextLimit - 4, 'x');
   EXPECT_EQ(Deliver("abcd"), kArchiveDataStop);
-  EXPECT_EQ(ExtractedText.size(), kExtractedTextLimit);
-  ExtractedText.resize(kExtractedTextLimit - 5);
+  EXPECT_EQ(m_text.size(), kExtractedTextLimit);
+  m_text.resize(kExtractedTextLimit - 5);
   EXPECT_EQ(Deliver("abcd"), kArchiveDataGoOn);
 }
 
-TEST_F(ArchiveDataCallback, WithoutABarTheTextStillGrowsAndEmptyChunksAddNothing) {
-  SetCurrentExtractionProgress(nullptr);
+TEST_F(ArchiveDataCallback, EmptyChunksAddNothingAndMoveNothing) {
   EXPECT_EQ(Deliver("abc"), kArchiveDataGoOn);
   EXPECT_EQ(OnArchiveData(nullptr, 5), kArchiveDataGoOn);
   unsigned char byte = 'z';
   EXPECT_EQ(OnArchiveData(&byte, 0), kArchiveDataGoOn);
   EXPECT_EQ(OnArchiveData(&byte, -7), kArchiveDataGoOn);
-  EXPECT_EQ(ExtractedText, "abc");
-  EXPECT_TRUE(m_progress.advances().empty());
+  EXPECT_EQ(m_text, "abc");
+  EXPECT_EQ(m_progress.advances(), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(ArchiveDataTarget, ChunksGoToTheTargetThatLivesAndNowhereOnceItIsGone) {
+  std::string outer;
+  std::string inner;
+  RecordingProgress progress;
+  {
+    const ArchiveDataTarget outerTarget(outer, progress);
+    {
+      const ArchiveDataTarget innerTarget(inner, progress);
+      EXPECT_EQ(Deliver("in"), kArchiveDataGoOn);
+    }
+    EXPECT_EQ(Deliver("out"), kArchiveDataGoOn);
+  }
+  EXPECT_EQ(Deliver("lost"), kArchiveDataStop);
+  EXPECT_EQ(inner, "in");
+  EXPECT_EQ(outer, "out");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,6 @@ class BookExtraction : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(BuiltUnrarLibrary().empty()) << "libunrar.so has not been built beside the tests";
   }
-  void TearDown() override { ExtractedText.clear(); }
 
   BookArchiveLocation archive(const std::vector<RarEntry>& entries, const RarWriteOptions& options = {}) {
     return fileAt(m_folder.write("BOOK.RAR", WriteStoredRar(entries, options)));
@@ -52,10 +52,11 @@ class BookExtraction : public ::testing::Test {
   }
 
   bool extract(const BookArchiveLocation& location) {
-    const bool read = ExtractBookText(location, m_messages, m_progress);
+    const std::optional<std::string> text = ExtractBookText(location, m_messages, m_progress);
     EXPECT_FALSE(IsUnrarLibraryLoaded()) << "the library is released after every extraction";
     EXPECT_FALSE(m_progress.isOpen());
-    return read;
+    m_text = text.value_or(std::string());
+    return text.has_value();
   }
 
   void expectOneError(const std::string& text) {
@@ -67,15 +68,15 @@ class BookExtraction : public ::testing::Test {
   }
 
   TempDir m_folder;
+  std::string m_text;  // the last extraction's text, empty when it failed
   RecordingMessageBox m_messages;
   RecordingProgress m_progress;
 };
 
 TEST_F(BookExtraction, OnlyTheFirstFileIsReadAndConvertedToCodePage1251) {
   const std::string first = Utf8ToOem("Война и мир\r\nТом первый\r\n");
-  ExtractedText = "leftovers of the book before";
   EXPECT_TRUE(extract(archive({{"WAR.TXT", Bytes(first)}, {"PEACE.TXT", Bytes(Utf8ToOem("Том второй"))}})));
-  EXPECT_EQ(ExtractedText, Utf8ToAnsi("Война и мир\r\nТом первый\r\n"));
+  EXPECT_EQ(m_text, Utf8ToAnsi("Война и мир\r\nТом первый\r\n"));
   EXPECT_TRUE(m_messages.boxes().empty());
   EXPECT_EQ(m_progress.openCount(), 1);
   EXPECT_EQ(m_progress.closeCount(), 1);
@@ -87,7 +88,7 @@ TEST_F(BookExtraction, OnlyTheFirstFileIsReadAndConvertedToCodePage1251) {
 TEST_F(BookExtraction, TheBarRunsOverTheUnpackedSizeInFourEqualStepsPerChunk) {
   const std::string text = OemBookText(300'003);
   EXPECT_TRUE(extract(archive({{"LONG.TXT", Bytes(text)}})));
-  EXPECT_EQ(ExtractedText, AnsiOf(text));
+  EXPECT_EQ(m_text, AnsiOf(text));
   EXPECT_EQ(m_progress.high(), 300'003);  // the unpacked size, not the archive's
   const std::vector<int> advances = m_progress.advances();
   ASSERT_FALSE(advances.empty());
@@ -119,9 +120,8 @@ TEST_F(BookExtraction, AnEmptyFirstFileOrAnUnreadableHeaderGivesAnEmptyTextAndNo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_messages = RecordingMessageBox();
-    ExtractedText = "leftovers";
     EXPECT_TRUE(extract(archive(c.entries, c.options)));
-    EXPECT_EQ(ExtractedText, "");
+    EXPECT_EQ(m_text, "");
     EXPECT_TRUE(m_messages.boxes().empty());
   }
 }
@@ -157,7 +157,7 @@ TEST_F(BookExtraction, DamagedDataShowsTheProcessErrorAfterClosingTheBar) {
   // The next book starts from an empty text and loads the library again.
   m_messages = RecordingMessageBox();
   EXPECT_TRUE(extract(archive({{"NEXT.TXT", Bytes("next")}})));
-  EXPECT_EQ(ExtractedText, "next");
+  EXPECT_EQ(m_text, "next");
   EXPECT_TRUE(m_messages.boxes().empty());
 }
 
@@ -165,8 +165,8 @@ TEST_F(BookExtraction, ATextLongerThanTheViewHoldsIsCutAtItsLimit) {
   const std::string text = OemBookText(kExtractedTextLimit + 100'000);
   EXPECT_TRUE(extract(archive({{"HUGE.TXT", Bytes(text)}})));
   EXPECT_TRUE(m_messages.boxes().empty());
-  ASSERT_EQ(ExtractedText.size(), kExtractedTextLimit);
-  EXPECT_EQ(ExtractedText, AnsiOf(text.substr(0, kExtractedTextLimit)));
+  ASSERT_EQ(m_text.size(), kExtractedTextLimit);
+  EXPECT_EQ(m_text, AnsiOf(text.substr(0, kExtractedTextLimit)));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::string Span(int first, int last) {
   return bytes;
 }
 
-TEST(ExtractedText, AppendedPiecesEqualTheSharedConversionWhateverTheirBytesAndSizes) {
+TEST(BookTextConversion, AppendedPiecesEqualTheSharedConversionWhateverTheirBytesAndSizes) {
   struct Case {
     const char* name;
     std::string alphabet;
@@ -60,28 +60,26 @@ TEST(ExtractedText, AppendedPiecesEqualTheSharedConversionWhateverTheirBytesAndS
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string oem = Draw(c.alphabet, 150'000, seed++);
-    ExtractedText.clear();
+    std::string text;
     std::size_t offset = 0;
     for (std::size_t i = 0; offset < oem.size(); ++i) {
       const std::size_t size = std::min(kPieceSizes[i % std::size(kPieceSizes)], oem.size() - offset);
-      EXPECT_EQ(AppendOemToExtractedText(reinterpret_cast<const unsigned char*>(oem.data() + offset), size), size);
+      EXPECT_EQ(AppendOemToExtractedText(text, reinterpret_cast<const unsigned char*>(oem.data() + offset), size), size);
       offset += size;
     }
-    EXPECT_EQ(ExtractedText, Reference(oem));
+    EXPECT_EQ(text, Reference(oem));
   }
-  ExtractedText.clear();
 }
 
-TEST(ExtractedText, APieceIsCutWhereTheTextReachesTheLimit) {
+TEST(BookTextConversion, APieceIsCutWhereTheTextReachesTheLimit) {
   const std::string oem = Utf8ToOem("Конец");
-  ExtractedText.assign(kExtractedTextLimit - 2, ' ');
-  EXPECT_FALSE(ExtractedTextIsFull());
-  EXPECT_EQ(AppendOemToExtractedText(reinterpret_cast<const unsigned char*>(oem.data()), oem.size()), 2u);
-  EXPECT_TRUE(ExtractedTextIsFull());
-  EXPECT_EQ(ExtractedText.substr(kExtractedTextLimit - 2), Utf8ToAnsi("Ко"));
-  EXPECT_EQ(AppendOemToExtractedText(reinterpret_cast<const unsigned char*>(oem.data()), oem.size()), 0u);
-  EXPECT_EQ(ExtractedText.size(), kExtractedTextLimit);
-  ExtractedText.clear();
+  std::string text(kExtractedTextLimit - 2, ' ');
+  EXPECT_FALSE(ExtractedTextIsFull(text));
+  EXPECT_EQ(AppendOemToExtractedText(text, reinterpret_cast<const unsigned char*>(oem.data()), oem.size()), 2u);
+  EXPECT_TRUE(ExtractedTextIsFull(text));
+  EXPECT_EQ(text.substr(kExtractedTextLimit - 2), Utf8ToAnsi("Ко"));
+  EXPECT_EQ(AppendOemToExtractedText(text, reinterpret_cast<const unsigned char*>(oem.data()), oem.size()), 0u);
+  EXPECT_EQ(text.size(), kExtractedTextLimit);
 }
 
 }  // namespace

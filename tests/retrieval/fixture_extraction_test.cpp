@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,19 +78,21 @@ class FixtureExtraction : public ::testing::Test {
     m_rows = ReadManifest(m_folder);
     ASSERT_FALSE(m_rows.empty()) << "MANIFEST.tsv lists no archive";
   }
-  void TearDown() override { ExtractedText.clear(); }
 
   bool extract(const std::string& file, RecordingMessageBox& messages) {
     RecordingProgress progress;
     const std::string path = (m_folder / file).string();
-    const bool read = ExtractBookText(BookArchiveLocation{path, path, path}, messages, progress);
+    std::optional<std::string> text = ExtractBookText(BookArchiveLocation{path, path, path}, messages, progress);
     EXPECT_FALSE(IsUnrarLibraryLoaded());
     EXPECT_FALSE(progress.isOpen());
+    const bool read = text.has_value();
+    m_text = read ? std::move(*text) : std::string();
     return read;
   }
 
   std::filesystem::path m_folder;
   std::vector<ManifestRow> m_rows;
+  std::string m_text;  // the last extraction's text, empty when it failed
 };
 
 TEST_F(FixtureExtraction, RealArchivesGiveTheirFirstEntryOrAnError) {
@@ -108,9 +111,9 @@ TEST_F(FixtureExtraction, RealArchivesGiveTheirFirstEntryOrAnError) {
     }
     EXPECT_TRUE(read);
     EXPECT_TRUE(messages.boxes().empty());
-    EXPECT_EQ(ExtractedText.size(), row.unpackedSize);
+    EXPECT_EQ(m_text.size(), row.unpackedSize);
     if (IsPlainTextEntry(row.firstEntry)) {  // ASCII text passes the conversion unchanged
-      EXPECT_EQ(Md5Of(ExtractedText), row.md5);
+      EXPECT_EQ(Md5Of(m_text), row.md5);
     }
   }
 }
@@ -126,8 +129,8 @@ TEST_F(FixtureExtraction, ArchivesLargerThanTheViewOpenCutAtItsLimit) {
     RecordingMessageBox messages;
     EXPECT_TRUE(extract(row.file, messages));
     EXPECT_TRUE(messages.boxes().empty());
-    EXPECT_EQ(ExtractedText.size(), kExtractedTextLimit);
-    EXPECT_LE(ExtractedText.capacity(), 2 * kExtractedTextLimit) << "memory stays bounded";
+    EXPECT_EQ(m_text.size(), kExtractedTextLimit);
+    EXPECT_LE(m_text.capacity(), 2 * kExtractedTextLimit) << "memory stays bounded";
   }
   EXPECT_GT(seen, 0u) << "the manifest lists no archive larger than the view's limit";
 }
