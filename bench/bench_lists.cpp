@@ -38,7 +38,7 @@ constexpr int kSize = 3;
 struct LoadedBookList {
   explicit LoadedBookList(std::int64_t records) {
     EnsureApplication();
-    list = std::make_unique<CBookListCtrl>(settings, [](const BookRecord&) {});
+    list = std::make_unique<CBookListCtrl>(settings);
     list->SetKeyName(CBookListCtrl::kKeyName);
     list->InsertColumns(BookListColumns);
     list->resize(900, 600);
@@ -177,7 +177,7 @@ void BM_BookListLoad(benchmark::State& state) {
     state.PauseTiming();
     MemorySettingsStore settings;
     auto table = std::make_unique<BookTable>();
-    auto list = std::make_unique<CBookListCtrl>(settings, [](const BookRecord&) {});
+    auto list = std::make_unique<CBookListCtrl>(settings);
     list->SetKeyName(CBookListCtrl::kKeyName);
     list->InsertColumns(BookListColumns);
     RecordingMessageBox messages;

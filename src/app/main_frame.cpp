@@ -8,11 +8,14 @@
 #include "app/mdi_arrangement.h"
 #include "app/menu_layout.h"
 #include "app/open_book_styling.h"
-#include "app/placeholder_child_frame.h"
 #include "app/qt_common_dialogs.h"
 #include "app/toolbar_bitmap.h"
 #include "app/toolbar_layout.h"
+#include "catalogue/book_table.h"
 #include "history/reading_history.h"
+#include "lists/history_list_frame.h"
+#include "lists/list_child_frame.h"
+#include "lists/list_ctrl_sort.h"
 #include "platform/drive_table.h"
 #include "platform/settings_store.h"
 
@@ -43,13 +46,16 @@ QString WindowListText(int index, const QString& title) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(SettingsStore& settings)
+CMainFrame::CMainFrame(SettingsStore& settings, MainFrameDependencies dependencies)
     : m_settings(settings),
-      m_bookListFactory([](CMainFrame&) { return new PlaceholderChildFrame(QString()); }),
-      m_historyFactory([](CMainFrame&) { return new PlaceholderChildFrame(QString()); }),
-      m_dialogs(std::make_unique<QtCommonDialogs>()),
-      m_driveTableSource([](const SettingsStore& store) { return DriveTable::fromSystem(store); }),
-      m_lockKeyReader([] { return ReadLockKeyState(); }) {}
+      m_bookTable(dependencies.bookTable),
+      m_bookListFactory(std::move(dependencies.bookListFactory)),
+      m_bookListLoader(std::move(dependencies.bookListLoader)),
+      m_historyFactory(std::move(dependencies.historyFactory)),
+      m_dialogs(std::move(dependencies.dialogs)),
+      m_driveTableSource(std::move(dependencies.driveTableSource)),
+      m_lockKeyReader(std::move(dependencies.lockKeyReader)),
+      m_history(dependencies.history) {}
 
 CMainFrame::~CMainFrame() {
   closeOpenBooks();
@@ -62,21 +68,6 @@ CMainFrame::~CMainFrame() {
   }
   m_mdiArea = nullptr;
 }
-
-void CMainFrame::setBookListFactory(ChildFrameFactory factory, BookListLoader loader) {
-  m_bookListFactory = std::move(factory);
-  m_bookListLoader = std::move(loader);
-}
-
-void CMainFrame::setHistoryFactory(ChildFrameFactory factory) { m_historyFactory = std::move(factory); }
-
-void CMainFrame::setCommonDialogs(std::unique_ptr<CommonDialogs> dialogs) { m_dialogs = std::move(dialogs); }
-
-void CMainFrame::setDriveTableSource(DriveTableSource source) { m_driveTableSource = std::move(source); }
-
-void CMainFrame::setLockKeyReader(LockKeyReader reader) { m_lockKeyReader = std::move(reader); }
-
-void CMainFrame::setReadingHistory(ReadingHistory& history) { m_history = &history; }
 
 bool CMainFrame::LoadFrame() {
   setWindowTitle(Text(kMainFrameCaption));
@@ -277,15 +268,26 @@ void CMainFrame::bringToFront(QMdiSubWindow& child) {
   child.setFocus();
 }
 
+void CMainFrame::connectBookChoice(QMdiSubWindow& child) {
+  if (auto* listFrame = qobject_cast<CListChildFrame*>(&child); listFrame != nullptr && listFrame->listCtrl() != nullptr) {
+    connect(listFrame->listCtrl(), &CListCtrlSort::bookChosen, this, &CMainFrame::openChosenBook);
+  }
+}
+
+void CMainFrame::openChosenBook(int recordIndex) {
+  if (const BookRecord* book = m_bookTable->find(recordIndex)) {
+    OpenBook(*book);
+  }
+}
+
 void CMainFrame::OnBookList() {
   if (m_pBookListFrame) {
     bringToFront(*m_pBookListFrame);
     return;
   }
   m_pBookListFrame = CreateNewChild(m_bookListFactory(*this), WindowIconId::BookList);
-  if (m_bookListLoader) {
-    m_bookListLoader(*m_pBookListFrame);
-  }
+  connectBookChoice(*m_pBookListFrame);
+  m_bookListLoader(*this, *m_pBookListFrame);
   m_pBookListFrame->setFocus();
 }
 
@@ -295,13 +297,14 @@ void CMainFrame::OnHistory() {
     return;
   }
   m_pHistoryFrame = CreateNewChild(m_historyFactory(*this), WindowIconId::History);
+  connectBookChoice(*m_pHistoryFrame);
+  if (auto* history = qobject_cast<CHistoryListFrame*>(m_pHistoryFrame.data())) {
+    connect(history, &CHistoryListFrame::closing, this, &CMainFrame::OnHistoryClosed);
+  }
   m_pHistoryFrame->setFocus();
 }
 
-int CMainFrame::OnHistoryClosed() {
-  m_pHistoryFrame = nullptr;
-  return 1;
-}
+void CMainFrame::OnHistoryClosed() { m_pHistoryFrame = nullptr; }
 
 void CMainFrame::OnViewFont() {
   const auto choice = m_dialogs->chooseFont(this, m_viewSettings.viewFont, m_viewSettings.viewFontColor);

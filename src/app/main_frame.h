@@ -3,6 +3,7 @@
 #include "app/command_table.h"
 #include "ui_base/command_target.h"
 #include "app/lock_key_state.h"
+#include "app/main_frame_dependencies.h"
 #include "app/open_book_list.h"
 #include "ui_base/view_settings.h"
 #include "app/window_icons.h"
@@ -12,12 +13,11 @@
 #include <QPointer>
 
 #include <array>
-#include <functional>
 #include <memory>
 
+class BookTable;
 class CBookViewFrame;
 class CommonDialogs;
-class DriveTable;
 class ReadingHistory;
 struct BookRecord;
 class LockKeyPanes;
@@ -36,25 +36,8 @@ class CMainFrame : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Makes a child frame for the Book list or History command; the frame adds it to the MDI area.
-  using ChildFrameFactory = std::function<QMdiSubWindow*(CMainFrame&)>;
-  // Fills a new book list window with the catalogue.
-  using BookListLoader = std::function<void(QMdiSubWindow&)>;
-  using DriveTableSource = std::function<DriveTable(const SettingsStore&)>;
-  using LockKeyReader = std::function<LockKeyState()>;
-
-  explicit CMainFrame(SettingsStore& settings);
+  explicit CMainFrame(SettingsStore& settings, MainFrameDependencies dependencies = {});
   ~CMainFrame() override;
-
-  // What the frame uses; each has a working default and may be replaced before LoadFrame.
-  void setBookListFactory(ChildFrameFactory factory, BookListLoader loader);
-  void setHistoryFactory(ChildFrameFactory factory);
-  void setCommonDialogs(std::unique_ptr<CommonDialogs> dialogs);
-  void setDriveTableSource(DriveTableSource source);
-  void setLockKeyReader(LockKeyReader reader);
-  // The reading history that opening and closing books use; without one the frame keeps its own
-  // over its settings store.
-  void setReadingHistory(ReadingHistory& history);
 
   // Builds the MDI area, the toolbar, the status bar and the menu and, as its last step, loads
   // the view settings. False when it fails.
@@ -64,6 +47,7 @@ class CMainFrame : public QMainWindow {
   ViewSettings& viewSettings() { return m_viewSettings; }
   QMdiArea* mdiArea() const { return m_mdiArea; }
   SettingsStore& settings() const { return m_settings; }
+  BookTable& bookTable() const { return *m_bookTable; }
   OpenBookList& openBookList() { return m_openBookList; }
   const OpenBookList& openBookList() const { return m_openBookList; }
   QMdiSubWindow* bookListFrame() const { return m_pBookListFrame; }
@@ -87,8 +71,8 @@ class CMainFrame : public QMainWindow {
 
   void OnBookList();
   void OnHistory();
-  // The history window calls this as it closes. Gives 1.
-  int OnHistoryClosed();
+  // The history window signals this as it closes.
+  void OnHistoryClosed();
   void OnViewFont();
   void OnViewBackground();
   void OnCdDrive();
@@ -100,6 +84,8 @@ class CMainFrame : public QMainWindow {
   // Opens the book in a window of its own at its stored reading position. False when the opening
   // was abandoned (a message was shown, or the disc prompt cancelled); nothing is left then.
   bool OpenBook(const BookRecord& book);
+  // The book that a list window chose, by its record index; nothing when the table lacks it.
+  void openChosenBook(int recordIndex);
   // A book window is going: its book goes to the front of the reading history at that line.
   void OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine);
   ReadingHistory& readingHistory();
@@ -118,6 +104,8 @@ class CMainFrame : public QMainWindow {
   void createStatusBar();
   void fillWindowMenu();
   void bringToFront(QMdiSubWindow& child);
+  // Books chosen in a list window open here.
+  void connectBookChoice(QMdiSubWindow& child);
   // Destroys the book windows while the frame is whole, so that each reports its position.
   void closeOpenBooks();
   bool commandEnabled(CommandId command) const;
@@ -136,12 +124,13 @@ class CMainFrame : public QMainWindow {
   QList<QAction*> m_windowListActions;
   std::array<QAction*, kCommandCount> m_actions{};
 
-  ChildFrameFactory m_bookListFactory;
-  BookListLoader m_bookListLoader;
-  ChildFrameFactory m_historyFactory;
+  BookTable* m_bookTable;
+  MainFrameDependencies::ChildFrameFactory m_bookListFactory;
+  MainFrameDependencies::BookListLoader m_bookListLoader;
+  MainFrameDependencies::ChildFrameFactory m_historyFactory;
   std::unique_ptr<CommonDialogs> m_dialogs;
-  DriveTableSource m_driveTableSource;
-  LockKeyReader m_lockKeyReader;
-  ReadingHistory* m_history = nullptr;
+  MainFrameDependencies::DriveTableSource m_driveTableSource;
+  MainFrameDependencies::LockKeyReader m_lockKeyReader;
+  ReadingHistory* m_history;
   std::unique_ptr<ReadingHistory> m_ownHistory;
 };

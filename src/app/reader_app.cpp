@@ -2,13 +2,8 @@
 
 #include "app/main_frame.h"
 #include "app/termination_request.h"
-#include "app/widget_message_box.h"
-#include "app/widget_progress.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
-#include "lists/book_list_ctrl.h"
-#include "lists/book_list_frame.h"
-#include "lists/history_list_frame.h"
 #include "platform/qsettings_store.h"
 
 #include <QApplication>
@@ -16,24 +11,6 @@
 namespace {
 
 CReaderApp* g_theApp = nullptr;
-
-// The book list and history windows of the frame, opening books through it.
-void ConnectListWindows(CMainFrame& frame, SettingsStore& settings, ReadingHistory& history, BookTable& table) {
-  frame.setReadingHistory(history);
-  auto openBook = [&frame](const BookRecord& book) { frame.OpenBook(book); };
-  frame.setBookListFactory(
-      [&settings, openBook](CMainFrame&) { return new CBookListFrame(settings, openBook); },
-      [&table](QMdiSubWindow& window) {
-        auto& bookList = static_cast<CBookListFrame&>(window);
-        WidgetMessageBox messages(&bookList.list());
-        WidgetProgress progress(&bookList);
-        bookList.list().LoadCatalogue(table, messages, progress);
-      });
-  frame.setHistoryFactory([&settings, &history, &table, openBook](CMainFrame& owner) {
-    return new CHistoryListFrame(settings, history, table, openBook,
-                                 [&owner] { owner.OnHistoryClosed(); });
-  });
-}
 
 }  // namespace
 
@@ -61,8 +38,10 @@ bool CReaderApp::InitInstance() {
 
   // The main frame is known before its window exists, so that what runs while it is built can
   // reach it.
-  m_pMainWnd = new CMainFrame(*m_settings);
-  ConnectListWindows(*m_pMainWnd, *m_settings, *m_history, *m_bookTable);
+  MainFrameDependencies dependencies;
+  dependencies.bookTable = m_bookTable;
+  dependencies.history = m_history.get();
+  m_pMainWnd = new CMainFrame(*m_settings, std::move(dependencies));
   if (!m_pMainWnd->LoadFrame()) {
     delete m_pMainWnd;
     m_pMainWnd = nullptr;

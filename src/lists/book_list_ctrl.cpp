@@ -1,5 +1,7 @@
 #include "lists/book_list_ctrl.h"
 
+#include "lists/book_opening.h"
+
 #include "catalogue/book_table.h"
 #include "lists/find_flags.h"
 #include "lists/list_row_model.h"
@@ -38,8 +40,7 @@ class CBookListCtrl::LoadProgress final : public CatalogueLoadListener {
   bool m_suspended = false;
 };
 
-CBookListCtrl::CBookListCtrl(SettingsStore& settings, OpenBookFunction openBook, QWidget* parent)
-    : CListCtrlSort(settings, parent), m_openBook(std::move(openBook)) {}
+CBookListCtrl::CBookListCtrl(SettingsStore& settings, QWidget* parent) : CListCtrlSort(settings, parent) {}
 
 CBookListCtrl::~CBookListCtrl() {
   if (m_findState.findDialog) {
@@ -97,14 +98,19 @@ std::string_view CBookListCtrl::cellText(std::int32_t item, int column) const {
 
 void CBookListCtrl::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    OpenBookOfRow(*this, GetFirstSelectedRow(), m_table, m_openBook);
+    if (const auto recordIndex = BookOfRow(*this, GetFirstSelectedRow(), m_table)) {
+      emit bookChosen(*recordIndex);
+    }
   }
   CListCtrlSort::keyPressEvent(event);  // every key, opened or not
 }
 
 void CBookListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (!OpenBookOnDoubleClick(*this, *event, m_table, m_openBook)) {
+  const auto row = RowOfDoubleClick(*this, *event);
+  if (!row) {
     CListCtrlSort::mouseDoubleClickEvent(event);
+  } else if (const auto recordIndex = BookOfRow(*this, *row, m_table)) {
+    emit bookChosen(*recordIndex);
   }
 }
 

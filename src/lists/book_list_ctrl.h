@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui_base/command_target.h"
-#include "lists/book_opening.h"
 #include "lists/find_state.h"
 #include "lists/list_ctrl_sort.h"
 
@@ -10,14 +9,14 @@ class MessageBoxSeam;
 class ProgressSeam;
 
 // The book list: one row per book of the catalogue in record order, the record index as the
-// row's item data; Enter and a double-click open the book; Find and Find next search the rows.
+// row's item data; Enter and a double-click choose the book; Find and Find next search the rows.
 class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   Q_OBJECT
 
  public:
   static constexpr const char* kKeyName = "BookList";
 
-  CBookListCtrl(SettingsStore& settings, OpenBookFunction openBook, QWidget* parent = nullptr);
+  explicit CBookListCtrl(SettingsStore& settings, QWidget* parent = nullptr);
   ~CBookListCtrl() override;
 
   // Reads the catalogue at path into the table and fills the list, with the progress shown in
@@ -54,7 +53,6 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   bool SearchNext();
   void Beep();
 
-  OpenBookFunction m_openBook;
   const BookTable* m_table = nullptr;
   FindState m_findState;
   int m_lastMatchIndex = 0;

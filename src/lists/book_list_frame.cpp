@@ -5,8 +5,8 @@
 
 #include <QCloseEvent>
 
-CBookListFrame::CBookListFrame(SettingsStore& settings, OpenBookFunction openBook, QWidget* parent)
-    : CListChildFrame(parent), m_list(new CBookListCtrl(settings, std::move(openBook), this)) {
+CBookListFrame::CBookListFrame(SettingsStore& settings, QWidget* parent)
+    : CListChildFrame(parent), m_list(new CBookListCtrl(settings, this)) {
   m_list->SetExtendedStyle(kListExtendedStyle);
   m_list->SetKeyName(CBookListCtrl::kKeyName);
   m_list->InsertColumns(BookListColumns);

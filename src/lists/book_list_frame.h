@@ -1,6 +1,5 @@
 #pragma once
 
-#include "lists/book_opening.h"
 #include "lists/list_child_frame.h"
 
 class CBookListCtrl;
@@ -13,7 +12,7 @@ class CBookListFrame : public CListChildFrame {
  public:
   static constexpr std::uint32_t kListExtendedStyle = 0x1B1;
 
-  CBookListFrame(SettingsStore& settings, OpenBookFunction openBook, QWidget* parent = nullptr);
+  explicit CBookListFrame(SettingsStore& settings, QWidget* parent = nullptr);
 
   CBookListCtrl& list() const { return *m_list; }
 

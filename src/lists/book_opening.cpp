@@ -5,27 +5,24 @@
 
 #include <QMouseEvent>
 
-bool OpenBookOfRow(const CListCtrlSort& list, int row, const BookTable* table, const OpenBookFunction& open) {
+std::optional<std::int32_t> BookOfRow(const CListCtrlSort& list, int row, const BookTable* table) {
   if (row < 0 || row >= list.GetItemCount() || table == nullptr) {
-    return false;
+    return std::nullopt;
   }
-  const BookRecord* book = table->find(list.GetItemData(row));
-  if (book == nullptr || !open) {
-    return false;
+  const std::int32_t recordIndex = list.GetItemData(row);
+  if (table->find(recordIndex) == nullptr) {
+    return std::nullopt;
   }
-  open(*book);
-  return true;
+  return recordIndex;
 }
 
-bool OpenBookOnDoubleClick(const CListCtrlSort& list, const QMouseEvent& event, const BookTable* table,
-                           const OpenBookFunction& open) {
+std::optional<int> RowOfDoubleClick(const CListCtrlSort& list, const QMouseEvent& event) {
   if (event.button() != Qt::LeftButton) {
-    return false;
+    return std::nullopt;
   }
   const QModelIndex hit = list.indexAt(event.position().toPoint());
   if (!hit.isValid()) {
-    return false;
+    return std::nullopt;
   }
-  OpenBookOfRow(list, hit.row(), table, open);
-  return true;
+  return hit.row();
 }

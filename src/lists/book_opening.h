@@ -1,20 +1,16 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
+#include <optional>
 
 class BookTable;
 class CListCtrlSort;
 class QMouseEvent;
-struct BookRecord;
 
-// How a list opens a book: the main frame's open operation, with the book of the chosen row.
-using OpenBookFunction = std::function<void(const BookRecord&)>;
+// The record index that the row's item data holds, when the row is there and the table holds
+// that record; nothing otherwise (a history written elsewhere may name any number).
+std::optional<std::int32_t> BookOfRow(const CListCtrlSort& list, int row, const BookTable* table);
 
-// Opens the book whose record index the row's item data holds. A record index that the table
-// does not hold (a history written elsewhere) opens nothing. Gives whether a book was handed on.
-bool OpenBookOfRow(const CListCtrlSort& list, int row, const BookTable* table, const OpenBookFunction& open);
-
-// The double-click of both lists: a left double-click on any cell of a row opens its book; false
-// when no row is there (below the last one), so that the click gets the list's own handling.
-bool OpenBookOnDoubleClick(const CListCtrlSort& list, const QMouseEvent& event, const BookTable* table,
-                           const OpenBookFunction& open);
+// The row of both lists' double-click: a left double-click on any cell of a row. Nothing when no
+// row is there (below the last one), so that the click gets the list's own handling.
+std::optional<int> RowOfDoubleClick(const CListCtrlSort& list, const QMouseEvent& event);

@@ -2,13 +2,14 @@
 
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
+#include "lists/book_opening.h"
 #include "lists/list_row_model.h"
 
 #include <QMouseEvent>
 
 CHistoryListCtrl::CHistoryListCtrl(SettingsStore& settings, ReadingHistory& history, const BookTable& table,
-                                   OpenBookFunction openBook, QWidget* parent)
-    : CListCtrlSort(settings, parent), m_history(history), m_table(table), m_openBook(std::move(openBook)) {}
+                                   QWidget* parent)
+    : CListCtrlSort(settings, parent), m_history(history), m_table(table) {}
 
 void CHistoryListCtrl::Refill() {
   DeleteAllItems();
@@ -46,7 +47,10 @@ std::string_view CHistoryListCtrl::cellText(std::int32_t item, int column) const
 }
 
 void CHistoryListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (!OpenBookOnDoubleClick(*this, *event, &m_table, m_openBook)) {
+  const auto row = RowOfDoubleClick(*this, *event);
+  if (!row) {
     CListCtrlSort::mouseDoubleClickEvent(event);
+  } else if (const auto recordIndex = BookOfRow(*this, *row, &m_table)) {
+    emit bookChosen(*recordIndex);
   }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ui_base/command_target.h"
-#include "lists/book_opening.h"
 #include "lists/list_ctrl_sort.h"
 
 #include <array>
@@ -13,7 +12,7 @@ class BookTable;
 class ReadingHistory;
 
 // The reading history as a list: slot number, title and author, the book closed last first.
-// A double-click opens the row's book; Enter opens nothing here.
+// A double-click chooses the row's book; Enter chooses nothing here.
 class CHistoryListCtrl : public CListCtrlSort, public CommandTarget {
   Q_OBJECT
 
@@ -21,11 +20,11 @@ class CHistoryListCtrl : public CListCtrlSort, public CommandTarget {
   static constexpr const char* kKeyName = "HistoryList";
 
   CHistoryListCtrl(SettingsStore& settings, ReadingHistory& history, const BookTable& table,
-                   OpenBookFunction openBook, QWidget* parent = nullptr);
+                   QWidget* parent = nullptr);
 
   // Rows anew from the stored history, in slot order; the sort state stays as it was. A slot
-  // whose record index the table does not hold shows its number with empty texts and opens
-  // nothing.
+  // whose record index the table does not hold shows its number with empty texts and cannot be
+  // chosen.
   void Refill();
 
   bool handlesCommand(CommandId) const override { return false; }
@@ -44,7 +43,6 @@ class CHistoryListCtrl : public CListCtrlSort, public CommandTarget {
 
   ReadingHistory& m_history;
   const BookTable& m_table;
-  OpenBookFunction m_openBook;
   std::array<std::string, 100> m_numberTexts;  // "%d" of slot + 1, at the slot's index
   std::vector<Row> m_rows;                     // by item
 };

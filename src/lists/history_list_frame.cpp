@@ -18,10 +18,8 @@ constexpr std::array<ColumnSpec, 3> kHistoryListColumns = {{
 }  // namespace
 
 CHistoryListFrame::CHistoryListFrame(SettingsStore& settings, ReadingHistory& history, const BookTable& table,
-                                     OpenBookFunction openBook, std::function<void()> onClosed, QWidget* parent)
-    : CListChildFrame(parent),
-      m_list(new CHistoryListCtrl(settings, history, table, std::move(openBook), this)),
-      m_onClosed(std::move(onClosed)) {
+                                     QWidget* parent)
+    : CListChildFrame(parent), m_list(new CHistoryListCtrl(settings, history, table, this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   m_list->SetExtendedStyle(kListExtendedStyle);
   m_list->SetKeyName(CHistoryListCtrl::kKeyName);
@@ -34,8 +32,6 @@ CHistoryListFrame::CHistoryListFrame(SettingsStore& settings, ReadingHistory& hi
 }
 
 void CHistoryListFrame::closeEvent(QCloseEvent* event) {
-  if (m_onClosed) {
-    m_onClosed();
-  }
+  emit closing();
   QMdiSubWindow::closeEvent(event);
 }

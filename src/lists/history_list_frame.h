@@ -1,17 +1,14 @@
 #pragma once
 
-#include "lists/book_opening.h"
 #include "lists/list_child_frame.h"
-
-#include <functional>
 
 class BookTable;
 class CHistoryListCtrl;
 class ReadingHistory;
 class SettingsStore;
 
-// The history window. Closing it tells the main frame first (which forgets it), then the window
-// goes and deletes itself; the list stores its column widths on the way.
+// The history window. Closing it signals first (the main frame forgets it), then the window goes
+// and deletes itself; the list stores its column widths on the way.
 class CHistoryListFrame : public CListChildFrame {
   Q_OBJECT
 
@@ -19,14 +16,16 @@ class CHistoryListFrame : public CListChildFrame {
   static constexpr std::uint32_t kListExtendedStyle = 0x1B1;
 
   CHistoryListFrame(SettingsStore& settings, ReadingHistory& history, const BookTable& table,
-                    OpenBookFunction openBook, std::function<void()> onClosed, QWidget* parent = nullptr);
+                    QWidget* parent = nullptr);
 
   CHistoryListCtrl& list() const { return *m_list; }
+
+ signals:
+  void closing();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   CHistoryListCtrl* m_list;
-  std::function<void()> m_onClosed;
 };

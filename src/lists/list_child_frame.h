@@ -12,6 +12,9 @@ class CListChildFrame : public QMdiSubWindow, public CommandTarget {
   Q_OBJECT
 
  public:
+  // The list that fills the window.
+  CListCtrlSort* listCtrl() const { return m_list; }
+
   bool handlesCommand(CommandId command) const override;
   void onCommand(CommandId command) override;
 

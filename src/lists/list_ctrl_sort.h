@@ -86,6 +86,10 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   // Whether the selection stays visible while the list lacks the focus.
   void SetShowSelectionAlways(bool always);
 
+ signals:
+  // The user chose the book of a row (Enter or a double-click): its record index.
+  void bookChosen(int recordIndex);
+
  private:
   std::uint64_t m_sortAscending = 0;
   std::array<std::int32_t, kSortKeyCapacity> m_sortColumns;

@@ -45,13 +45,21 @@ TargetChildFrame::TargetChildFrame(std::set<CommandId> handled, const QString& t
   setWindowTitle(title);
 }
 
-FrameFixture::FrameFixture() : m_frame(std::make_unique<CMainFrame>(settings)) {
+FrameFixture::FrameFixture(const std::function<void(MainFrameDependencies&)>& adjust) {
+  MainFrameDependencies dependencies;
   auto scripted = std::make_unique<ScriptedCommonDialogs>();
   dialogs = scripted.get();
-  m_frame->setCommonDialogs(std::move(scripted));
+  dependencies.dialogs = std::move(scripted);
   drives.assign('C', "/", DriveType::Fixed);
-  m_frame->setDriveTableSource([this](const SettingsStore&) { return drives; });
-  m_frame->setLockKeyReader([this] { return lockKeys; });
+  dependencies.driveTableSource = [this](const SettingsStore&) { return drives; };
+  dependencies.lockKeyReader = [this] { return lockKeys; };
+  dependencies.bookListFactory = [](CMainFrame&) { return new TargetChildFrame({}); };
+  dependencies.bookListLoader = [](CMainFrame&, QMdiSubWindow&) {};
+  dependencies.historyFactory = [](CMainFrame&) { return new TargetChildFrame({}); };
+  if (adjust) {
+    adjust(dependencies);
+  }
+  m_frame = std::make_unique<CMainFrame>(settings, std::move(dependencies));
   m_frame->LoadFrame();
   m_frame->show();
   QApplication::setActiveWindow(m_frame.get());

@@ -53,11 +53,12 @@ class TargetChildFrame : public QMdiSubWindow, public CommandTarget {
   std::set<CommandId> m_handled;
 };
 
-// A main frame over settings in memory, with scripted dialogs, a fixed drive table and lock keys
-// read from a variable, shown and active.
+// A main frame over settings in memory, with scripted dialogs, a fixed drive table, lock keys
+// read from a variable and empty list windows, shown and active; `adjust` changes what else the
+// test needs before the frame is made.
 class FrameFixture {
  public:
-  FrameFixture();
+  explicit FrameFixture(const std::function<void(MainFrameDependencies&)>& adjust = {});
   ~FrameFixture();
 
   CMainFrame& frame() { return *m_frame; }

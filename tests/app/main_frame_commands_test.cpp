@@ -194,29 +194,30 @@ TEST(MainFrameLists, AfterTheHistoryWindowClosedCtrlHCreatesANewOne) {
 }
 
 TEST(MainFrameLists, OnHistoryClosedForgetsTheWindowAndAPluggedFactoryMakesIt) {
-  FrameFixture fixture;
-  CMainFrame& frame = fixture.frame();
   int made = 0;
-  frame.setHistoryFactory([&made](CMainFrame&) {
-    ++made;
-    return new TargetChildFrame({}, QStringLiteral("History"));
+  FrameFixture fixture([&made](MainFrameDependencies& dependencies) {
+    dependencies.historyFactory = [&made](CMainFrame&) {
+      ++made;
+      return new TargetChildFrame({}, QStringLiteral("History"));
+    };
   });
+  CMainFrame& frame = fixture.frame();
   frame.OnHistory();
   QMdiSubWindow* first = frame.historyFrame();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->windowTitle(), QStringLiteral("History"));
-  EXPECT_EQ(frame.OnHistoryClosed(), 1);
+  frame.OnHistoryClosed();
   EXPECT_EQ(frame.historyFrame(), nullptr);
   frame.OnHistory();
   EXPECT_EQ(made, 2);
 }
 
 TEST(MainFrameLists, TheBookListLoaderRunsOnceOnTheNewWindow) {
-  FrameFixture fixture;
-  CMainFrame& frame = fixture.frame();
   std::vector<QMdiSubWindow*> loaded;
-  frame.setBookListFactory([](CMainFrame&) { return new TargetChildFrame({}); },
-                           [&loaded](QMdiSubWindow& window) { loaded.push_back(&window); });
+  FrameFixture fixture([&loaded](MainFrameDependencies& dependencies) {
+    dependencies.bookListLoader = [&loaded](CMainFrame&, QMdiSubWindow& window) { loaded.push_back(&window); };
+  });
+  CMainFrame& frame = fixture.frame();
   frame.OnBookList();
   frame.OnBookList();
   ASSERT_EQ(loaded.size(), 1u);

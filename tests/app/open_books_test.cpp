@@ -2,6 +2,8 @@
 #include "catalogue/book_table.h"
 #include "frame_fixture.h"
 #include "history/reading_history.h"
+#include "lists/history_list_ctrl.h"
+#include "lists/history_list_frame.h"
 #include "modal_driver.h"
 #include "support/dbase_writer.h"
 #include "support/rar_writer.h"
@@ -15,6 +17,7 @@
 #include <QAbstractButton>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -51,7 +54,6 @@ class OpenBooksTest : public ::testing::Test {
     ASSERT_TRUE(m_table.load(catalogue.c_str(), messages, listener));
     m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
     frame().viewSettings().cdDrive = 'D';
-    frame().setReadingHistory(m_history);
   }
 
   CMainFrame& frame() { return m_fixture->frame(); }
@@ -78,7 +80,11 @@ class OpenBooksTest : public ::testing::Test {
   BookTable m_table;
   MemorySettingsStore m_historyStore;
   ReadingHistory m_history{m_historyStore};
-  std::unique_ptr<FrameFixture> m_fixture = std::make_unique<FrameFixture>();
+  std::unique_ptr<FrameFixture> m_fixture = std::make_unique<FrameFixture>([this](MainFrameDependencies& dependencies) {
+    dependencies.bookTable = &m_table;
+    dependencies.history = &m_history;
+    dependencies.historyFactory = MakeHistoryWindow;
+  });
 };
 
 TEST_F(OpenBooksTest, ABookOpensWithItsCaptionTheViewSettingsAndItsStoredLine) {
@@ -181,6 +187,21 @@ TEST_F(OpenBooksTest, AMissingArchiveSaysSoAndOpensNothing) {
   EXPECT_FALSE(frame().OpenBook(m_table[1]));
   EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot open D:\\RUSSIAN\\Classics\\NOS.RAR"))) << text.toStdString();
   EXPECT_TRUE(frame().openBookList().empty());
+}
+
+TEST_F(OpenBooksTest, ABookChosenInTheHistoryWindowOpensThroughTheFrameAtItsLine) {
+  m_history.remember(2, 30);
+  m_history.remember(1, 12);
+  frame().OnHistory();
+  auto* history = dynamic_cast<CHistoryListFrame*>(frame().historyFrame());
+  ASSERT_NE(history, nullptr);
+  CHistoryListCtrl& list = history->list();
+  ASSERT_EQ(list.GetItemCount(), 2);
+  QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 1)).center());
+  ASSERT_EQ(openRecords(), (std::vector<std::int32_t>{2}));
+  CBookViewFrame* book = frame().openBookList().back().frame;
+  EXPECT_EQ(book->view()->firstVisibleLine(), 30);
+  EXPECT_EQ(frame().mdiArea()->activeSubWindow(), book);
 }
 
 TEST_F(OpenBooksTest, AFontChangeKeepsTheFirstVisibleLineOfEveryOpenBook) {

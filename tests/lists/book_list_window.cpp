@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 BookListWindow::BookListWindow() {
+  QObject::connect(&frame.list(), &CListCtrlSort::bookChosen, [this](int recordIndex) { opened.push_back(recordIndex); });
   area.resize(900, 700);
   area.addSubWindow(&frame);
   frame.resize(850, 650);

@@ -26,7 +26,7 @@ struct BookListWindow {
   RecordingMessageBox messages;
   RecordingProgress progress;
   BookTable table;
-  std::vector<std::int32_t> opened;
+  std::vector<std::int32_t> opened;  // what bookChosen gave
   QMdiArea area;
-  CBookListFrame frame{settings, [this](const BookRecord& book) { opened.push_back(book.recordIndex); }};
+  CBookListFrame frame{settings};
 };

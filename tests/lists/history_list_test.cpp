@@ -39,10 +39,10 @@ class HistoryListTest : public ::testing::Test {
     }
   }
   CHistoryListFrame* open() {
-    auto* frame = new CHistoryListFrame(
-        m_settings, m_history, m_table,
-        [this](const BookRecord& book) { m_opened.push_back({book.recordIndex, m_history.lookup(book.recordIndex)}); },
-        [this] { ++m_closedReports; });
+    auto* frame = new CHistoryListFrame(m_settings, m_history, m_table);
+    QObject::connect(&frame->list(), &CListCtrlSort::bookChosen,
+                     [this](int recordIndex) { m_opened.push_back({recordIndex, m_history.lookup(recordIndex)}); });
+    QObject::connect(frame, &CHistoryListFrame::closing, [this] { ++m_closedReports; });
     m_area.addSubWindow(frame);
     frame->resize(800, 600);
     frame->show();

@@ -1,0 +1,24 @@
+#include "app/list_windows.h"
+
+#include "app/main_frame.h"
+#include "app/widget_message_box.h"
+#include "app/widget_progress.h"
+#include "lists/book_list_ctrl.h"
+#include "lists/book_list_frame.h"
+#include "lists/history_list_frame.h"
+
+QMdiSubWindow* MakeBookListWindow(CMainFrame& frame) { return new CBookListFrame(frame.settings()); }
+
+QMdiSubWindow* MakeHistoryWindow(CMainFrame& frame) {
+  return new CHistoryListFrame(frame.settings(), frame.readingHistory(), frame.bookTable());
+}
+
+void LoadBookListWindow(CMainFrame& frame, QMdiSubWindow& window) {
+  auto* bookList = qobject_cast<CBookListFrame*>(&window);
+  if (bookList == nullptr) {
+    return;
+  }
+  WidgetMessageBox messages(&bookList->list());
+  WidgetProgress progress(bookList);
+  bookList->list().LoadCatalogue(frame.bookTable(), messages, progress);
+}
