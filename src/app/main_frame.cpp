@@ -20,8 +20,6 @@
 #include "platform/settings_store.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -61,9 +59,12 @@ CMainFrame::~CMainFrame() {
   closeOpenBooks();
   // The children go after this body has run; what they signal on the way out must not reach a
   // frame that is half gone.
-  qApp->removeEventFilter(this);
-  disconnect(qApp, nullptr, this, nullptr);
   if (m_mdiArea != nullptr) {
+    for (QMdiSubWindow* child : m_mdiArea->subWindowList()) {
+      if (auto* target = dynamic_cast<CommandTarget*>(child)) {
+        disconnect(&target->commandState(), nullptr, this, nullptr);
+      }
+    }
     disconnect(m_mdiArea, nullptr, this, nullptr);
   }
   m_mdiArea = nullptr;
@@ -85,9 +86,6 @@ bool CMainFrame::LoadFrame() {
   resize(900, 650);
 
   connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnUpdateCommandUI(); });
-  connect(qApp, &QApplication::focusChanged, this, [this] { OnUpdateCommandUI(); });
-  // A selection made with keys or the mouse changes what Copy can do without moving the focus.
-  qApp->installEventFilter(this);
 
   m_viewSettings.load(m_settings, m_driveTableSource(m_settings));
   OnUpdateCommandUI();
@@ -172,14 +170,15 @@ QMdiSubWindow* CMainFrame::activeChild() const {
   return m_mdiArea != nullptr ? m_mdiArea->currentSubWindow() : nullptr;
 }
 
-bool CMainFrame::commandEnabled(CommandId command) const {
+CommandTarget* CMainFrame::activeTarget() const { return dynamic_cast<CommandTarget*>(activeChild()); }
+
+bool CMainFrame::commandEnabled(CommandId command, const CommandTarget* target) const {
   if (IsWindowCommand(command)) {
     return !m_mdiArea->subWindowList().isEmpty();
   }
   if (IsFrameCommand(command)) {
     return true;
   }
-  const auto* target = dynamic_cast<const CommandTarget*>(activeChild());
   return target != nullptr && target->handlesCommand(command);
 }
 
@@ -187,22 +186,17 @@ void CMainFrame::OnUpdateCommandUI() {
   if (m_mdiArea == nullptr) {
     return;
   }
+  const CommandTarget* target = activeTarget();
   for (const CommandStrings& strings : AllCommands()) {
-    commandAction(strings.command)->setEnabled(commandEnabled(strings.command));
+    commandAction(strings.command)->setEnabled(commandEnabled(strings.command, target));
   }
   commandAction(CommandId::ToggleToolBar)->setChecked(!m_wndToolBar->isHidden());
   commandAction(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
 }
 
-bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyRelease || event->type() == QEvent::MouseButtonRelease) {
-    OnUpdateCommandUI();
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
 void CMainFrame::OnCommand(CommandId command) {
-  if (m_mdiArea == nullptr || !commandEnabled(command)) {
+  CommandTarget* target = activeTarget();
+  if (m_mdiArea == nullptr || !commandEnabled(command, target)) {
     return;
   }
   switch (command) {
@@ -243,7 +237,7 @@ void CMainFrame::OnCommand(CommandId command) {
       close();
       break;
     default:
-      dynamic_cast<CommandTarget*>(activeChild())->onCommand(command);
+      target->onCommand(command);
       break;
   }
   OnUpdateCommandUI();
@@ -252,6 +246,14 @@ void CMainFrame::OnCommand(CommandId command) {
 QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId icon) {
   child->setWindowIcon(WindowIcon(icon));
   child->setAttribute(Qt::WA_DeleteOnClose);
+  if (auto* target = dynamic_cast<CommandTarget*>(child)) {
+    // Only the active child's state shows; another child's change shows when it is activated.
+    connect(&target->commandState(), &CommandStateSignal::changed, this, [this, child] {
+      if (child == activeChild()) {
+        OnUpdateCommandUI();
+      }
+    });
+  }
   m_mdiArea->addSubWindow(child);
   child->show();
   m_mdiArea->setActiveSubWindow(child);

@@ -94,9 +94,6 @@ class CMainFrame : public QMainWindow {
   enum class ViewChange { Font, Background };
   void applyViewSettingsToOpenBooks(ViewChange change);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void createActions();
   void createMenuBar();
@@ -108,7 +105,9 @@ class CMainFrame : public QMainWindow {
   void connectBookChoice(QMdiSubWindow& child);
   // Destroys the book windows while the frame is whole, so that each reports its position.
   void closeOpenBooks();
-  bool commandEnabled(CommandId command) const;
+  // The active child's commands, or nullptr.
+  CommandTarget* activeTarget() const;
+  bool commandEnabled(CommandId command, const CommandTarget* target) const;
 
   SettingsStore& m_settings;
   ViewSettings m_viewSettings;

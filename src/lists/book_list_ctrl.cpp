@@ -142,6 +142,7 @@ void CBookListCtrl::OnFindReplace(unsigned flags) {
       QStringToAnsi(m_findState.findDialog->GetFindString().left(CBookListFindDialog::kMaximumTextLength));
   m_findState.matchCase = (flags & kFindMatchCase) != 0;
   m_findState.searchDown = (flags & kFindDown) != 0;
+  commandStateChanged();  // Find next
   if (!SearchNext()) {
     Beep();
   }

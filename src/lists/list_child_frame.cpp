@@ -7,6 +7,9 @@ CListChildFrame::CListChildFrame(QWidget* parent) : QMdiSubWindow(parent) {}
 void CListChildFrame::attachList(CListCtrlSort* list, CommandTarget* listCommands) {
   m_list = list;
   m_listCommands = listCommands;
+  if (listCommands != nullptr) {
+    followCommandState(*listCommands);
+  }
   setWidget(list);  // the sub-window keeps it over the whole client area as it is resized
   setFocusProxy(list);
 }

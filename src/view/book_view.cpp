@@ -73,6 +73,7 @@ void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSou
   }
   syncScrollBar();
   viewport()->update();
+  commandStateChanged();  // Find and Find next need a text
 }
 
 // ---- font and colours ----------------------------------------------------------------------
@@ -215,12 +216,16 @@ void CBookView::scrollContentsBy(int, int) {
 // ---- selection and caret -------------------------------------------------------------------
 
 void CBookView::setSelection(int anchor, int caret) {
+  const bool hadSelection = hasSelection();
   const int length = static_cast<int>(text().size());
   m_anchor = std::clamp(anchor, 0, length);
   m_caret = std::clamp(caret, 0, length);
   m_caretAtLineEnd = false;
   m_desiredX = -1;
   viewport()->update();
+  if (hasSelection() != hadSelection) {
+    commandStateChanged();  // Copy
+  }
 }
 
 void CBookView::selectAll() { setSelection(0, static_cast<int>(text().size())); }
@@ -497,6 +502,7 @@ void CBookView::runFind(const QString& what, bool matchCase, bool wholeWord, boo
 
 bool CBookView::findText(const TextSearch& search) {
   TheLastTextSearch() = {search, true};
+  commandStateChanged();  // Find next
   // A found text is selected: the next search down starts just after its first character.
   const int from = search.down ? (hasSelection() ? selectionStart() + 1 : m_caret) : selectionStart();
   const std::optional<TextMatch> match = FindInText(text(), search, from);

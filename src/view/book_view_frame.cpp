@@ -12,6 +12,7 @@ CBookViewFrame::CBookViewFrame(QWidget* parent) : QMdiSubWindow(parent), m_view(
   setAttribute(Qt::WA_DeleteOnClose);
   setWidget(m_view);
   m_view->show();
+  followCommandState(*m_view);
 }
 
 CBookViewFrame::~CBookViewFrame() {

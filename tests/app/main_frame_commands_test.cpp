@@ -119,25 +119,6 @@ TEST(MainFrameCommands, FrameCommandsAreAlwaysEnabledAndWindowCommandsWhileAChil
   }
 }
 
-TEST(MainFrameCommands, StateFollowsAChildWhoseAbilityChangesWithoutAFocusChange) {
-  // A selection made with the keyboard: the child starts to take Copy; the key release that
-  // made the selection brings the command up to date, so that Ctrl+C then works.
-  FrameFixture fixture;
-  CMainFrame& frame = fixture.frame();
-  auto* child = new TargetChildFrame({});
-  frame.CreateNewChild(child, WindowIconId::BookView);
-  EXPECT_FALSE(frame.commandAction(CommandId::Copy)->isEnabled());
-  auto* growing = new TargetChildFrame({CommandId::Copy});
-  frame.CreateNewChild(growing, WindowIconId::BookView);
-  frame.mdiArea()->setActiveSubWindow(child);
-  EXPECT_FALSE(frame.commandAction(CommandId::Copy)->isEnabled());
-  frame.mdiArea()->setActiveSubWindow(growing);
-  QTest::keyRelease(growing->widget(), Qt::Key_Shift);
-  EXPECT_TRUE(frame.commandAction(CommandId::Copy)->isEnabled());
-  fixture.press(Qt::CTRL | Qt::Key_C);
-  EXPECT_EQ(growing->received, std::vector<CommandId>{CommandId::Copy});
-}
-
 struct RaiseCase {
   const char* name;
   QKeyCombination key;
@@ -272,7 +253,6 @@ CBookViewFrame* OpenBookWindow(FrameFixture& fixture) {
   fixture.frame().CreateNewChild(book, WindowIconId::BookView);
   book->view()->setText(std::make_shared<const std::string>("a text with words to find"));
   book->setFocus();
-  fixture.frame().OnUpdateCommandUI();
   return book;
 }
 
@@ -291,11 +271,63 @@ TEST(MainFrameKeys, FindNextKeyInABookBeforeAnySearchDoesNothing) {
   search.what = "words";
   ASSERT_TRUE(book->view()->findText(search));
   book->view()->setSelection(0, 0);
-  fixture.frame().OnUpdateCommandUI();
   fixture.press(QKeyCombination(Qt::Key_F3));
   EXPECT_EQ(book->view()->selectionStart(), 12);
   EXPECT_EQ(book->view()->findDialog(), nullptr);
   TheLastTextSearch() = {};
+}
+
+struct StateChangeCase {
+  const char* name;
+  std::function<void(CBookView&)> before;  // may be empty
+  std::function<void(CBookView&)> change;  // made without a key, a click or a focus change
+  CommandId command;
+  bool enabledAfter;
+};
+
+TEST(MainFrameCommands, WhatAViewCanDoShowsAsSoonAsItChanges) {
+  const std::vector<StateChangeCase> cases = {
+      {"a selection enables Copy", {}, [](CBookView& v) { v.setSelection(2, 6); }, CommandId::Copy, true},
+      {"an emptied selection disables Copy", [](CBookView& v) { v.setSelection(2, 6); },
+       [](CBookView& v) { v.setSelection(3, 3); }, CommandId::Copy, false},
+      {"a select-all enables Copy", {}, [](CBookView& v) { v.selectAll(); }, CommandId::Copy, true},
+      {"a search enables Find next", {},
+       [](CBookView& v) {
+         TextSearch search;
+         search.what = "words";
+         v.findText(search);
+       },
+       CommandId::FindNext, true},
+      {"an empty text disables Find", {}, [](CBookView& v) { v.setText(std::make_shared<const std::string>()); },
+       CommandId::Find, false},
+  };
+  for (const StateChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TheLastTextSearch() = {};
+    FrameFixture fixture;
+    CBookViewFrame* book = OpenBookWindow(fixture);
+    QAction* action = fixture.frame().commandAction(c.command);
+    if (c.before) {
+      c.before(*book->view());
+    }
+    ASSERT_NE(action->isEnabled(), c.enabledAfter) << "the case starts from the other state";
+    c.change(*book->view());
+    EXPECT_EQ(action->isEnabled(), c.enabledAfter);
+    TheLastTextSearch() = {};
+  }
+}
+
+TEST(MainFrameCommands, AChangeInAChildThatIsNotActiveShowsWhenItIsActivated) {
+  FrameFixture fixture;
+  CBookViewFrame* behind = OpenBookWindow(fixture);
+  CBookViewFrame* front = OpenBookWindow(fixture);
+  QAction* copy = fixture.frame().commandAction(CommandId::Copy);
+  behind->view()->setSelection(0, 4);
+  EXPECT_FALSE(copy->isEnabled()) << "the active window has no selection";
+  fixture.frame().mdiArea()->setActiveSubWindow(behind);
+  EXPECT_TRUE(copy->isEnabled());
+  fixture.frame().mdiArea()->setActiveSubWindow(front);
+  EXPECT_FALSE(copy->isEnabled());
 }
 
 }  // namespace
