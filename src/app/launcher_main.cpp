@@ -1,6 +1,7 @@
 // pagorin-launcher: what the desktop entry starts. It changes to the folder that holds the
 // catalogue and then becomes the program itself.
 #include "app/catalogue_folder.h"
+#include "app/command_line_answers.h"
 #include "app/reader_app.h"
 #include "platform/drive_table.h"
 #include "platform/qsettings_store.h"
@@ -16,7 +17,24 @@
 #include <filesystem>
 #include <string>
 
-int main(int, char** argv) {
+namespace {
+
+// The program lies beside the launcher in the build folder, and in bin/ once installed.
+std::filesystem::path ProgramOfLauncher(const std::filesystem::path& launcherFolder) {
+  const std::filesystem::path inBuild = launcherFolder / "pagorin";
+  std::error_code error;
+  if (std::filesystem::is_regular_file(inBuild, error)) {
+    return inBuild;
+  }
+  return (launcherFolder / PAGORIN_PROGRAM_FROM_LAUNCHER).lexically_normal();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const std::optional<int> status = AnswerLauncherCommandLine(argc, argv)) {
+    return *status;
+  }
   const QSettingsStore settings(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
   const std::filesystem::path dataFolder =
       QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Pagorin")).toStdString();
@@ -29,10 +47,9 @@ int main(int, char** argv) {
 
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::string program = (self.parent_path() / "pagorin").string();
+  const std::string program = ProgramOfLauncher(self.parent_path()).string();
   char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
   ::execv(program.c_str(), arguments);
   std::fprintf(stderr, "pagorin-launcher: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
-  (void)argv;
   return 127;
 }

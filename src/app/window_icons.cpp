@@ -31,49 +31,48 @@ IconLook LookOf(WindowIconId id) {
   return {DarkRed, Yellow};
 }
 
-void DrawMark(QPainter& painter, WindowIconId id, QRgb colour, int size) {
-  const double u = size / 16.0;
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(colour));
+void AddMark(std::vector<IconShape>& shapes, WindowIconId id, QRgb colour) {
+  const auto rectangle = [&shapes](double x, double y, double w, double h, QRgb c) {
+    shapes.push_back({IconShape::Kind::Rectangle, QRectF(x, y, w, h), c});
+  };
   switch (id) {
     case WindowIconId::MainFrame:
-      painter.drawRect(QRectF(6 * u, 4 * u, 6 * u, 2 * u));  // the title label
+      rectangle(6, 4, 6, 2, colour);  // the title label
       break;
     case WindowIconId::BookList:
       for (int row = 0; row < 3; ++row) {
-        painter.drawRect(QRectF(6 * u, (4 + 3 * row) * u, 6 * u, 1 * u));
+        rectangle(6, 4 + 3 * row, 6, 1, colour);
       }
       break;
     case WindowIconId::BookView:
-      painter.drawRect(QRectF(6 * u, 3 * u, 6 * u, 9 * u));
-      painter.setBrush(QColor(Grey));
+      rectangle(6, 3, 6, 9, colour);
       for (int row = 0; row < 4; ++row) {
-        painter.drawRect(QRectF(7 * u, (4 + 2 * row) * u, 4 * u, 1 * u));
+        rectangle(7, 4 + 2 * row, 4, 1, Grey);
       }
       break;
     case WindowIconId::History:
-      painter.drawEllipse(QRectF(5 * u, 3 * u, 8 * u, 8 * u));
-      painter.setBrush(QColor(Black));
-      painter.drawRect(QRectF(8.5 * u, 4 * u, 1 * u, 3.5 * u));
-      painter.drawRect(QRectF(8.5 * u, 6.5 * u, 3 * u, 1 * u));
+      shapes.push_back({IconShape::Kind::Ellipse, QRectF(5, 3, 8, 8), colour});
+      rectangle(8.5, 4, 1, 3.5, Black);
+      rectangle(8.5, 6.5, 3, 1, Black);
       break;
   }
 }
 
 QPixmap DrawBook(WindowIconId id, int size) {
-  const IconLook look = LookOf(id);
   const double u = size / 16.0;
   QImage image(size, size, QImage::Format_ARGB32);
   image.fill(Qt::transparent);
   QPainter painter(&image);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor(White));  // the pages, seen at the bottom edge
-  painter.drawRect(QRectF(4 * u, 13 * u, 10 * u, 2 * u));
-  painter.setBrush(QColor(look.cover));
-  painter.drawRect(QRectF(3 * u, 1 * u, 11 * u, 13 * u));
-  painter.setBrush(QColor(Black));  // the spine
-  painter.drawRect(QRectF(2 * u, 1 * u, 2 * u, 14 * u));
-  DrawMark(painter, id, look.mark, size);
+  for (const IconShape& shape : WindowIconShapes(id)) {
+    painter.setBrush(QColor(shape.colour));
+    const QRectF box(shape.box.x() * u, shape.box.y() * u, shape.box.width() * u, shape.box.height() * u);
+    if (shape.kind == IconShape::Kind::Ellipse) {
+      painter.drawEllipse(box);
+    } else {
+      painter.drawRect(box);
+    }
+  }
   painter.end();
   return QPixmap::fromImage(image);
 }
@@ -85,4 +84,15 @@ QIcon WindowIcon(WindowIconId id) {
   icon.addPixmap(DrawBook(id, 32));
   icon.addPixmap(DrawBook(id, 16));
   return icon;
+}
+
+std::vector<IconShape> WindowIconShapes(WindowIconId id) {
+  const IconLook look = LookOf(id);
+  std::vector<IconShape> shapes = {
+      {IconShape::Kind::Rectangle, QRectF(4, 13, 10, 2), White},  // the pages, seen at the bottom edge
+      {IconShape::Kind::Rectangle, QRectF(3, 1, 11, 13), look.cover},
+      {IconShape::Kind::Rectangle, QRectF(2, 1, 2, 14), Black},  // the spine
+  };
+  AddMark(shapes, id, look.mark);
+  return shapes;
 }

@@ -1,22 +1,11 @@
 #include "support/synthetic_catalogue.h"
 
+#include "support/built_programs.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-
-namespace {
-
-std::filesystem::path ToolFolder() {
-  if (const char* configured = std::getenv("PAGORIN_BIN_DIR")) {
-    return configured;
-  }
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path();
-}
-
-}  // namespace
 
 const std::string& SyntheticCatalogue(std::int64_t records) {
   static TempDir folder;
@@ -26,7 +15,7 @@ const std::string& SyntheticCatalogue(std::int64_t records) {
     return found->second;
   }
   const std::string path = folder.file("textsr-" + std::to_string(records) + ".dbf");
-  const std::string command = "'" + (ToolFolder() / "make-catalogue").string() + "' " +
+  const std::string command = "'" + (BuiltProgramFolder() / "make-catalogue").string() + "' " +
                               std::to_string(records) + " '" + path + "' >/dev/null";
   if (std::system(command.c_str()) != 0) {
     static const std::string none;

@@ -1,13 +1,47 @@
 // Writes the program's icon into an icon theme folder: export-icons FOLDER gives
-// FOLDER/<n>x<n>/apps/pagorin.png for the sizes that desktops look for.
+// FOLDER/<n>x<n>/apps/pagorin.png for the sizes that desktops look for, and
+// FOLDER/scalable/apps/pagorin.svg drawn from the same shapes.
 #include "app/window_icons.h"
 
+#include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QTextStream>
 
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+// Sharp edges, so that the enlarged icon keeps the look of the pixel drawing.
+bool WriteScalableIcon(const QString& path, WindowIconId id) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    return false;
+  }
+  QTextStream out(&file);
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\" viewBox=\"0 0 16 16\""
+      << " shape-rendering=\"crispEdges\">\n";
+  for (const IconShape& shape : WindowIconShapes(id)) {
+    const QRectF& box = shape.box;
+    const QString fill = QColor(shape.colour).name();
+    if (shape.kind == IconShape::Kind::Ellipse) {
+      out << "  <ellipse cx=\"" << box.center().x() << "\" cy=\"" << box.center().y() << "\" rx=\""
+          << box.width() / 2 << "\" ry=\"" << box.height() / 2 << "\" fill=\"" << fill << "\"/>\n";
+    } else {
+      out << "  <rect x=\"" << box.x() << "\" y=\"" << box.y() << "\" width=\"" << box.width()
+          << "\" height=\"" << box.height() << "\" fill=\"" << fill << "\"/>\n";
+    }
+  }
+  out << "</svg>\n";
+  out.flush();
+  return out.status() == QTextStream::Ok && file.flush();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -28,6 +62,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "export-icons: cannot write %s\n", qPrintable(root.filePath(folder)));
       return 1;
     }
+  }
+  const QString scalable = QStringLiteral("scalable/apps");
+  if (!root.mkpath(scalable) ||
+      !WriteScalableIcon(root.filePath(scalable + QStringLiteral("/pagorin.svg")), WindowIconId::MainFrame)) {
+    std::fprintf(stderr, "export-icons: cannot write %s\n", qPrintable(root.filePath(scalable)));
+    return 1;
   }
   return 0;
 }

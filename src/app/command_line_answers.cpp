@@ -1,0 +1,103 @@
+#include "app/command_line_answers.h"
+
+#include "app/reader_app.h"
+#include "platform/qsettings_store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+enum class Request { None, Help, Version };
+
+// The first of the two requests on the command line wins.
+Request FindRequest(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      return Request::Help;
+    }
+    if (argument == "--version" || argument == "-v") {
+      return Request::Version;
+    }
+  }
+  return Request::None;
+}
+
+std::string SettingsLines() {
+  const QString file = QSettingsStore::userFilePath(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
+  return "Settings: " + file.toLocal8Bit().toStdString() +
+         "\n  (~/.config/Mirostan/Shelvora 1.0/Pagorin.conf; $XDG_CONFIG_HOME, when set,\n"
+         "  takes the place of ~/.config)\n";
+}
+
+std::string ProgramHelp() {
+  return "Usage: pagorin [--help | --version]\n"
+         "\n"
+         "Pagorin reads the Russian book library of two CD-ROMs: the catalogue\n"
+         "textsr.dbf in the folder it is started in, and each book from its RAR archive\n"
+         "on the disc in the CD drive. The menu entry starts it in the folder that holds\n"
+         "the catalogue.\n"
+         "\n"
+         "  -h, --help     print this help and exit\n"
+         "  -v, --version  print the version and exit\n"
+         "Every other argument is ignored.\n"
+         "\n" +
+         SettingsLines() +
+         "\n"
+         "A drive letter maps to a folder in the section [Drives] of that file, one key\n"
+         "per letter:\n"
+         "  [Drives]\n"
+         "  D=/media/cdrom0\n"
+         "Without such a line, the mounted CD and DVD file systems take the letters from\n"
+         "D: on.\n"
+         "\n"
+         "The keys and the files: man pagorin\n";
+}
+
+std::string LauncherHelp() {
+  return "Usage: pagorin-launcher [--help | --version]\n"
+         "\n"
+         "What the menu entry starts: it changes to the folder that holds textsr.dbf\n"
+         "(the folder of the chosen CD drive, else ~/.local/share/Pagorin, else the home\n"
+         "folder) and runs pagorin there.\n"
+         "\n" +
+         SettingsLines() +
+         "\n"
+         "More: man pagorin\n";
+}
+
+// A help that cannot be written, to a full disc or a closed pipe, is a failure.
+int Print(const char* program, const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+std::optional<int> Answer(int argc, char** argv, const char* program, std::string (*help)()) {
+  switch (FindRequest(argc, argv)) {
+    case Request::None:
+      return std::nullopt;
+    case Request::Help:
+      return Print(program, help());
+    case Request::Version:
+      return Print(program, std::string(program) + " " PAGORIN_VERSION "\n");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> AnswerProgramCommandLine(int argc, char** argv) {
+  return Answer(argc, argv, "pagorin", ProgramHelp);
+}
+
+std::optional<int> AnswerLauncherCommandLine(int argc, char** argv) {
+  return Answer(argc, argv, "pagorin-launcher", LauncherHelp);
+}
