@@ -1,5 +1,6 @@
 // The catalogue load (reader and book table) beside reading the same file whole with fread, on a
-// synthetic catalogue of a million records that make-catalogue writes once.
+// synthetic catalogue of a million records that make-catalogue writes once. The load's counters
+// give what it added to the resident size at its peak, in megabytes and per megabyte of the file.
 #include "catalogue/book_table.h"
 #include "support/recorders.h"
 #include "support/synthetic_catalogue.h"
@@ -16,17 +17,14 @@
 
 namespace {
 
-// Starts the peak resident size afresh at the current size (Linux: clear_refs 5).
-void ResetPeakResidentSize() {
-  ::malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
+constexpr double kMegabyte = 1024.0 * 1024.0;
 
-double PeakResidentMegabytes() {
+// A line of /proc/self/status in megabytes: "VmRSS:" now, "VmHWM:" the peak.
+double StatusMegabytes(const std::string& wanted) {
   std::ifstream status("/proc/self/status");
   std::string key;
   while (status >> key) {
-    if (key == "VmHWM:") {
+    if (key == wanted) {
       double kilobytes = 0;
       status >> kilobytes;
       return kilobytes / 1024.0;
@@ -34,6 +32,14 @@ double PeakResidentMegabytes() {
     status.ignore(4096, '\n');
   }
   return 0;
+}
+
+// Starts the peak resident size afresh at the current size (Linux: clear_refs 5) and gives that
+// size, from which the peak is then measured.
+double ResetPeakResidentSize() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusMegabytes("VmRSS:");
 }
 
 void BM_ReadFile(benchmark::State& state) {
@@ -63,7 +69,7 @@ void BM_CatalogueLoad(benchmark::State& state) {
   double peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ResetPeakResidentSize();
+    const double before = ResetPeakResidentSize();
     auto table = std::make_unique<BookTable>();
     RecordingMessageBox messages;
     CatalogueLoadListener listener;
@@ -75,11 +81,15 @@ void BM_CatalogueLoad(benchmark::State& state) {
     }
 
     state.PauseTiming();
-    peak = std::max(peak, PeakResidentMegabytes());
+    peak = std::max(peak, StatusMegabytes("VmHWM:") - before);
     table.reset();
     state.ResumeTiming();
   }
-  state.counters["peak_rss_MB"] = peak;
+  // What the load added to the resident size at its peak, against the file it read.
+  const double fileMegabytes = static_cast<double>(std::filesystem::file_size(path)) / kMegabyte;
+  state.counters["peak_MB"] = peak;
+  state.counters["file_MB"] = fileMegabytes;
+  state.counters["peak_per_file"] = peak / fileMegabytes;
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -27,9 +28,12 @@ int InputFile() {
   return fd;
 }
 
-void Touch(const char* text) {
-  volatile std::size_t length = std::strlen(text);
-  (void)length;
+// Reads every byte of the text, so that a view beyond the reader's buffer is caught.
+void Touch(std::string_view text) {
+  volatile unsigned sum = 0;
+  for (const char c : text) {
+    sum = sum + static_cast<unsigned char>(c);
+  }
 }
 
 }  // namespace
@@ -48,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (std::int32_t i = 0; i < entries; ++i) {
     const CatalogueRecord* record = reader.get(i);
-    if (record == nullptr || reader.get(i) != record) {
+    if (record == nullptr) {
       std::abort();
     }
     Touch(record->title);

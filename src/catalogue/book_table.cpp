@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <iterator>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -45,12 +46,15 @@ bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadLi
     listener.onOpenFailed();
     return false;
   }
-  m_records = m_storage.createArray<BookRecord>(static_cast<std::size_t>(entries));
+  // Each record is constructed in place from the texts the reader parsed, so that the table's
+  // memory is written once.
+  m_records = m_storage.allocateArray<BookRecord>(static_cast<std::size_t>(entries));
   m_count = entries;
   listener.onRecordCount(m_count);
   for (std::int32_t i = 0; i < m_count; ++i) {
-    fill(m_records[static_cast<std::size_t>(i)], i, *reader.get(i));
-    listener.onRecord(m_records[static_cast<std::size_t>(i)]);
+    BookRecord* book = ::new (m_records + i) BookRecord;
+    fill(*book, i, *reader.get(i));
+    listener.onRecord(*book);
   }
   reader.release();
   return true;

@@ -10,7 +10,7 @@ struct CatalogueRecord;
 
 // What the catalogue load tells the book list while it runs, in this order: the record count
 // before the first record, then every finished record in ascending order. Or only that the file
-// could not be opened.
+// could not be opened. While the load runs, only the records reported so far are made.
 class CatalogueLoadListener {
  public:
   virtual ~CatalogueLoadListener() = default;
@@ -49,7 +49,8 @@ class BookTable {
  private:
   void fill(BookRecord& book, std::int32_t i, const CatalogueRecord& record);
 
-  // The records and every text of them; chunks never move, so the views stay valid.
+  // The records and every text of them, each stored once; chunks never move, so the views stay
+  // valid.
   ChunkedArena m_storage;
   BookRecord* m_records = nullptr;
   std::int32_t m_count = 0;

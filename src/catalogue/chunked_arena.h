@@ -43,22 +43,13 @@ class ChunkedArena {
     return copy;
   }
 
-  // A value-initialised T; only for types that need no destructor, since none is run.
+  // Room for count T side by side, not yet constructed: for arrays that are filled at once, so
+  // that their memory is written only once. Only for types that need no destructor, since none
+  // is run.
   template <typename T>
-  T* create() {
+  T* allocateArray(std::size_t count) {
     static_assert(std::is_trivially_destructible_v<T>);
-    return ::new (allocate(sizeof(T), alignof(T))) T();
-  }
-
-  // count value-initialised T side by side, under the same condition.
-  template <typename T>
-  T* createArray(std::size_t count) {
-    static_assert(std::is_trivially_destructible_v<T>);
-    T* first = static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
-    for (std::size_t i = 0; i < count; ++i) {
-      ::new (first + i) T();
-    }
-    return first;
+    return static_cast<T*>(allocate(count * sizeof(T), alignof(T)));
   }
 
   // Frees every chunk; all memory handed out is gone.

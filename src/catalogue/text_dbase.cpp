@@ -30,12 +30,7 @@ std::string_view FieldBytes(std::string_view record, std::size_t position, int w
 
 }  // namespace
 
-Text_DBase::Text_DBase() = default;
-
-Text_DBase::~Text_DBase() {
-  release();
-  m_file.close();
-}
+Text_DBase::~Text_DBase() { m_file.close(); }
 
 std::int32_t Text_DBase::open(const char* path) {
   release();
@@ -76,35 +71,19 @@ const CatalogueRecord* Text_DBase::get(std::int32_t i) {
   if (i < 0 || i == m_entries) {
     return nullptr;
   }
-  if (m_records == nullptr) {
-    m_records = m_arena.createArray<const CatalogueRecord*>(static_cast<std::size_t>(m_entries) + 1);
-  }
-  const CatalogueRecord*& slot = m_records[static_cast<std::size_t>(i)];
-  if (slot == nullptr) {
-    slot = readRecord(m_headerSize + std::int64_t{m_recordLength} * i);
-  }
-  return slot;
+  readRecord(m_headerSize + std::int64_t{m_recordLength} * i);
+  return &m_record;
 }
 
 void Text_DBase::release() {
-  if (m_records == nullptr) {
-    return;
-  }
-  for (std::int32_t i = 0; i < m_entries; ++i) {
-    if (m_records[static_cast<std::size_t>(i)] != nullptr) {
-      freeRecord(m_records[static_cast<std::size_t>(i)]);
-    }
-  }
   m_entries = 0;
-  m_records = nullptr;
-  m_arena.release();
+  m_record = CatalogueRecord();
 }
 
-const CatalogueRecord* Text_DBase::readRecord(std::int64_t offset) {
+void Text_DBase::readRecord(std::int64_t offset) {
   const std::string_view bytes = m_file.read(offset, static_cast<std::size_t>(m_recordLength));
-  // The texts stay where they were read until they are copied next to the record.
-  std::string_view title, author, genre, fileName;
-  CatalogueRecord* record = m_arena.create<CatalogueRecord>();
+  CatalogueRecord* record = &m_record;
+  *record = CatalogueRecord();
   std::size_t position = 0;
   for (const CatalogueField& field : CatalogueLayout) {
     if (field.width == 0) {
@@ -115,10 +94,10 @@ const CatalogueRecord* Text_DBase::readRecord(std::int64_t offset) {
     if (field.kind == FieldKind::Character) {
       const std::string_view text = TrimCharacterField(data);
       switch (field.destination) {
-        case FieldDestination::Author: author = text; break;
-        case FieldDestination::Title: title = text; break;
-        case FieldDestination::Genre: genre = text; break;
-        case FieldDestination::FileName: fileName = text; break;
+        case FieldDestination::Author: record->author = text; break;
+        case FieldDestination::Title: record->title = text; break;
+        case FieldDestination::Genre: record->genre = text; break;
+        case FieldDestination::FileName: record->fileName = text; break;
         default: break;
       }
     } else {
@@ -131,11 +110,4 @@ const CatalogueRecord* Text_DBase::readRecord(std::int64_t offset) {
       }
     }
   }
-  record->title = m_arena.copyText(title);
-  record->author = m_arena.copyText(author);
-  record->genre = m_arena.copyText(genre);
-  record->fileName = m_arena.copyText(fileName);
-  return record;
 }
-
-void Text_DBase::freeRecord(const CatalogueRecord*& slot) { slot = nullptr; }

@@ -46,21 +46,23 @@ TEST(ChunkedArena, GivesALargeBlockItsOwnChunkAndGoesOnInTheCurrentOne) {
   EXPECT_EQ(large[3 * ChunkedArena::kChunkSize + 4], 0x5A);
 }
 
-TEST(ChunkedArena, CreatesValueInitialisedObjects) {
+TEST(ChunkedArena, AnArrayLargerThanAChunkIsAlignedAndHoldsEveryElement) {
   struct Pair {
     int a;
     const char* b;
   };
   ChunkedArena arena;
-  arena.copyText(std::string(100, 'x'));
-  const Pair* one = arena.create<Pair>();
-  EXPECT_EQ(one->a, 0);
-  EXPECT_EQ(one->b, nullptr);
-  const Pair* many = arena.createArray<Pair>(100000);  // larger than a chunk
+  const char* text = arena.copyText(std::string(101, 'x'));  // leaves the next free byte unaligned
+  Pair* many = arena.allocateArray<Pair>(100000);
+  ASSERT_EQ(reinterpret_cast<std::uintptr_t>(many) % alignof(Pair), 0u);
   for (int i = 0; i < 100000; ++i) {
-    ASSERT_EQ(many[i].a, 0);
-    ASSERT_EQ(many[i].b, nullptr);
+    ::new (many + i) Pair{i, text};
   }
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_EQ(many[i].a, i);
+    ASSERT_EQ(many[i].b, text);
+  }
+  EXPECT_EQ(std::string(text), std::string(101, 'x'));
 }
 
 TEST(ChunkedArena, StartsAfreshAfterRelease) {

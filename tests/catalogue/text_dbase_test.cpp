@@ -69,7 +69,7 @@ TEST_F(TextDBase, CountsWholeRecordsFromTheFileLengthNotTheHeader) {
     // The last record is whole even when the end byte (the next record's flag position) is absent.
     const CatalogueRecord* last = reader.get(2);
     ASSERT_NE(last, nullptr);
-    EXPECT_STREQ(last->author, "author2");
+    EXPECT_EQ(last->author, "author2");
     EXPECT_EQ(last->size, 102);
     EXPECT_EQ(last->isNew, 0);
   }
@@ -87,11 +87,11 @@ TEST_F(TextDBase, ReadsEveryFieldIntoItsMember) {
   ASSERT_EQ(m_reader.open(write({Row("x"), row}).c_str()), 2);
   const CatalogueRecord* record = m_reader.get(1);
   ASSERT_NE(record, nullptr);
-  EXPECT_STREQ(record->author, "Author");
-  EXPECT_STREQ(record->title, "A title");
-  EXPECT_STREQ(record->genre, "genre");
+  EXPECT_EQ(record->author, "Author");
+  EXPECT_EQ(record->title, "A title");
+  EXPECT_EQ(record->genre, "genre");
   EXPECT_EQ(record->size, 4096);
-  EXPECT_STREQ(record->fileName, "FILE0001");
+  EXPECT_EQ(record->fileName, "FILE0001");
   EXPECT_EQ(record->disc, 2);
   EXPECT_EQ(record->isNew, 1);
 }
@@ -102,8 +102,8 @@ TEST_F(TextDBase, ReadsADeletedRecordLikeAnyOther) {
   ASSERT_EQ(m_reader.open(write(rows).c_str()), 3);
   const CatalogueRecord* record = m_reader.get(1);
   ASSERT_NE(record, nullptr);
-  EXPECT_STREQ(record->author, "author1");
-  EXPECT_STREQ(record->title, "title1");
+  EXPECT_EQ(record->author, "author1");
+  EXPECT_EQ(record->title, "title1");
   EXPECT_EQ(record->size, 101);
 }
 
@@ -172,19 +172,17 @@ TEST_F(TextDBase, ANumericFieldDoesNotRunIntoTheNextField) {
   EXPECT_EQ(record->isNew, 7);
 }
 
-TEST_F(TextDBase, ASecondGetGivesTheCachedRecordWithoutReadingTheFile) {
-  const std::string path = write(Rows(2));
-  ASSERT_EQ(m_reader.open(path.c_str()), 2);
-  const CatalogueRecord* first = m_reader.get(1);
-  ASSERT_NE(first, nullptr);
-
-  std::vector<CatalogueRow> changed = Rows(2);
-  changed[1].author = "rewritten";
-  write(changed);
-
-  const CatalogueRecord* second = m_reader.get(1);
-  EXPECT_EQ(second, first);
-  EXPECT_STREQ(second->author, "author1");
+TEST_F(TextDBase, RecordsReadInAnyOrderGiveTheirOwnFields) {
+  const std::string path = write(Rows(5));
+  ASSERT_EQ(m_reader.open(path.c_str()), 5);
+  for (const int i : {3, 0, 4, 1, 1, 2, 0}) {
+    SCOPED_TRACE(i);
+    const CatalogueRecord* record = m_reader.get(i);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->author, "author" + std::to_string(i));
+    EXPECT_EQ(record->title, "title" + std::to_string(i));
+    EXPECT_EQ(record->size, 100 + i);
+  }
 }
 
 TEST_F(TextDBase, ReleaseDropsEveryRecordAndTheCount) {
@@ -195,7 +193,7 @@ TEST_F(TextDBase, ReleaseDropsEveryRecordAndTheCount) {
   m_reader.release();
   EXPECT_EQ(m_reader.entries(), 0);
   EXPECT_EQ(m_reader.get(0), nullptr);  // 0 is now the end index
-  m_reader.release();                   // without a cache: nothing happens
+  m_reader.release();                   // twice: nothing more happens
   EXPECT_EQ(m_reader.entries(), 0);
 }
 
@@ -203,7 +201,7 @@ TEST_F(TextDBase, TheEndIndexGivesNoRecord) {
   ASSERT_EQ(m_reader.open(write(Rows(3)).c_str()), 3);
   EXPECT_EQ(m_reader.get(3), nullptr);
   EXPECT_EQ(m_reader.get(-1), nullptr);
-  EXPECT_STREQ(m_reader.get(2)->author, "author2");
+  EXPECT_EQ(m_reader.get(2)->author, "author2");
 }
 
 TEST_F(TextDBase, AnIndexAboveTheEndEndsTheProcess) {
@@ -283,7 +281,7 @@ TEST_F(TextDBase, AcceptsTheWidestRecordBuffer) {
     bytes.resize(bytes.size() + 512 - kRecordLength, ' ');
   }
   ASSERT_EQ(m_reader.open(m_dir.write("wide.dbf", bytes).c_str()), 2);
-  EXPECT_STREQ(m_reader.get(1)->author, "author1");
+  EXPECT_EQ(m_reader.get(1)->author, "author1");
   EXPECT_EQ(m_reader.get(1)->size, 101);
 }
 
@@ -298,16 +296,16 @@ TEST_F(TextDBase, AFileCutShortAfterOpeningDecodesOnlyTheBytesStillThere) {
 
   const CatalogueRecord* cut = m_reader.get(cutRecord);
   ASSERT_NE(cut, nullptr);
-  EXPECT_STREQ(cut->author, ("author" + std::to_string(cutRecord)).c_str());
-  EXPECT_STREQ(cut->title, ("title" + std::to_string(cutRecord)).substr(0, 5).c_str());
-  EXPECT_STREQ(cut->genre, "");
+  EXPECT_EQ(cut->author, ("author" + std::to_string(cutRecord)).c_str());
+  EXPECT_EQ(cut->title, ("title" + std::to_string(cutRecord)).substr(0, 5).c_str());
+  EXPECT_EQ(cut->genre, "");
   EXPECT_EQ(cut->size, 0);
-  EXPECT_STREQ(cut->fileName, "");
+  EXPECT_EQ(cut->fileName, "");
 
   const CatalogueRecord* gone = m_reader.get(count - 1);
   ASSERT_NE(gone, nullptr);
-  EXPECT_STREQ(gone->author, "");
-  EXPECT_STREQ(gone->title, "");
+  EXPECT_EQ(gone->author, "");
+  EXPECT_EQ(gone->title, "");
   EXPECT_EQ(gone->size, 0);
   EXPECT_EQ(gone->disc, 0);
 }
