@@ -10,14 +10,13 @@
 // toolbar tooltip (text after it). Commands without a string have both empty.
 struct CommandStrings {
   CommandId command;
-  int resourceId;
   std::string_view prompt;
   std::string_view tooltip;
 };
 
 inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::PreviousPane) + 1;
 
-// Every command with its resource number and strings, in CommandId order.
+// Every command with its strings, in CommandId order.
 std::span<const CommandStrings> AllCommands();
 const CommandStrings& StringsOf(CommandId command);
 

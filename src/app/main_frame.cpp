@@ -70,7 +70,7 @@ CMainFrame::~CMainFrame() {
   m_mdiArea = nullptr;
 }
 
-bool CMainFrame::LoadFrame() {
+void CMainFrame::LoadFrame() {
   setWindowTitle(Text(kMainFrameCaption));
   setWindowIcon(WindowIcon(WindowIconId::MainFrame));
   m_mdiArea = new QMdiArea(this);
@@ -89,13 +89,11 @@ bool CMainFrame::LoadFrame() {
 
   m_viewSettings.load(m_settings, m_driveTableSource(m_settings));
   OnUpdateCommandUI();
-  return true;
 }
 
 void CMainFrame::createActions() {
   for (const CommandStrings& strings : AllCommands()) {
     auto* action = new QAction(this);
-    action->setObjectName(QStringLiteral("command%1").arg(strings.resourceId));
     action->setStatusTip(Text(strings.prompt));
     if (!strings.tooltip.empty()) {
       action->setToolTip(Text(strings.tooltip));
@@ -335,7 +333,7 @@ void CMainFrame::applyViewSettingsToOpenBooks(ViewChange change) {
   // walk must stay inside the list whatever happens.
   for (std::size_t i = 0; i < m_openBookList.size(); ++i) {
     const OpenBookEntry& entry = m_openBookList[i];
-    if (entry.kind != OpenBookEntry::kBookView || entry.frame == nullptr) {
+    if (entry.frame == nullptr) {
       continue;
     }
     if (change == ViewChange::Font) {

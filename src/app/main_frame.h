@@ -40,8 +40,8 @@ class CMainFrame : public QMainWindow {
   ~CMainFrame() override;
 
   // Builds the MDI area, the toolbar, the status bar and the menu and, as its last step, loads
-  // the view settings. False when it fails.
-  bool LoadFrame();
+  // the view settings.
+  void LoadFrame();
 
   const ViewSettings& viewSettings() const { return m_viewSettings; }
   ViewSettings& viewSettings() { return m_viewSettings; }

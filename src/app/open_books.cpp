@@ -62,7 +62,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   view->setUpdatesEnabled(true);
   view->viewport()->update();
 
-  m_openBookList.push_back(OpenBookEntry{OpenBookEntry::kBookView, frame, &book});
+  m_openBookList.push_back(OpenBookEntry{frame, &book});
   connect(frame, &CBookViewFrame::closing, this, &CMainFrame::OnBookViewClosed);
   frame->setFocus();
   return true;

@@ -23,9 +23,8 @@ ProgressDialog::ProgressDialog(QWidget* parent)
 
 ProgressDialog::~ProgressDialog() = default;
 
-int ShowProgressDialog(QWidget* parent, int rangeMax, const QString& caption,
-                       std::unique_ptr<ProgressDialog>& dialog, ProgressBarCtrl*& bar) {
-  dialog = std::make_unique<ProgressDialog>(parent);
+std::unique_ptr<ProgressDialog> ShowProgressDialog(QWidget* parent, int rangeMax, const QString& caption) {
+  auto dialog = std::make_unique<ProgressDialog>(parent);
   dialog->hide();
   const QRect around = parent != nullptr ? parent->rect() : QGuiApplication::primaryScreen()->availableGeometry();
   dialog->move(around.center() - dialog->rect().center());
@@ -35,11 +34,11 @@ int ShowProgressDialog(QWidget* parent, int rangeMax, const QString& caption,
   if (parent != nullptr) {
     parent->repaint();
   }
-  bar = dialog->progressBar();
+  ProgressBarCtrl* bar = dialog->progressBar();
   bar->SetRange32(0, rangeMax);
   bar->SetPos(0);
   bar->SetStep(1);
   dialog->captionLine()->setText(caption);
   dialog->captionLine()->repaint();
-  return 1;
+  return dialog;
 }

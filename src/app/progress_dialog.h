@@ -25,7 +25,6 @@ class ProgressDialog : public QFrame {
 };
 
 // Creates the dialog in parent, centred on it, with the bar from 0 to rangeMax at 0 (step 1)
-// and the caption line set; the parent is repainted at once. The caller advances the bar and
-// destroys the dialog when its work ends. Always gives 1.
-int ShowProgressDialog(QWidget* parent, int rangeMax, const QString& caption,
-                       std::unique_ptr<ProgressDialog>& dialog, ProgressBarCtrl*& bar);
+// and the caption line set; the parent is repainted at once. The caller advances the bar
+// (progressBar()) and destroys the dialog when its work ends.
+std::unique_ptr<ProgressDialog> ShowProgressDialog(QWidget* parent, int rangeMax, const QString& caption);

@@ -12,7 +12,7 @@
 
 int ScreenDotsPerInch(const QWidget* owner) {
   const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-  return screen != nullptr ? static_cast<int>(screen->logicalDotsPerInchY()) : 96;
+  return screen != nullptr ? static_cast<int>(screen->logicalDotsPerInchY()) : kDefaultDotsPerInch;
 }
 
 std::optional<CommonDialogs::FontChoice> QtCommonDialogs::chooseFont(QWidget* owner, const LOGFONT& font,

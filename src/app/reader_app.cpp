@@ -32,7 +32,7 @@ CReaderApp::~CReaderApp() {
 
 CReaderApp* CReaderApp::instance() { return g_theApp; }
 
-bool CReaderApp::InitInstance() {
+void CReaderApp::InitInstance() {
   m_settings = std::make_unique<QSettingsStore>(kRegistryKey, kApplicationName);
   m_history = std::make_unique<ReadingHistory>(*m_settings);
 
@@ -42,25 +42,16 @@ bool CReaderApp::InitInstance() {
   dependencies.bookTable = m_bookTable;
   dependencies.history = m_history.get();
   m_pMainWnd = new CMainFrame(*m_settings, std::move(dependencies));
-  if (!m_pMainWnd->LoadFrame()) {
-    delete m_pMainWnd;
-    m_pMainWnd = nullptr;
-    return false;
-  }
+  m_pMainWnd->LoadFrame();
   m_pMainWnd->show();
   m_pMainWnd->repaint();
   // The catalogue is loaded and shown before the first event is handled.
   m_pMainWnd->OnCommand(CommandId::BookList);
-  return true;
 }
 
-int CReaderApp::ExitInstance(int loopExitCode) { return loopExitCode; }
-
 int CReaderApp::run() {
-  if (!InitInstance()) {
-    return ExitInstance(0);
-  }
+  InitInstance();
   TerminationRequest termination;
   QObject::connect(&termination, &TerminationRequest::requested, m_pMainWnd, &QWidget::close);
-  return ExitInstance(QApplication::exec());
+  return QApplication::exec();
 }

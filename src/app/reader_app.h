@@ -23,14 +23,14 @@ class CReaderApp {
 
   static CReaderApp* instance();
 
-  // InitInstance, the event loop, ExitInstance.
+  // InitInstance, then the event loop; gives the loop's exit code.
   int run();
 
   // The table that the book list loads; the program's own unless a test gives one before start-up.
   void setBookTable(BookTable& table) { m_bookTable = &table; }
 
-  bool InitInstance();
-  int ExitInstance(int loopExitCode);
+  // Names the settings store, creates, shows and fills the main window.
+  void InitInstance();
 
   SettingsStore& settings() const { return *m_settings; }
   ReadingHistory& history() const { return *m_history; }

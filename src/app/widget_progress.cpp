@@ -13,13 +13,11 @@ ProgressDialog* WidgetProgress::dialog() const { return m_dialog.data(); }
 
 void WidgetProgress::open(std::string_view caption, int low, int high) {
   close();
-  std::unique_ptr<ProgressDialog> dialog;
-  ProgressBarCtrl* bar = nullptr;
-  ShowProgressDialog(m_parent.data(), high, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                     dialog, bar);
+  std::unique_ptr<ProgressDialog> dialog =
+      ShowProgressDialog(m_parent.data(), high, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
   if (low != 0) {
-    bar->SetRange32(low, high);
-    bar->SetPos(low);
+    dialog->progressBar()->SetRange32(low, high);
+    dialog->progressBar()->SetPos(low);
   }
   m_dialog = dialog.release();
 }

@@ -10,8 +10,6 @@ class CBookListFrame : public CListChildFrame {
   Q_OBJECT
 
  public:
-  static constexpr std::uint32_t kListExtendedStyle = 0x1B1;
-
   explicit CBookListFrame(SettingsStore& settings, QWidget* parent = nullptr);
 
   CBookListCtrl& list() const { return *m_list; }

@@ -13,8 +13,6 @@ class CHistoryListFrame : public CListChildFrame {
   Q_OBJECT
 
  public:
-  static constexpr std::uint32_t kListExtendedStyle = 0x1B1;
-
   CHistoryListFrame(SettingsStore& settings, ReadingHistory& history, const BookTable& table,
                     QWidget* parent = nullptr);
 

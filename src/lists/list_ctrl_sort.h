@@ -23,9 +23,13 @@ enum ListExStyle : std::uint32_t {
   kListExGridLines = 0x01,
   kListExHeaderDragDrop = 0x10,
   kListExFullRowSelect = 0x20,
-  kListExTwoClickActivate = 0x80,
-  kListExFlatScrollBars = 0x100,
 };
+
+// The extended style that both list windows set. The style keeps the two further bits of 0x1B1
+// (two-click activation, flat scroll bars) as it was given; nothing here reads them.
+inline constexpr std::uint32_t kListWindowUnreadStyleBits = 0x180;
+inline constexpr std::uint32_t kListWindowExtendedStyle =
+    kListExGridLines | kListExHeaderDragDrop | kListExFullRowSelect | kListWindowUnreadStyleBits;
 
 // The report list of both list windows: columns from a ColumnSpec table, widths kept in the
 // settings under the list's key name, and sorting by header clicks (Ctrl adds a key).

@@ -45,6 +45,9 @@ inline constexpr std::int32_t FW_BOLD = 700;
 inline constexpr std::uint8_t RUSSIAN_CHARSET = 204;
 inline constexpr std::uint8_t OUT_TT_PRECIS = 4;
 
+// The screen resolution that font heights are measured in where the screen gives none.
+inline constexpr int kDefaultDotsPerInch = 96;
+
 // 16-unit "Courier", normal weight, Russian character set.
 LOGFONT DefaultViewFont();
 

@@ -19,9 +19,7 @@
 
 namespace {
 
-constexpr int kScrollToTop = -9'999'999;
-
-CharFormat DefaultFormat() { return CharFormatFromLogFont(DefaultViewFont(), 0, 96); }
+CharFormat DefaultFormat() { return CharFormatFromLogFont(DefaultViewFont(), kBlack, kDefaultDotsPerInch); }
 
 int Clamp(long long value, int low, int high) {
   return static_cast<int>(std::clamp<long long>(value, low, std::max(low, high)));
@@ -167,8 +165,7 @@ void CBookView::lineScroll(int lines) {
 }
 
 void CBookView::ScrollToLine(int line) {
-  lineScroll(kScrollToTop);
-  lineScroll(line);
+  setFirstLine(static_cast<int>(std::clamp<long long>(line, 0, lineCount())));
   const int start = lineIndex(firstVisibleLine());
   setSelection(start, start);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "retrieval/extracted_text.h"
 #include "ui_base/command_target.h"
 #include "ui_base/log_font.h"
 #include "ui_base/view_settings.h"
@@ -27,7 +28,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   Q_OBJECT
 
  public:
-  static constexpr int kTextLimit = 16'777'215;
+  // The most characters a book holds, as the extraction cuts it.
+  static constexpr int kTextLimit = static_cast<int>(kExtractedTextLimit);
   // How much of the text the view takes per piece while it streams in.
   static constexpr std::size_t kStreamPiece = 256 * 1024;
   // The blank margin at either side of the lines, in pixels.
@@ -128,7 +130,7 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   AdvanceTable m_advances;
   int m_lineHeight = 1;
   int m_ascent = 0;
-  COLORREF m_background = 0xFFFFFF;
+  COLORREF m_background = kWhite;
 
   // Rebuilt when the width or the font changes, keeping the character at the top at the top.
   mutable LineLayout m_layout;

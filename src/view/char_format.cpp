@@ -48,7 +48,7 @@ CharFormat CharFormatFromLogFont(const LOGFONT& font, COLORREF textColor, int dp
     format.effects |= CharFormat::kEffectStrikeOut;
   }
   // 64-bit so that no stored height can overflow; the division truncates toward zero.
-  const std::int64_t twips = static_cast<std::int64_t>(font.lfHeight) * -1440 / (dpiY > 0 ? dpiY : 96);
+  const std::int64_t twips = static_cast<std::int64_t>(font.lfHeight) * -1440 / (dpiY > 0 ? dpiY : kDefaultDotsPerInch);
   format.heightTwips = static_cast<std::int32_t>(
       std::clamp<std::int64_t>(twips, std::numeric_limits<std::int32_t>::min() + 1,
                                std::numeric_limits<std::int32_t>::max()));

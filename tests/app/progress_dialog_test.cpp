@@ -22,11 +22,9 @@ class ProgressDialogTest : public ::testing::Test {
 TEST_F(ProgressDialogTest, ShowsAsAChildCentredOnItsParentWithTheCaption) {
   for (const QSize size : {QSize(640, 480), QSize(400, 300), QSize(1000, 200)}) {
     m_parent.resize(size);
-    std::unique_ptr<ProgressDialog> dialog;
-    ProgressBarCtrl* bar = nullptr;
-    EXPECT_EQ(ShowProgressDialog(&m_parent, 100, QStringLiteral("Loading DataBase"), dialog, bar), 1);
+    const std::unique_ptr<ProgressDialog> dialog = ShowProgressDialog(&m_parent, 100, QStringLiteral("Loading DataBase"));
     ASSERT_NE(dialog, nullptr);
-    ASSERT_EQ(bar, dialog->progressBar());
+    ProgressBarCtrl* bar = dialog->progressBar();
     EXPECT_EQ(dialog->parentWidget(), &m_parent);
     EXPECT_FALSE(dialog->isWindow()) << "inside the parent, not a window of its own";
     EXPECT_TRUE(dialog->isVisible());
@@ -58,9 +56,8 @@ TEST_F(ProgressDialogTest, TheBarStopsAtBothEndsOfItsRange) {
       {3, {1}, 1, 1.0 / 3},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<ProgressDialog> dialog;
-    ProgressBarCtrl* bar = nullptr;
-    ShowProgressDialog(&m_parent, c.rangeMax, QStringLiteral("Loading Text"), dialog, bar);
+    const std::unique_ptr<ProgressDialog> dialog = ShowProgressDialog(&m_parent, c.rangeMax, QStringLiteral("Loading Text"));
+    ProgressBarCtrl* bar = dialog->progressBar();
     for (int delta : c.deltas) {
       bar->DeltaPos(delta);
     }

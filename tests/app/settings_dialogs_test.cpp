@@ -127,7 +127,7 @@ struct OpenBooks {
     for (int i = 0; i < 3; ++i) {
       auto* book = new CBookViewFrame;
       frame.CreateNewChild(book, WindowIconId::BookView);
-      frame.openBookList().push_back(OpenBookEntry{OpenBookEntry::kBookView, book, nullptr});
+      frame.openBookList().push_back(OpenBookEntry{book, nullptr});
       frames.push_back(book);
     }
   }

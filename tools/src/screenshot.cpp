@@ -41,9 +41,7 @@ int main(int argc, char** argv) {
   const QString output = QString::fromLocal8Bit(argv[1]);
   int appArgc = 1;
   CReaderApp app(appArgc, argv);
-  if (!app.InitInstance()) {
-    return 1;
-  }
+  app.InitInstance();
   CMainFrame& frame = *app.mainFrame();
   frame.resize(1100, 720);
   const BookRecord* book = ChooseBook(BookTable::instance(), frame);
