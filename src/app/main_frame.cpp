@@ -312,9 +312,8 @@ void CMainFrame::OnViewFont() {
     return;
   }
   m_viewSettings.viewFont = choice->font;
-  m_settings.writeBinary("Font", "ViewFont", SerializeLogFont(m_viewSettings.viewFont));
   m_viewSettings.viewFontColor = choice->colour;
-  m_settings.writeInt("Font", "ViewFontColor", static_cast<int>(m_viewSettings.viewFontColor));
+  m_viewSettings.saveFont(m_settings);
   applyViewSettingsToOpenBooks(ViewChange::Font);
 }
 
@@ -324,7 +323,7 @@ void CMainFrame::OnViewBackground() {
     return;
   }
   m_viewSettings.viewBkColor = *colour;
-  m_settings.writeInt("Font", "ViewBkColor", static_cast<int>(m_viewSettings.viewBkColor));
+  m_viewSettings.saveBackground(m_settings);
   applyViewSettingsToOpenBooks(ViewChange::Background);
 }
 
@@ -354,7 +353,7 @@ void CMainFrame::OnCdDrive() {
     m_settings.writeText(DriveTable::kSettingsSection, std::string(1, letter), folder);
   }
   m_viewSettings.cdDrive = dialog.m_driveLetter;
-  m_settings.writeInt("CD", "CDdrive", m_viewSettings.cdDrive);
+  m_viewSettings.saveCdDrive(m_settings);
 }
 
 void CMainFrame::OnAppAbout() {

@@ -5,20 +5,45 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr const char* kFontSection = "Font";
+constexpr const char* kViewFontKey = "ViewFont";
+constexpr const char* kViewFontColorKey = "ViewFontColor";
+constexpr const char* kViewBkColorKey = "ViewBkColor";
+constexpr const char* kCdSection = "CD";
+constexpr const char* kCdDriveKey = "CDdrive";
+
+}  // namespace
+
 void ViewSettings::load(const SettingsStore& settings, const DriveTable& drives) {
-  viewFont = DefaultViewFont();
-  if (const auto stored = settings.readBinary("Font", "ViewFont"); stored && stored->size() == sizeof(LOGFONT)) {
+  const ViewSettings defaults;
+  viewFont = defaults.viewFont;
+  if (const auto stored = settings.readBinary(kFontSection, kViewFontKey); stored && stored->size() == sizeof(LOGFONT)) {
     std::array<std::uint8_t, sizeof(LOGFONT)> bytes{};
     std::copy(stored->begin(), stored->end(), bytes.begin());
     viewFont = DeserializeLogFont(bytes);
   }
-  viewFontColor = static_cast<COLORREF>(settings.readInt("Font", "ViewFontColor", static_cast<int>(kBlack)));
-  viewBkColor = static_cast<COLORREF>(settings.readInt("Font", "ViewBkColor", static_cast<int>(kWhite)));
-  cdDrive = settings.readInt("CD", "CDdrive", 'A');
-  if (cdDrive == 'A') {
+  viewFontColor = static_cast<COLORREF>(
+      settings.readInt(kFontSection, kViewFontColorKey, static_cast<int>(defaults.viewFontColor)));
+  viewBkColor =
+      static_cast<COLORREF>(settings.readInt(kFontSection, kViewBkColorKey, static_cast<int>(defaults.viewBkColor)));
+  cdDrive = settings.readInt(kCdSection, kCdDriveKey, defaults.cdDrive);
+  if (cdDrive == kNoCdDrive) {
     DetectCdDrive(cdDrive, drives);
   }
 }
+
+void ViewSettings::saveFont(SettingsStore& settings) const {
+  settings.writeBinary(kFontSection, kViewFontKey, SerializeLogFont(viewFont));
+  settings.writeInt(kFontSection, kViewFontColorKey, static_cast<int>(viewFontColor));
+}
+
+void ViewSettings::saveBackground(SettingsStore& settings) const {
+  settings.writeInt(kFontSection, kViewBkColorKey, static_cast<int>(viewBkColor));
+}
+
+void ViewSettings::saveCdDrive(SettingsStore& settings) const { settings.writeInt(kCdSection, kCdDriveKey, cdDrive); }
 
 void DetectCdDrive(std::int32_t& cdDrive, const DriveTable& drives) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -129,6 +130,38 @@ TEST(LogFont, AnUnterminatedFaceNameEndsWithItsThirtyTwoBytes) {
   ViewSettings settings;
   settings.load(store, DriveTable());
   EXPECT_EQ(FaceName(settings.viewFont), std::string(32, 'X'));
+}
+
+TEST(ViewSettings, EachSaveWritesItsOwnKeysAndALoadGivesThemBack) {
+  struct Case {
+    const char* name;
+    void (ViewSettings::*save)(SettingsStore&) const;
+    std::vector<std::string> keys;  // "section/key", in the order written
+  };
+  const std::vector<Case> cases = {
+      {"font", &ViewSettings::saveFont, {"Font/ViewFont", "Font/ViewFontColor"}},
+      {"background", &ViewSettings::saveBackground, {"Font/ViewBkColor"}},
+      {"CD drive", &ViewSettings::saveCdDrive, {"CD/CDdrive"}},
+  };
+  ViewSettings chosen;
+  chosen.viewFont.lfHeight = -21;
+  chosen.viewFont.lfItalic = 1;
+  chosen.viewFontColor = 0x00123456;
+  chosen.viewBkColor = 0x00ABCDEF;
+  chosen.cdDrive = 'F';
+  MemorySettingsStore store;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store.clearWriteLog();
+    (chosen.*c.save)(store);
+    EXPECT_EQ(store.writeLog(), c.keys);
+  }
+  ViewSettings loaded;
+  loaded.load(store, DrivesWithCdRoms({'D'}));
+  EXPECT_EQ(SerializeLogFont(loaded.viewFont), SerializeLogFont(chosen.viewFont));
+  EXPECT_EQ(loaded.viewFontColor, chosen.viewFontColor);
+  EXPECT_EQ(loaded.viewBkColor, chosen.viewBkColor);
+  EXPECT_EQ(loaded.cdDrive, 'F') << "a stored drive is taken as it is";
 }
 
 }  // namespace
