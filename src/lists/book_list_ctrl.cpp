@@ -139,7 +139,7 @@ void CBookListCtrl::OnFindReplace(unsigned flags) {
     return;
   }
   m_findState.searchText =
-      QStringToAnsi(m_findState.findDialog->GetFindString().left(CBookListFindDialog::kMaximumTextLength));
+      QStringToAnsi(m_findState.findDialog->findText().left(CBookListFindDialog::kMaximumTextLength));
   m_findState.matchCase = (flags & kFindMatchCase) != 0;
   m_findState.searchDown = (flags & kFindDown) != 0;
   commandStateChanged();  // Find next

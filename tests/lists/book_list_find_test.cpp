@@ -187,7 +187,7 @@ TEST_F(BookListFindTest, TheDialogOpensWithTheLastSearchAndStartsAtTheTopRow) {
   ASSERT_EQ(list().GetTopIndex(), 120);
   m_frame.onCommand(CommandId::Find);
   ASSERT_NE(dialog(), nullptr);
-  EXPECT_EQ(dialog()->GetFindString(), QStringLiteral("Книга 7"));
+  EXPECT_EQ(dialog()->findText(), QStringLiteral("Книга 7"));
   EXPECT_TRUE(dialog()->upButton()->isChecked());
   EXPECT_TRUE(dialog()->matchCaseBox()->isChecked());
   EXPECT_EQ(list().lastMatchIndex(), 120);
@@ -211,9 +211,9 @@ TEST_F(BookListFindTest, TheFirstDialogSearchesDownIgnoringCaseAndHoldsAtMost127
   ASSERT_NE(dialog(), nullptr);
   EXPECT_TRUE(dialog()->downButton()->isChecked());
   EXPECT_FALSE(dialog()->matchCaseBox()->isChecked());
-  EXPECT_TRUE(dialog()->GetFindString().isEmpty());
+  EXPECT_TRUE(dialog()->findText().isEmpty());
   dialog()->textField()->setText(QString(200, QChar(u'ж')));
-  EXPECT_EQ(dialog()->GetFindString().size(), 127);
+  EXPECT_EQ(dialog()->findText().size(), 127);
   dialog()->findNextButton()->click();
   EXPECT_EQ(list().findState().searchText.size(), 127u);
   EXPECT_EQ(m_beeps.count(), 1);

@@ -94,7 +94,7 @@ TEST_F(BookViewFind, DialogIsModelessAndStartsFromTheSelectionOrTheLastSearch) {
   CFindDialog* dialog = openDialog();
   EXPECT_FALSE(dialog->isModal());
   EXPECT_TRUE(dialog->isVisible());
-  EXPECT_EQ(dialog->what(), QStringLiteral("котёнок"));
+  EXPECT_EQ(dialog->findText(), QStringLiteral("котёнок"));
   search(dialog, QStringLiteral("кошка"), true, false, false);
   EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open after a find";
   QTest::mouseClick(child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
@@ -102,10 +102,10 @@ TEST_F(BookViewFind, DialogIsModelessAndStartsFromTheSelectionOrTheLastSearch) {
 
   view->setSelection(0, 0);
   CFindDialog* again = openDialog();
-  EXPECT_EQ(again->what(), QStringLiteral("кошка"));
+  EXPECT_EQ(again->findText(), QStringLiteral("кошка"));
   EXPECT_TRUE(again->matchCase());
   EXPECT_FALSE(again->wholeWord());
-  EXPECT_FALSE(again->down());
+  EXPECT_FALSE(again->searchDown());
 }
 
 TEST_F(BookViewFind, FindNextRepeatsTheLastSearchAfterTheDialogClosed) {
