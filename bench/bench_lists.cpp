@@ -50,8 +50,8 @@ struct LoadedBookList {
   // Back to the state after the load: file order, no sort, and no sort keys read yet, so that
   // every measured click pays for reading its column as the user's first click does.
   void resetOrder() {
-    const auto count = static_cast<std::int32_t>(list->GetItemCount());
-    list->DeleteAllItems();
+    const auto count = static_cast<std::int32_t>(list->itemCount());
+    list->deleteAllItems();
     list->rowModel().beginAppend(static_cast<std::size_t>(count));
     for (std::int32_t record = 0; record < count; ++record) {
       list->rowModel().append(record);
@@ -106,7 +106,7 @@ void BM_SortThreeKeys(benchmark::State& state) {
 void BM_StdStableSort(benchmark::State& state, int column) {
   LoadedBookList& books = BookListOf(state.range(0));
   REQUIRE_LOADED(books);
-  const int count = books.list->GetItemCount();
+  const int count = books.list->itemCount();
   std::vector<std::string_view> texts;
   std::vector<int> values;
   for (int row = 0; row < count; ++row) {
@@ -148,7 +148,7 @@ void BM_ProxyModelSort(benchmark::State& state, int column) {
   LoadedBookList& books = BookListOf(state.range(0));
   REQUIRE_LOADED(books);
   std::vector<QVariant> values;
-  for (int row = 0; row < books.list->GetItemCount(); ++row) {
+  for (int row = 0; row < books.list->itemCount(); ++row) {
     const BookRecord& book = books.table[row];
     values.push_back(column == kSize ? QVariant(book.size) : QVariant(AnsiToQString(book.title)));
   }
@@ -185,7 +185,7 @@ void BM_BookListLoad(benchmark::State& state) {
     state.ResumeTiming();
 
     if (list->LoadCatalogue(*table, messages, progress, path.c_str()) != 1 ||
-        list->GetItemCount() != state.range(0)) {
+        list->itemCount() != state.range(0)) {
       state.SkipWithError("the catalogue did not load whole");
       return;
     }

@@ -40,15 +40,15 @@ CCDDriveDlg::CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* par
 
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(m_list, &QListWidget::itemSelectionChanged, this, &CCDDriveDlg::OnSelChange);
+  connect(m_list, &QListWidget::itemSelectionChanged, this, &CCDDriveDlg::onSelChange);
   // A click on the entry that is already selected is a choice too.
-  connect(m_list, &QListWidget::itemClicked, this, &CCDDriveDlg::OnSelChange);
-  connect(m_folderButton, &QPushButton::clicked, this, &CCDDriveDlg::OnChooseFolder);
+  connect(m_list, &QListWidget::itemClicked, this, &CCDDriveDlg::onSelChange);
+  connect(m_folderButton, &QPushButton::clicked, this, &CCDDriveDlg::onChooseFolder);
 }
 
 CCDDriveDlg::~CCDDriveDlg() = default;
 
-QString CCDDriveDlg::EntryText(char letter, const std::string& folder) {
+QString CCDDriveDlg::entryText(char letter, const std::string& folder) {
   return QStringLiteral("%1: %2").arg(QChar(letter), QString::fromStdString(folder));
 }
 
@@ -69,7 +69,7 @@ void CCDDriveDlg::OnInitDialog() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const char root[] = {letter, ':', '\\', '\0'};
     if (static_cast<int>(m_drives.typeOfRoot(root)) > static_cast<int>(DriveType::NoRootDir)) {
-      m_list->addItem(EntryText(letter, m_drives.folder(letter).value_or(std::string())));
+      m_list->addItem(entryText(letter, m_drives.folder(letter).value_or(std::string())));
       if (letter == m_driveLetter) {
         selection = m_list->count() - 1;
       }
@@ -80,7 +80,7 @@ void CCDDriveDlg::OnInitDialog() {
   m_filling = false;
 }
 
-void CCDDriveDlg::OnSelChange() {
+void CCDDriveDlg::onSelChange() {
   if (m_filling) {
     return;
   }
@@ -90,7 +90,7 @@ void CCDDriveDlg::OnSelChange() {
   }
 }
 
-void CCDDriveDlg::OnChooseFolder() {
+void CCDDriveDlg::onChooseFolder() {
   QListWidgetItem* item = m_list->currentItem();
   if (item == nullptr || item->text().isEmpty()) {
     return;
@@ -104,7 +104,7 @@ void CCDDriveDlg::OnChooseFolder() {
   m_chosenFolders[letter] = *folder;
   m_drives.assign(letter, *folder, DriveType::CdRom);
   m_filling = true;
-  item->setText(EntryText(letter, *folder));
+  item->setText(entryText(letter, *folder));
   m_filling = false;
   // Pointing a letter at a folder is choosing that letter.
   m_driveLetter = letter;

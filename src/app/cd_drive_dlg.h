@@ -39,9 +39,9 @@ class CCDDriveDlg : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void OnSelChange();
-  void OnChooseFolder();
-  static QString EntryText(char letter, const std::string& folder);
+  void onSelChange();
+  void onChooseFolder();
+  static QString entryText(char letter, const std::string& folder);
 
   DriveTable m_drives;
   CommonDialogs& m_dialogs;

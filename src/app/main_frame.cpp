@@ -85,10 +85,10 @@ void CMainFrame::LoadFrame() {
   createMenuBar();
   resize(900, 650);
 
-  connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { OnUpdateCommandUI(); });
+  connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { updateCommandUi(); });
 
   m_viewSettings.load(m_settings, m_driveTableSource(m_settings));
-  OnUpdateCommandUI();
+  updateCommandUi();
 }
 
 void CMainFrame::createActions() {
@@ -101,7 +101,7 @@ void CMainFrame::createActions() {
     action->setShortcuts(AcceleratorKeys(strings.command));
     action->setShortcutContext(Qt::WindowShortcut);
     const CommandId command = strings.command;
-    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
     // Commands that only keys reach still need a place in the window for their keys to work.
     addAction(action);
     m_actions[static_cast<std::size_t>(command)] = action;
@@ -124,7 +124,7 @@ void CMainFrame::createMenuBar() {
       action->setText(Text(item.text));
       popup->addAction(action);
     }
-    connect(popup, &QMenu::aboutToShow, this, [this] { OnUpdateCommandUI(); });
+    connect(popup, &QMenu::aboutToShow, this, [this] { updateCommandUi(); });
     if (popupSpec.title == kWindowPopupTitle) {
       m_windowMenu = popup;
       connect(popup, &QMenu::aboutToShow, this, &CMainFrame::fillWindowMenu);
@@ -150,7 +150,7 @@ void CMainFrame::createToolBar() {
     m_wndToolBar->addAction(action);
   }
   addToolBar(Qt::TopToolBarArea, m_wndToolBar);
-  connect(m_wndToolBar, &QToolBar::visibilityChanged, this, [this] { OnUpdateCommandUI(); });
+  connect(m_wndToolBar, &QToolBar::visibilityChanged, this, [this] { updateCommandUi(); });
 }
 
 void CMainFrame::createStatusBar() {
@@ -180,7 +180,7 @@ bool CMainFrame::commandEnabled(CommandId command, const CommandTarget* target) 
   return target != nullptr && target->handlesCommand(command);
 }
 
-void CMainFrame::OnUpdateCommandUI() {
+void CMainFrame::updateCommandUi() {
   if (m_mdiArea == nullptr) {
     return;
   }
@@ -192,7 +192,7 @@ void CMainFrame::OnUpdateCommandUI() {
   commandAction(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
 }
 
-void CMainFrame::OnCommand(CommandId command) {
+void CMainFrame::runCommand(CommandId command) {
   CommandTarget* target = activeTarget();
   if (m_mdiArea == nullptr || !commandEnabled(command, target)) {
     return;
@@ -205,16 +205,16 @@ void CMainFrame::OnCommand(CommandId command) {
       OnHistory();
       break;
     case CommandId::Font:
-      OnViewFont();
+      onViewFont();
       break;
     case CommandId::Background:
-      OnViewBackground();
+      onViewBackground();
       break;
     case CommandId::CdDrive:
-      OnCdDrive();
+      onCdDrive();
       break;
     case CommandId::About:
-      OnAppAbout();
+      onAppAbout();
       break;
     case CommandId::ToggleToolBar:
       m_wndToolBar->setVisible(m_wndToolBar->isHidden());
@@ -223,13 +223,13 @@ void CMainFrame::OnCommand(CommandId command) {
       statusBar()->setVisible(statusBar()->isHidden());
       break;
     case CommandId::Cascade:
-      OnWindowCascade();
+      onWindowCascade();
       break;
     case CommandId::TileHorizontally:
-      OnWindowTileHorz();
+      onWindowTileHorz();
       break;
     case CommandId::ArrangeIcons:
-      OnWindowArrange();
+      onWindowArrange();
       break;
     case CommandId::Exit:
       close();
@@ -238,7 +238,7 @@ void CMainFrame::OnCommand(CommandId command) {
       target->onCommand(command);
       break;
   }
-  OnUpdateCommandUI();
+  updateCommandUi();
 }
 
 QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId icon) {
@@ -248,14 +248,14 @@ QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId ico
     // Only the active child's state shows; another child's change shows when it is activated.
     connect(&target->commandState(), &CommandStateSignal::changed, this, [this, child] {
       if (child == activeChild()) {
-        OnUpdateCommandUI();
+        updateCommandUi();
       }
     });
   }
   m_mdiArea->addSubWindow(child);
   child->show();
   m_mdiArea->setActiveSubWindow(child);
-  OnUpdateCommandUI();
+  updateCommandUi();
   return child;
 }
 
@@ -306,7 +306,7 @@ void CMainFrame::OnHistory() {
 
 void CMainFrame::OnHistoryClosed() { m_pHistoryFrame = nullptr; }
 
-void CMainFrame::OnViewFont() {
+void CMainFrame::onViewFont() {
   const auto choice = m_dialogs->chooseFont(this, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
   if (!choice) {
     return;
@@ -317,7 +317,7 @@ void CMainFrame::OnViewFont() {
   applyViewSettingsToOpenBooks(ViewChange::Font);
 }
 
-void CMainFrame::OnViewBackground() {
+void CMainFrame::onViewBackground() {
   const auto colour = m_dialogs->chooseColor(this, m_viewSettings.viewBkColor);
   if (!colour) {
     return;
@@ -343,7 +343,7 @@ void CMainFrame::applyViewSettingsToOpenBooks(ViewChange change) {
   }
 }
 
-void CMainFrame::OnCdDrive() {
+void CMainFrame::onCdDrive() {
   CCDDriveDlg dialog(m_driveTableSource(m_settings), *m_dialogs, this);
   dialog.m_driveLetter = m_viewSettings.cdDrive;
   if (dialog.exec() != QDialog::Accepted) {
@@ -356,14 +356,14 @@ void CMainFrame::OnCdDrive() {
   m_viewSettings.saveCdDrive(m_settings);
 }
 
-void CMainFrame::OnAppAbout() {
+void CMainFrame::onAppAbout() {
   AboutDialog dialog(this);
   dialog.exec();
 }
 
-void CMainFrame::OnWindowCascade() { m_mdiArea->cascadeSubWindows(); }
+void CMainFrame::onWindowCascade() { m_mdiArea->cascadeSubWindows(); }
 
-void CMainFrame::OnWindowTileHorz() {
+void CMainFrame::onWindowTileHorz() {
   QList<QMdiSubWindow*> windows;
   for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
     if (!window->isMinimized() && !window->isHidden()) {
@@ -379,7 +379,7 @@ void CMainFrame::OnWindowTileHorz() {
   }
 }
 
-void CMainFrame::OnWindowArrange() {
+void CMainFrame::onWindowArrange() {
   QList<QMdiSubWindow*> icons;
   QList<QSize> sizes;
   for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {

@@ -62,9 +62,9 @@ class CMainFrame : public QMainWindow {
   QMdiSubWindow* activeChild() const;
 
   // Runs a command as its menu item does: nothing when it is disabled.
-  void OnCommand(CommandId command);
+  void runCommand(CommandId command);
   // Brings every command's enabled and checked state up to date.
-  void OnUpdateCommandUI();
+  void updateCommandUi();
 
   // Adds a child frame to the MDI area with the icon of its kind, shows and activates it.
   QMdiSubWindow* CreateNewChild(QMdiSubWindow* child, WindowIconId icon);
@@ -73,13 +73,13 @@ class CMainFrame : public QMainWindow {
   void OnHistory();
   // The history window signals this as it closes.
   void OnHistoryClosed();
-  void OnViewFont();
-  void OnViewBackground();
-  void OnCdDrive();
-  void OnAppAbout();
-  void OnWindowCascade();
-  void OnWindowTileHorz();
-  void OnWindowArrange();
+  void onViewFont();
+  void onViewBackground();
+  void onCdDrive();
+  void onAppAbout();
+  void onWindowCascade();
+  void onWindowTileHorz();
+  void onWindowArrange();
 
   // Opens the book in a window of its own at its stored reading position. False when the opening
   // was abandoned (a message was shown, or the disc prompt cancelled); nothing is left then.

@@ -16,19 +16,19 @@ ProgressBarCtrl::ProgressBarCtrl(QWidget* parent) : QProgressBar(parent) {
   display();
 }
 
-void ProgressBarCtrl::SetRange32(int low, int high) {
+void ProgressBarCtrl::setRange32(int low, int high) {
   m_low = low;
   m_high = std::max(low, high);
   m_position = std::clamp(m_position, m_low, m_high);
   display();
 }
 
-void ProgressBarCtrl::SetPos(int position) {
+void ProgressBarCtrl::setPosition(int position) {
   m_position = std::clamp(position, m_low, m_high);
   display();
 }
 
-void ProgressBarCtrl::DeltaPos(int delta) {
+void ProgressBarCtrl::deltaPos(int delta) {
   // In 64 bits, so that a large delta cannot wrap past either end.
   const std::int64_t moved = static_cast<std::int64_t>(m_position) + delta;
   m_position = static_cast<int>(std::clamp<std::int64_t>(moved, m_low, m_high));

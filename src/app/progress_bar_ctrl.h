@@ -12,12 +12,12 @@ class ProgressBarCtrl : public QProgressBar {
  public:
   explicit ProgressBarCtrl(QWidget* parent = nullptr);
 
-  void SetRange32(int low, int high);
-  void SetPos(int position);
-  void DeltaPos(int delta);
-  void SetStep(int step) { m_step = step; }
+  void setRange32(int low, int high);
+  void setPosition(int position);
+  void deltaPos(int delta);
+  void setStep(int step) { m_step = step; }
 
-  int GetPos() const { return m_position; }
+  int position() const { return m_position; }
   int low() const { return m_low; }
   int high() const { return m_high; }
   int step() const { return m_step; }

@@ -35,9 +35,9 @@ std::unique_ptr<ProgressDialog> ShowProgressDialog(QWidget* parent, int rangeMax
     parent->repaint();
   }
   ProgressBarCtrl* bar = dialog->progressBar();
-  bar->SetRange32(0, rangeMax);
-  bar->SetPos(0);
-  bar->SetStep(1);
+  bar->setRange32(0, rangeMax);
+  bar->setPosition(0);
+  bar->setStep(1);
   dialog->captionLine()->setText(caption);
   dialog->captionLine()->repaint();
   return dialog;

@@ -46,7 +46,7 @@ void CReaderApp::InitInstance() {
   m_pMainWnd->show();
   m_pMainWnd->repaint();
   // The catalogue is loaded and shown before the first event is handled.
-  m_pMainWnd->OnCommand(CommandId::BookList);
+  m_pMainWnd->runCommand(CommandId::BookList);
 }
 
 int CReaderApp::run() {

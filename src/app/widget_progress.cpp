@@ -16,15 +16,15 @@ void WidgetProgress::open(std::string_view caption, int low, int high) {
   std::unique_ptr<ProgressDialog> dialog =
       ShowProgressDialog(m_parent.data(), high, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
   if (low != 0) {
-    dialog->progressBar()->SetRange32(low, high);
-    dialog->progressBar()->SetPos(low);
+    dialog->progressBar()->setRange32(low, high);
+    dialog->progressBar()->setPosition(low);
   }
   m_dialog = dialog.release();
 }
 
 void WidgetProgress::advance(int delta) {
   if (m_dialog) {
-    m_dialog->progressBar()->DeltaPos(delta);
+    m_dialog->progressBar()->deltaPos(delta);
   }
 }
 

@@ -66,7 +66,7 @@ int CBookListCtrl::LoadCatalogue(BookTable& table, MessageBoxSeam& messages, Pro
 }
 
 void CBookListCtrl::SelectItem(int row) {
-  if (row < 0 || row >= GetItemCount()) {
+  if (row < 0 || row >= itemCount()) {
     return;
   }
   const QModelIndex index = model()->index(row, 0);
@@ -98,7 +98,7 @@ std::string_view CBookListCtrl::cellText(std::int32_t item, int column) const {
 
 void CBookListCtrl::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (const auto recordIndex = BookOfRow(*this, GetFirstSelectedRow(), m_table)) {
+    if (const auto recordIndex = BookOfRow(*this, firstSelectedRow(), m_table)) {
       emit bookChosen(*recordIndex);
     }
   }
@@ -114,7 +114,7 @@ void CBookListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   }
 }
 
-void CBookListCtrl::OnEditFind() {
+void CBookListCtrl::onEditFind() {
   if (m_findState.findDialog) {
     m_findState.findDialog->show();
     m_findState.findDialog->activateWindow();
@@ -123,14 +123,14 @@ void CBookListCtrl::OnEditFind() {
   const unsigned flags =
       kFindHideWholeWord | (m_findState.searchDown ? kFindDown : 0u) | (m_findState.matchCase ? kFindMatchCase : 0u);
   auto* dialog = new CBookListFindDialog(AnsiToQString(m_findState.searchText), flags, this);
-  connect(dialog, &CBookListFindDialog::notify, this, &CBookListCtrl::OnFindReplace);
+  connect(dialog, &CBookListFindDialog::notify, this, &CBookListCtrl::onFindReplace);
   m_findState.findDialog = dialog;
-  m_lastMatchIndex = GetTopIndex();
+  m_lastMatchIndex = topIndex();
   dialog->show();
   dialog->activateWindow();
 }
 
-void CBookListCtrl::OnFindReplace(unsigned flags) {
+void CBookListCtrl::onFindReplace(unsigned flags) {
   if ((flags & kFindDialogTerm) != 0) {
     m_findState.findDialog = nullptr;  // the search itself stays for Find next
     return;
@@ -143,18 +143,18 @@ void CBookListCtrl::OnFindReplace(unsigned flags) {
   m_findState.matchCase = (flags & kFindMatchCase) != 0;
   m_findState.searchDown = (flags & kFindDown) != 0;
   commandStateChanged();  // Find next
-  if (!SearchNext()) {
-    Beep();
+  if (!searchNext()) {
+    beep();
   }
 }
 
-void CBookListCtrl::OnEditRepeat() {
-  if (!SearchNext()) {
-    Beep();
+void CBookListCtrl::onEditRepeat() {
+  if (!searchNext()) {
+    beep();
   }
 }
 
-bool CBookListCtrl::SearchNext() {
+bool CBookListCtrl::searchNext() {
   const int row = FindRowContaining(rowModel(), GetColumnCount(), m_lastMatchIndex, m_findState.searchText,
                                     m_findState.matchCase, m_findState.searchDown);
   if (row < 0) {
@@ -165,7 +165,7 @@ bool CBookListCtrl::SearchNext() {
   return true;
 }
 
-void CBookListCtrl::Beep() {
+void CBookListCtrl::beep() {
   QApplication::beep();
   emit beeped();
 }
@@ -183,8 +183,8 @@ bool CBookListCtrl::handlesCommand(CommandId command) const {
 
 void CBookListCtrl::onCommand(CommandId command) {
   if (command == CommandId::Find) {
-    OnEditFind();
+    onEditFind();
   } else if (command == CommandId::FindNext && handlesCommand(command)) {
-    OnEditRepeat();
+    onEditRepeat();
   }
 }

@@ -28,9 +28,9 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   void SelectItem(int row);
 
   // The find.
-  void OnEditFind();
-  void OnEditRepeat();
-  void OnFindReplace(unsigned flags);
+  void onEditFind();
+  void onEditRepeat();
+  void onFindReplace(unsigned flags);
   const FindState& findState() const { return m_findState; }
   int lastMatchIndex() const { return m_lastMatchIndex; }
 
@@ -50,8 +50,8 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   class LoadProgress;
 
   // Runs the search with the state; false when nothing was found.
-  bool SearchNext();
-  void Beep();
+  bool searchNext();
+  void beep();
 
   const BookTable* m_table = nullptr;
   FindState m_findState;

@@ -7,10 +7,10 @@
 
 CBookListFrame::CBookListFrame(SettingsStore& settings, QWidget* parent)
     : CListChildFrame(parent), m_list(new CBookListCtrl(settings, this)) {
-  m_list->SetExtendedStyle(kListWindowExtendedStyle);
+  m_list->setExtendedStyle(kListWindowExtendedStyle);
   m_list->SetKeyName(CBookListCtrl::kKeyName);
   m_list->InsertColumns(BookListColumns);
-  m_list->SetShowSelectionAlways(true);
+  m_list->setShowSelectionAlways(true);
   attachList(m_list, m_list);
   m_list->show();
   setWindowTitle(QStringLiteral("Список книг"));

@@ -6,10 +6,10 @@
 #include <QMouseEvent>
 
 std::optional<std::int32_t> BookOfRow(const CListCtrlSort& list, int row, const BookTable* table) {
-  if (row < 0 || row >= list.GetItemCount() || table == nullptr) {
+  if (row < 0 || row >= list.itemCount() || table == nullptr) {
     return std::nullopt;
   }
-  const std::int32_t recordIndex = list.GetItemData(row);
+  const std::int32_t recordIndex = list.itemData(row);
   if (table->find(recordIndex) == nullptr) {
     return std::nullopt;
   }

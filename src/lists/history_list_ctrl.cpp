@@ -12,7 +12,7 @@ CHistoryListCtrl::CHistoryListCtrl(SettingsStore& settings, ReadingHistory& hist
     : CListCtrlSort(settings, parent), m_history(history), m_table(table) {}
 
 void CHistoryListCtrl::Refill() {
-  DeleteAllItems();
+  deleteAllItems();
   m_rows.clear();
   m_history.load();
   ListRowModel& rows = rowModel();

@@ -21,10 +21,10 @@ CHistoryListFrame::CHistoryListFrame(SettingsStore& settings, ReadingHistory& hi
                                      QWidget* parent)
     : CListChildFrame(parent), m_list(new CHistoryListCtrl(settings, history, table, this)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  m_list->SetExtendedStyle(kListWindowExtendedStyle);
+  m_list->setExtendedStyle(kListWindowExtendedStyle);
   m_list->SetKeyName(CHistoryListCtrl::kKeyName);
   m_list->InsertColumns(kHistoryListColumns);
-  m_list->SetShowSelectionAlways(false);
+  m_list->setShowSelectionAlways(false);
   attachList(m_list, m_list);
   m_list->show();
   m_list->Refill();

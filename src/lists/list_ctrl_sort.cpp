@@ -46,12 +46,12 @@ CListCtrlSort::CListCtrlSort(SettingsStore& settings, QWidget* parent)
   setCornerButtonEnabled(false);
   setSortingEnabled(false);
 
-  SetExtendedStyle(GetExtendedStyle() | kListExGridLines | kListExHeaderDragDrop | kListExFullRowSelect);
+  setExtendedStyle(extendedStyle() | kListExGridLines | kListExHeaderDragDrop | kListExFullRowSelect);
 }
 
 CListCtrlSort::~CListCtrlSort() { SaveColumnWidths(); }
 
-void CListCtrlSort::SetExtendedStyle(std::uint32_t style) {
+void CListCtrlSort::setExtendedStyle(std::uint32_t style) {
   m_extendedStyle = style;
   setShowGrid((style & kListExGridLines) != 0);
   m_header->setSectionsMovable((style & kListExHeaderDragDrop) != 0);
@@ -106,13 +106,13 @@ void CListCtrlSort::SaveColumnWidths() {
   m_settings.writeText(m_sectionName, m_keyName, FormatColumnWidths(widths));
 }
 
-int CListCtrlSort::GetItemCount() const { return m_rows->itemCount(); }
+int CListCtrlSort::itemCount() const { return m_rows->itemCount(); }
 
-std::int32_t CListCtrlSort::GetItemData(int row) const { return m_rows->dataOfRow(row); }
+std::int32_t CListCtrlSort::itemData(int row) const { return m_rows->dataOfRow(row); }
 
-std::string_view CListCtrlSort::GetItemText(int row, int column) const { return m_rows->itemText(row, column); }
+std::string_view CListCtrlSort::itemText(int row, int column) const { return m_rows->itemText(row, column); }
 
-int CListCtrlSort::GetFirstSelectedRow() const {
+int CListCtrlSort::firstSelectedRow() const {
   const QModelIndexList rows = selectionModel()->selectedRows();
   int first = -1;
   for (const QModelIndex& index : rows) {
@@ -123,11 +123,11 @@ int CListCtrlSort::GetFirstSelectedRow() const {
   return first;
 }
 
-int CListCtrlSort::GetTopIndex() const { return std::max(0, rowAt(0)); }
+int CListCtrlSort::topIndex() const { return std::max(0, rowAt(0)); }
 
-void CListCtrlSort::DeleteAllItems() { m_rows->deleteAllItems(); }
+void CListCtrlSort::deleteAllItems() { m_rows->deleteAllItems(); }
 
-void CListCtrlSort::SetShowSelectionAlways(bool always) {
+void CListCtrlSort::setShowSelectionAlways(bool always) {
   QPalette colours = palette();
   const QPalette::ColorGroup hidden = QPalette::Inactive;
   if (always) {
@@ -164,7 +164,8 @@ void CListCtrlSort::SortByColumn(int column, bool addToSort) {
     for (int k = count - 1; k >= 0; --k) {
       const int key = m_sortColumns[static_cast<std::size_t>(k)];
       const bool clicked = k == count - 1;
-      const bool ascending = clicked ? IsSortAscending(key) : !IsSortAscending(key);
+      // The clicked key sorts in its next direction, the others again in their last one.
+      const bool ascending = clicked ? IsSortAscending(key) : lastSortAscending(key);
       ColumnSortPass pass(*this, key, IsNumericColumn(key));
       pass.Sort(ascending);
       if (clicked) {
@@ -232,6 +233,6 @@ void CListCtrlSort::ToggleSortDirection(int column) {
   }
 }
 
-std::vector<int> CListCtrlSort::GetSortColumns() const {
+std::vector<int> CListCtrlSort::sortColumns() const {
   return {m_sortColumns.begin(), m_sortColumns.begin() + GetSortColumnCount()};
 }

@@ -44,13 +44,13 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   // Saves the column widths: the list is destroyed with the window that holds it.
   ~CListCtrlSort() override;
 
-  std::uint32_t GetExtendedStyle() const { return m_extendedStyle; }
+  std::uint32_t extendedStyle() const { return m_extendedStyle; }
   // Replaces the whole extended style.
-  void SetExtendedStyle(std::uint32_t style);
+  void setExtendedStyle(std::uint32_t style);
 
   // Columns and their widths.
   void SetKeyName(std::string_view name) { m_keyName = name; }
-  const std::string& GetKeyName() const { return m_keyName; }
+  const std::string& keyName() const { return m_keyName; }
   bool InsertColumns(std::span<const ColumnSpec> table);
   void AddNumericColumn(unsigned column) { m_numericColumns.push_back(column); }
   bool IsNumericColumn(int column) const;
@@ -64,14 +64,14 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   ListRowModel& rowModel() const { return *m_rows; }
   // The sort keys of a column, read once and kept while the list's items stay the same.
   const ColumnSortKeys& sortKeysOf(int column, bool numeric);
-  int GetItemCount() const;
-  std::int32_t GetItemData(int row) const;
-  std::string_view GetItemText(int row, int column) const;
+  int itemCount() const;
+  std::int32_t itemData(int row) const;
+  std::string_view itemText(int row, int column) const;
   // The first selected row, or -1.
-  int GetFirstSelectedRow() const;
+  int firstSelectedRow() const;
   // The topmost visible row (0 for an empty list).
-  int GetTopIndex() const;
-  void DeleteAllItems();
+  int topIndex() const;
+  void deleteAllItems();
 
   // Sorting.
   void OnHeaderItemClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -80,15 +80,18 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   int FindSortColumn(int column) const;
   void ClearSortColumns();
   int MoveSortColumnToEnd(int column);
+  // Whether the next sort by the column is ascending (its bit, flipped after every sort by it).
   bool IsSortAscending(int column) const;
+  // The direction the column was sorted in last: the opposite of the next one.
+  bool lastSortAscending(int column) const { return !IsSortAscending(column); }
   void ToggleSortDirection(int column);
   // The used entries of the sort list, most significant first.
-  std::vector<int> GetSortColumns() const;
+  std::vector<int> sortColumns() const;
 
-  CSortHeaderCtrl& GetHeaderCtrl() const { return *m_header; }
+  CSortHeaderCtrl& headerCtrl() const { return *m_header; }
 
   // Whether the selection stays visible while the list lacks the focus.
-  void SetShowSelectionAlways(bool always);
+  void setShowSelectionAlways(bool always);
 
  signals:
   // The user chose the book of a row (Enter or a double-click): its record index.

@@ -43,12 +43,12 @@ void CSortHeaderCtrl::ClearAllSortImages() {
   }
 }
 
-int CSortHeaderCtrl::GetItemFormat(int column) const {
+int CSortHeaderCtrl::itemFormat(int column) const {
   const Item* found = findItem(column);
   return found != nullptr ? found->format : 0;
 }
 
-const QPixmap* CSortHeaderCtrl::GetItemBitmap(int column) const {
+const QPixmap* CSortHeaderCtrl::itemBitmap(int column) const {
   const Item* found = findItem(column);
   return found != nullptr ? found->bitmap : nullptr;
 }

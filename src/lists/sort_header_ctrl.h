@@ -22,9 +22,9 @@ class CSortHeaderCtrl : public QHeaderView {
   void ClearSortImage(int column);
   void ClearAllSortImages();
 
-  int GetItemFormat(int column) const;
+  int itemFormat(int column) const;
   // The bitmap the item holds (shown or not), or nullptr.
-  const QPixmap* GetItemBitmap(int column) const;
+  const QPixmap* itemBitmap(int column) const;
 
  signals:
   // A click on a header item, whatever order the items were dragged into: item is the column.

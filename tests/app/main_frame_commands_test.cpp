@@ -95,7 +95,7 @@ TEST(MainFrameCommands, ChildCommandsAreEnabledOnlyWhileTheActiveChildTakesThem)
   frame.mdiArea()->setActiveSubWindow(plain);
   EXPECT_FALSE(frame.commandAction(CommandId::Find)->isEnabled());
   // A disabled command does nothing, even when run directly.
-  frame.OnCommand(CommandId::Find);
+  frame.runCommand(CommandId::Find);
   EXPECT_TRUE(findOnly->received.empty());
 }
 

@@ -196,7 +196,7 @@ TEST_F(OpenBooksTest, ABookChosenInTheHistoryWindowOpensThroughTheFrameAtItsLine
   auto* history = dynamic_cast<CHistoryListFrame*>(frame().historyFrame());
   ASSERT_NE(history, nullptr);
   CHistoryListCtrl& list = history->list();
-  ASSERT_EQ(list.GetItemCount(), 2);
+  ASSERT_EQ(list.itemCount(), 2);
   QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(1, 1)).center());
   ASSERT_EQ(openRecords(), (std::vector<std::int32_t>{2}));
   CBookViewFrame* book = frame().openBookList().back().frame;
@@ -215,14 +215,14 @@ TEST_F(OpenBooksTest, AFontChangeKeepsTheFirstVisibleLineOfEveryOpenBook) {
   LOGFONT bigger = frame().viewSettings().viewFont;
   bigger.lfHeight = -30;
   m_fixture->dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{bigger, 0x000000FF});
-  frame().OnViewFont();
+  frame().onViewFont();
   // The lines wrap anew in the bigger font; the text that was at the top stays there.
   for (auto [book, top] : {std::pair{first, firstTop}, std::pair{second, secondTop}}) {
     EXPECT_EQ(book->view()->lineIndex(book->view()->firstVisibleLine()), top);
     EXPECT_EQ(book->view()->charFormat().textColor, 0x000000FFu);
   }
   m_fixture->dialogs->colourAnswers.push_back(0x00808080);
-  frame().OnViewBackground();
+  frame().onViewBackground();
   EXPECT_EQ(first->view()->backgroundColor(), 0x00808080u);
   EXPECT_EQ(second->view()->backgroundColor(), 0x00808080u);
 }

@@ -34,7 +34,7 @@ TEST_F(ProgressDialogTest, ShowsAsAChildCentredOnItsParentWithTheCaption) {
     EXPECT_EQ(dialog->captionLine()->text(), QStringLiteral("Loading DataBase"));
     EXPECT_EQ(bar->low(), 0);
     EXPECT_EQ(bar->high(), 100);
-    EXPECT_EQ(bar->GetPos(), 0);
+    EXPECT_EQ(bar->position(), 0);
     EXPECT_EQ(bar->step(), 1);
     EXPECT_EQ(bar->value(), bar->minimum());
   }
@@ -59,9 +59,9 @@ TEST_F(ProgressDialogTest, TheBarStopsAtBothEndsOfItsRange) {
     const std::unique_ptr<ProgressDialog> dialog = ShowProgressDialog(&m_parent, c.rangeMax, QStringLiteral("Loading Text"));
     ProgressBarCtrl* bar = dialog->progressBar();
     for (int delta : c.deltas) {
-      bar->DeltaPos(delta);
+      bar->deltaPos(delta);
     }
-    EXPECT_EQ(bar->GetPos(), c.position) << "range " << c.rangeMax;
+    EXPECT_EQ(bar->position(), c.position) << "range " << c.rangeMax;
     EXPECT_DOUBLE_EQ(bar->fillFraction(), c.fill) << "range " << c.rangeMax;
     EXPECT_NEAR(static_cast<double>(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum()), c.fill,
                 1e-3)
@@ -78,9 +78,9 @@ TEST_F(ProgressDialogTest, TheSeamShowsTheDialogInItsWindowAndRemovesIt) {
   EXPECT_EQ(progress.dialog()->captionLine()->text(), QStringLiteral("Unpacking Archive"));
   progress.advance(250);
   progress.advance(250);
-  EXPECT_EQ(progress.dialog()->progressBar()->GetPos(), 500);
+  EXPECT_EQ(progress.dialog()->progressBar()->position(), 500);
   progress.advance(5000);
-  EXPECT_EQ(progress.dialog()->progressBar()->GetPos(), 1000);
+  EXPECT_EQ(progress.dialog()->progressBar()->position(), 1000);
   progress.close();
   EXPECT_EQ(progress.dialog(), nullptr);
   EXPECT_TRUE(m_parent.findChildren<ProgressDialog*>().isEmpty());

@@ -199,7 +199,7 @@ TEST(FontCommand, WithNoBookOpenOnlyTheSettingsChange) {
   FrameFixture fixture;
   const LOGFONT chosen = FontNamed("Arial", -12, 400);
   fixture.dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{chosen, 0x00808080});
-  fixture.frame().OnViewFont();
+  fixture.frame().onViewFont();
   EXPECT_EQ(Bytes(fixture.frame().viewSettings().viewFont), Bytes(chosen));
   EXPECT_EQ(fixture.frame().viewSettings().viewFontColor, 0x00808080u);
   EXPECT_EQ(fixture.settings.writeLog().size(), 2u);

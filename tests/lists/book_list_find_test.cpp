@@ -53,7 +53,7 @@ class BookListFindTest : public ::testing::Test {
     ASSERT_EQ(dialog(), nullptr);
   }
   void findNext() { m_frame.onCommand(CommandId::FindNext); }
-  int selected() { return list().GetFirstSelectedRow(); }
+  int selected() { return list().firstSelectedRow(); }
 
   BookListWindow m_window;
   CBookListFrame& m_frame = m_window.frame;
@@ -184,7 +184,7 @@ TEST_F(BookListFindTest, TheDialogOpensWithTheLastSearchAndStartsAtTheTopRow) {
   find("Книга 7", false, true);
   closeDialog();
   list().scrollTo(list().model()->index(120, 0), QAbstractItemView::PositionAtTop);
-  ASSERT_EQ(list().GetTopIndex(), 120);
+  ASSERT_EQ(list().topIndex(), 120);
   m_frame.onCommand(CommandId::Find);
   ASSERT_NE(dialog(), nullptr);
   EXPECT_EQ(dialog()->findText(), QStringLiteral("Книга 7"));

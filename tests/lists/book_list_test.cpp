@@ -43,9 +43,9 @@ class BookListTest : public ::testing::Test {
 
 TEST_F(BookListTest, LoadShowsEveryBookInFileOrderWithRowZeroSelected) {
   load(kSevenBooks);
-  ASSERT_EQ(list().GetItemCount(), 7);
+  ASSERT_EQ(list().itemCount(), 7);
   for (int row = 0; row < 7; ++row) {
-    EXPECT_EQ(list().GetItemData(row), row);
+    EXPECT_EQ(list().itemData(row), row);
     EXPECT_EQ(shown(row, 0), QString::fromStdString(kSevenBooks[static_cast<std::size_t>(row)].title));
   }
   const std::vector<QString> first = {"Евгений Онегин", "Пушкин А.С.", "Роман", "1234", "ONEGIN", "№2", "Да"};
@@ -56,7 +56,7 @@ TEST_F(BookListTest, LoadShowsEveryBookInFileOrderWithRowZeroSelected) {
   EXPECT_EQ(shown(2, 6), QStringLiteral("Да"));
   EXPECT_EQ(shown(2, 5), QStringLiteral("№0"));
   EXPECT_EQ(shown(3, 5), QStringLiteral("№12"));
-  EXPECT_EQ(list().GetFirstSelectedRow(), 0);
+  EXPECT_EQ(list().firstSelectedRow(), 0);
   EXPECT_EQ(list().currentIndex().row(), 0);
   EXPECT_TRUE(list().updatesEnabled());
   EXPECT_TRUE(m_messages.boxes().empty());
@@ -84,9 +84,9 @@ TEST_F(BookListTest, MissingCatalogueLeavesAnEmptyListAndSaysSo) {
   EXPECT_EQ(m_messages.boxes()[0].caption, "Error");
   EXPECT_EQ(m_messages.boxes()[0].buttons, MessageButtons::Ok);
   EXPECT_TRUE(m_progress.events().empty());
-  EXPECT_EQ(list().GetItemCount(), 0);
+  EXPECT_EQ(list().itemCount(), 0);
   EXPECT_EQ(list().GetColumnCount(), 7);
-  EXPECT_EQ(list().GetFirstSelectedRow(), -1);
+  EXPECT_EQ(list().firstSelectedRow(), -1);
   EXPECT_TRUE(list().updatesEnabled());
   QTest::keyClick(&list(), Qt::Key_Return);
   EXPECT_TRUE(m_opened.empty());
@@ -100,8 +100,8 @@ TEST_F(BookListTest, ColumnsAreTheSevenOfTheBookListWithOnlyTheSizeNumeric) {
     EXPECT_EQ(list().IsNumericColumn(column), column == 3) << "column " << column;
     EXPECT_EQ(list().columnWidth(column), 70) << "nothing stored yet";
   }
-  EXPECT_EQ(list().GetExtendedStyle(), 0x1B1u);
-  EXPECT_EQ(list().GetKeyName(), "BookList");
+  EXPECT_EQ(list().extendedStyle(), 0x1B1u);
+  EXPECT_EQ(list().keyName(), "BookList");
   EXPECT_EQ(m_frame.windowTitle(), QStringLiteral("Список книг"));
 }
 
@@ -134,7 +134,7 @@ TEST_F(BookListTest, EnterOpensTheSelectedBookAndStillReachesTheList) {
   EXPECT_EQ(m_opened, (std::vector<std::int32_t>{4}));
   EXPECT_EQ(activated.count(), 1) << "the list's own handling ran";
   QTest::keyClick(&list(), Qt::Key_Down);
-  EXPECT_EQ(list().GetFirstSelectedRow(), 5);
+  EXPECT_EQ(list().firstSelectedRow(), 5);
   QTest::keyClick(&list(), Qt::Key_Enter);
   EXPECT_EQ(m_opened, (std::vector<std::int32_t>{4, 5}));
 }
@@ -144,8 +144,8 @@ TEST_F(BookListTest, SortedRowsStillOpenTheirOwnBooks) {
   ClickHeader(list(), 3);  // size, descending
   ClickHeader(list(), 3);  // ascending: 0, 10, 77, 99, 300, 1234, 5000
   std::vector<std::int32_t> data;
-  for (int row = 0; row < list().GetItemCount(); ++row) {
-    data.push_back(list().GetItemData(row));
+  for (int row = 0; row < list().itemCount(); ++row) {
+    data.push_back(list().itemData(row));
   }
   EXPECT_EQ(data, (std::vector<std::int32_t>{4, 3, 5, 1, 6, 0, 2}));
   QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, cellCentre(0, 1));

@@ -97,7 +97,7 @@ TEST(ColumnWidthsTest, WidthsBelongToColumnIndicesNotToTheDraggedOrder) {
   MemorySettingsStore settings;
   {
     TableList list(settings, kSevenColumns, "BookList");
-    CSortHeaderCtrl& header = list.GetHeaderCtrl();
+    CSortHeaderCtrl& header = list.headerCtrl();
     header.moveSection(header.visualIndex(2), 0);  // column 2 dragged in front of column 0
     ASSERT_EQ(header.logicalIndex(0), 2);
     list.setColumnWidth(0, 110);
@@ -106,7 +106,7 @@ TEST(ColumnWidthsTest, WidthsBelongToColumnIndicesNotToTheDraggedOrder) {
   EXPECT_EQ(settings.readText("ColumnWidths", "BookList", ""), "110,70,220,70,70,70,70,");
   TableList again(settings, kSevenColumns, "BookList");
   for (int column = 0; column < 7; ++column) {
-    EXPECT_EQ(again.GetHeaderCtrl().visualIndex(column), column) << "the order is not stored";
+    EXPECT_EQ(again.headerCtrl().visualIndex(column), column) << "the order is not stored";
   }
   EXPECT_EQ(Widths(again), (std::vector<int>{110, 70, 220, 70, 70, 70, 70}));
 }
@@ -124,18 +124,18 @@ TEST(ColumnWidthsTest, EachListKeepsItsOwnKey) {
 TEST(ListCreationTest, IsAReportWithGridLinesDraggableHeadersAndFullRowSelection) {
   MemorySettingsStore settings;
   TableList list(settings, kSevenColumns);
-  EXPECT_EQ(list.GetExtendedStyle() & 0x31u, 0x31u);
+  EXPECT_EQ(list.extendedStyle() & 0x31u, 0x31u);
   EXPECT_TRUE(list.showGrid());
-  EXPECT_TRUE(list.GetHeaderCtrl().sectionsMovable());
+  EXPECT_TRUE(list.headerCtrl().sectionsMovable());
   EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
-  EXPECT_EQ(list.horizontalHeader(), &list.GetHeaderCtrl());
+  EXPECT_EQ(list.horizontalHeader(), &list.headerCtrl());
   EXPECT_FALSE(list.verticalHeader()->isVisible());
 
-  list.SetExtendedStyle(0x1B1);
-  EXPECT_EQ(list.GetExtendedStyle(), 0x1B1u);
-  list.SetExtendedStyle(0);
+  list.setExtendedStyle(0x1B1);
+  EXPECT_EQ(list.extendedStyle(), 0x1B1u);
+  list.setExtendedStyle(0);
   EXPECT_FALSE(list.showGrid());
-  EXPECT_FALSE(list.GetHeaderCtrl().sectionsMovable());
+  EXPECT_FALSE(list.headerCtrl().sectionsMovable());
   EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectItems);
 }
 

@@ -50,7 +50,7 @@ class HistoryListTest : public ::testing::Test {
   }
   static std::vector<std::string> column(CHistoryListCtrl& list, int c) {
     std::vector<std::string> texts;
-    for (int row = 0; row < list.GetItemCount(); ++row) {
+    for (int row = 0; row < list.itemCount(); ++row) {
       texts.push_back(list.model()->index(row, c).data().toString().toStdString());
     }
     return texts;
@@ -71,15 +71,15 @@ class HistoryListTest : public ::testing::Test {
 TEST_F(HistoryListTest, AnEmptyHistoryShowsTheThreeColumnsAndNoRows) {
   CHistoryListFrame* frame = open();
   CHistoryListCtrl& list = frame->list();
-  EXPECT_EQ(list.GetItemCount(), 0);
+  EXPECT_EQ(list.itemCount(), 0);
   ASSERT_EQ(list.GetColumnCount(), 3);
   const std::vector<QString> titles = {"N", "Название", "Автор"};
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), titles[static_cast<std::size_t>(c)]);
     EXPECT_EQ(list.IsNumericColumn(c), c == 0);
   }
-  EXPECT_EQ(list.GetExtendedStyle(), 0x1B1u);
-  EXPECT_EQ(list.GetKeyName(), "HistoryList");
+  EXPECT_EQ(list.extendedStyle(), 0x1B1u);
+  EXPECT_EQ(list.keyName(), "HistoryList");
   EXPECT_EQ(frame->windowTitle(), QStringLiteral("История"));
 }
 
@@ -90,8 +90,8 @@ TEST_F(HistoryListTest, RowsFollowTheSlotsMostRecentFirst) {
   EXPECT_EQ(column(list, 1), (std::vector<std::string>{"Книга 5", "Книга 2", "Книга 17"}));
   EXPECT_EQ(column(list, 2), (std::vector<std::string>{"Автор 5", "Автор 2", "Автор 17"}));
   std::vector<std::int32_t> data;
-  for (int row = 0; row < list.GetItemCount(); ++row) {
-    data.push_back(list.GetItemData(row));
+  for (int row = 0; row < list.itemCount(); ++row) {
+    data.push_back(list.itemData(row));
   }
   EXPECT_EQ(data, (std::vector<std::int32_t>{5, 2, 17}));
 }
@@ -127,7 +127,7 @@ TEST_F(HistoryListTest, SortingByNumberIsNumericAndARefillRestoresSlotOrder) {
   list.Refill();
   EXPECT_EQ(column(list, 1).front(), "Книга 0");
   EXPECT_EQ(column(list, 0).back(), "12");
-  EXPECT_EQ(list.GetSortColumns(), (std::vector<int>{1})) << "the sort state stays";
+  EXPECT_EQ(list.sortColumns(), (std::vector<int>{1})) << "the sort state stays";
 }
 
 TEST_F(HistoryListTest, DoubleClickReopensTheBookAtItsStoredLine) {

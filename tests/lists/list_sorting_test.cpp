@@ -33,18 +33,18 @@ class ListSortingTest : public ::testing::Test {
   // The rows as "A B C" strings, to read orders at a glance.
   std::vector<std::string> rowsAsText() const {
     std::vector<std::string> rows;
-    for (int row = 0; row < m_list.GetItemCount(); ++row) {
-      rows.push_back(std::string(m_list.GetItemText(row, A)) + ' ' + std::string(m_list.GetItemText(row, B)) +
-                     ' ' + std::string(m_list.GetItemText(row, C)));
+    for (int row = 0; row < m_list.itemCount(); ++row) {
+      rows.push_back(std::string(m_list.itemText(row, A)) + ' ' + std::string(m_list.itemText(row, B)) +
+                     ' ' + std::string(m_list.itemText(row, C)));
     }
     return rows;
   }
   int imageOf(int column) const {
-    const CSortHeaderCtrl& header = m_list.GetHeaderCtrl();
-    if ((header.GetItemFormat(column) & CSortHeaderCtrl::kFormatBitmap) == 0) {
+    const CSortHeaderCtrl& header = m_list.headerCtrl();
+    if ((header.itemFormat(column) & CSortHeaderCtrl::kFormatBitmap) == 0) {
       return 0;
     }
-    const QImage shown = header.GetItemBitmap(column)->toImage();
+    const QImage shown = header.itemBitmap(column)->toImage();
     if (shown == LoadSortBitmap(kSortBitmapAscending).convertToFormat(shown.format())) return kSortBitmapAscending;
     if (shown == LoadSortBitmap(kSortBitmapDescending).convertToFormat(shown.format())) return kSortBitmapDescending;
     return -1;
@@ -65,7 +65,7 @@ TEST_F(ListSortingTest, ClicksOnOneColumnAlternateStartingDescending) {
   ClickHeader(m_list, A);
   EXPECT_EQ(m_list.columnTexts(A), (Texts{"c", "b", "a"}));
   EXPECT_EQ(imageOf(A), kSortBitmapDescending);
-  EXPECT_EQ(m_list.GetSortColumns(), (std::vector<int>{A}));
+  EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{A}));
 }
 
 TEST_F(ListSortingTest, EveryColumnRemembersItsOwnDirection) {
@@ -101,9 +101,9 @@ TEST_F(ListSortingTest, CtrlClickBeforeAnySortActsAsAPlainClick) {
   ClickHeader(m_list, A, Qt::LeftButton);  // replaces the sort by B
   EXPECT_EQ(imageOf(B), 0);
   m_list.ClearSortColumns();
-  m_list.GetHeaderCtrl().ClearAllSortImages();
+  m_list.headerCtrl().ClearAllSortImages();
   ClickHeader(m_list, C, Qt::LeftButton, Qt::ControlModifier);
-  EXPECT_EQ(m_list.GetSortColumns(), (std::vector<int>{C}));
+  EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{C}));
   EXPECT_EQ(imageOf(C), kSortBitmapDescending);
 }
 
@@ -116,7 +116,7 @@ TEST_F(ListSortingTest, CtrlClickAddsAKeyThatDecidesAmongEqualRows) {
   fill(kKeyedRows);
   ClickHeader(m_list, A);                                     // A descending
   ClickHeader(m_list, B, Qt::LeftButton, Qt::ControlModifier);  // then B, descending
-  EXPECT_EQ(m_list.GetSortColumns(), (std::vector<int>{A, B}));
+  EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{A, B}));
   EXPECT_EQ(rowsAsText(), (Texts{"y 2 u", "y 1 s", "x 3 v", "x 2 r", "x 1 t"}));
   EXPECT_EQ(imageOf(A), kSortBitmapDescending) << "A keeps its bitmap";
   EXPECT_EQ(imageOf(B), kSortBitmapDescending);
@@ -124,7 +124,7 @@ TEST_F(ListSortingTest, CtrlClickAddsAKeyThatDecidesAmongEqualRows) {
   EXPECT_TRUE(m_list.IsSortAscending(B));
 
   ClickHeader(m_list, B, Qt::LeftButton, Qt::ControlModifier);  // the last key again: B flips
-  EXPECT_EQ(m_list.GetSortColumns(), (std::vector<int>{A, B}));
+  EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{A, B}));
   EXPECT_EQ(rowsAsText(), (Texts{"y 1 s", "y 2 u", "x 1 t", "x 2 r", "x 3 v"}));
   EXPECT_EQ(imageOf(A), kSortBitmapDescending);
   EXPECT_EQ(imageOf(B), kSortBitmapAscending);
@@ -135,7 +135,7 @@ TEST_F(ListSortingTest, CtrlClickOnTheFirstKeyMakesItTheLastOne) {
   ClickHeader(m_list, A);                                       // A descending
   ClickHeader(m_list, B, Qt::LeftButton, Qt::ControlModifier);  // A, B (B descending)
   ClickHeader(m_list, A, Qt::LeftButton, Qt::ControlModifier);  // B, A: A ascending, B stays descending
-  EXPECT_EQ(m_list.GetSortColumns(), (std::vector<int>{B, A}));
+  EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{B, A}));
   EXPECT_EQ(rowsAsText(), (Texts{"x 3 v", "x 2 r", "y 2 u", "x 1 t", "y 1 s"}));
   EXPECT_EQ(imageOf(A), kSortBitmapAscending);
   EXPECT_EQ(imageOf(B), kSortBitmapDescending);
@@ -151,7 +151,7 @@ TEST_F(ListSortingTest, ThreeKeysEachInItsOwnDirection) {
   ClickHeader(m_list, A);                                       // plain: A ascending
   ClickHeader(m_list, B, Qt::LeftButton, Qt::ControlModifier);  // A asc, B desc
   ClickHeader(m_list, C, Qt::LeftButton, Qt::ControlModifier);  // A asc, B desc, C desc
-  EXPECT_EQ(m_list.GetSortColumns(), (std::vector<int>{A, B, C}));
+  EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{A, B, C}));
   EXPECT_EQ(rowsAsText(), (Texts{"w 1 d", "x 2 c", "x 1 c", "x 1 b", "x 1 a"}));
 }
 
@@ -174,9 +174,9 @@ TEST(MoveSortColumnToEndTest, MovesTheColumnBehindTheOtherKeys) {
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
       list.SortByColumn(c.keys[i], i > 0);
     }
-    ASSERT_EQ(list.GetSortColumns(), c.keys);
+    ASSERT_EQ(list.sortColumns(), c.keys);
     EXPECT_EQ(list.MoveSortColumnToEnd(c.column), static_cast<int>(c.keys.size()));
-    EXPECT_EQ(list.GetSortColumns(), c.after);
+    EXPECT_EQ(list.sortColumns(), c.after);
     EXPECT_EQ(list.FindSortColumn(c.column), static_cast<int>(c.keys.size()) - 1);
   }
 }
@@ -208,7 +208,7 @@ TEST_F(ListSortingTest, ItemDataSelectionAndFocusMoveWithTheirRows) {
   ClickHeader(m_list, A);
   EXPECT_EQ(m_list.columnTexts(A), (Texts{"a", "b", "c", "d"}));
   EXPECT_EQ(m_list.dataInRowOrder(), (std::vector<std::int32_t>{101, 103, 100, 102}));
-  EXPECT_EQ(m_list.GetFirstSelectedRow(), 3);
+  EXPECT_EQ(m_list.firstSelectedRow(), 3);
   EXPECT_EQ(m_list.currentIndex().row(), 3);
   EXPECT_EQ(m_list.rowModel().data(m_list.model()->index(3, 0), Qt::DisplayRole).toString(), QStringLiteral("d"));
 }
@@ -225,20 +225,20 @@ TEST_F(ListSortingTest, EmptyAndOneRowListsStillSwitchTheArrow) {
 
 TEST_F(ListSortingTest, TheClickedItemIsTheColumnWhereverItWasDragged) {
   fill({{"b", "1", ""}, {"a", "3", ""}, {"c", "2", ""}});
-  CSortHeaderCtrl& header = m_list.GetHeaderCtrl();
+  CSortHeaderCtrl& header = m_list.headerCtrl();
   header.moveSection(header.visualIndex(B), 0);
   ClickHeader(m_list, B);
-  EXPECT_EQ(m_list.GetSortColumns(), (std::vector<int>{B}));
+  EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{B}));
   EXPECT_EQ(m_list.columnTexts(B), (Texts{"3", "2", "1"}));
 }
 
 TEST_F(ListSortingTest, RefillingKeepsTheSortStateAndDoesNotSort) {
   fill({{"a", "", ""}, {"b", "", ""}});
   ClickHeader(m_list, A);
-  m_list.DeleteAllItems();
+  m_list.deleteAllItems();
   fill({{"a", "", ""}, {"b", "", ""}});
   EXPECT_EQ(m_list.columnTexts(A), (Texts{"a", "b"}));
-  EXPECT_EQ(m_list.GetSortColumns(), (std::vector<int>{A}));
+  EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{A}));
   EXPECT_EQ(imageOf(A), kSortBitmapDescending);
 }
 
@@ -288,10 +288,10 @@ TEST(ColumnSortPassTest, OrdersAsAStableSortWithTheComparisonFunctions) {
       const int column = numeric ? 1 : 0;
       std::vector<TextSortKey> texts;
       std::vector<NumberSortKey> numbers;
-      for (int row = 0; row < list.GetItemCount(); ++row) {
-        const std::string_view text = list.GetItemText(row, column);
-        texts.push_back({text, list.GetItemData(row), 0});
-        numbers.push_back({std::atoi(std::string(text).c_str()), list.GetItemData(row)});
+      for (int row = 0; row < list.itemCount(); ++row) {
+        const std::string_view text = list.itemText(row, column);
+        texts.push_back({text, list.itemData(row), 0});
+        numbers.push_back({std::atoi(std::string(text).c_str()), list.itemData(row)});
       }
       std::vector<std::int32_t> expected;
       if (numeric) {

@@ -42,7 +42,7 @@ TEST(SortBitmapsTest, BitmapsHoldTheArrowsPixelForPixel) {
 
 class HeaderDrawingTest : public ::testing::Test {
  protected:
-  QImage shot() { return m_list.GetHeaderCtrl().grab().toImage(); }
+  QImage shot() { return m_list.headerCtrl().grab().toImage(); }
 
   MemorySettingsStore m_settings;
   TableList m_list{m_settings, {{"Название", 0, 70, 0}, {"Автор", 0, 70, 0}, {"Тип", 0, 70, 0}}};
@@ -72,17 +72,17 @@ TEST_F(HeaderDrawingTest, TheSortColumnShowsItsArrowAndNoOtherDoes) {
 }
 
 TEST_F(HeaderDrawingTest, ClearingKeepsTheFormatAndTheBitmapButHidesIt) {
-  CSortHeaderCtrl& header = m_list.GetHeaderCtrl();
-  const int before = header.GetItemFormat(2);
+  CSortHeaderCtrl& header = m_list.headerCtrl();
+  const int before = header.itemFormat(2);
   EXPECT_TRUE(header.SetSortImage(2, true));
-  EXPECT_EQ(header.GetItemFormat(2), before | CSortHeaderCtrl::kFormatBitmap);
-  ASSERT_NE(header.GetItemBitmap(2), nullptr);
+  EXPECT_EQ(header.itemFormat(2), before | CSortHeaderCtrl::kFormatBitmap);
+  ASSERT_NE(header.itemBitmap(2), nullptr);
   header.ClearSortImage(2);
-  EXPECT_EQ(header.GetItemFormat(2), before);
-  EXPECT_NE(header.GetItemBitmap(2), nullptr);
+  EXPECT_EQ(header.itemFormat(2), before);
+  EXPECT_NE(header.itemBitmap(2), nullptr);
   EXPECT_FALSE(ShowsBitmap(shot(), HeaderItemRect(m_list, 2), m_up));
   header.ClearSortImage(-1);  // no column: nothing happens
-  EXPECT_EQ(header.GetItemFormat(2), before);
+  EXPECT_EQ(header.itemFormat(2), before);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TableList::TableList(SettingsStore& settings, std::vector<ColumnSpec> columns, s
 }
 
 void TableList::clearRows() {
-  DeleteAllItems();
+  deleteAllItems();
   m_cells.clear();
 }
 
@@ -32,16 +32,16 @@ void TableList::addRow(const std::vector<std::string>& utf8Cells, std::int32_t d
 
 std::vector<std::string> TableList::columnTexts(int column) const {
   std::vector<std::string> texts;
-  for (int row = 0; row < GetItemCount(); ++row) {
-    texts.push_back(AnsiToUtf8(GetItemText(row, column)));
+  for (int row = 0; row < itemCount(); ++row) {
+    texts.push_back(AnsiToUtf8(itemText(row, column)));
   }
   return texts;
 }
 
 std::vector<std::int32_t> TableList::dataInRowOrder() const {
   std::vector<std::int32_t> data;
-  for (int row = 0; row < GetItemCount(); ++row) {
-    data.push_back(GetItemData(row));
+  for (int row = 0; row < itemCount(); ++row) {
+    data.push_back(itemData(row));
   }
   return data;
 }
@@ -53,12 +53,12 @@ std::string_view TableList::cellText(std::int32_t item, int column) const {
 }
 
 QRect HeaderItemRect(const CListCtrlSort& list, int column) {
-  const CSortHeaderCtrl& header = list.GetHeaderCtrl();
+  const CSortHeaderCtrl& header = list.headerCtrl();
   return {header.sectionViewportPosition(column), 0, header.sectionSize(column), header.height()};
 }
 
 void ClickHeader(CListCtrlSort& list, int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  CSortHeaderCtrl& header = list.GetHeaderCtrl();
+  CSortHeaderCtrl& header = list.headerCtrl();
   QTest::mouseClick(header.viewport(), button, modifiers, HeaderItemRect(list, column).center());
 }
 
