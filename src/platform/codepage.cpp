@@ -12,10 +12,10 @@ namespace {
 // what 1251 lacks otherwise becomes '?'.
 constexpr std::array<unsigned char, 128> kOemUpperHalf = [] {
   std::array<unsigned char, 128> table{};
-  for (int i = 0; i < 32; ++i) {
+  for (std::size_t i = 0; i < 32; ++i) {
     table[i] = static_cast<unsigned char>(0xC0 + i);         // А..Я
   }
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     table[0x20 + i] = static_cast<unsigned char>(0xE0 + i);  // а..п
     table[0x60 + i] = static_cast<unsigned char>(0xF0 + i);  // р..я
   }
@@ -24,7 +24,7 @@ constexpr std::array<unsigned char, 128> kOemUpperHalf = [] {
       "###|++++++|+++++"   // B0..BF  ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
       "+++++++++++++=++"   // C0..CF  └┴┬├─┼╞╟╚╔╩╦╠═╬╧
       "+++++++++++#####";  // D0..DF  ╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀
-  for (int i = 0; i < 48; ++i) {
+  for (std::size_t i = 0; i < 48; ++i) {
     table[0x30 + i] = static_cast<unsigned char>(kBoxes[i]);
   }
   table[0x44] = '-';  // C4 ─
@@ -42,7 +42,7 @@ constexpr std::array<unsigned char, 128> kOemUpperHalf = [] {
       '#',         // ■
       0xA0,        // no-break space
   };
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     table[0x70 + i] = kTail[i];
   }
   return table;
@@ -50,7 +50,7 @@ constexpr std::array<unsigned char, 128> kOemUpperHalf = [] {
 
 constexpr std::array<unsigned char, 256> kOemToAnsi = [] {
   std::array<unsigned char, 256> table{};
-  for (int i = 0; i < 256; ++i) {
+  for (std::size_t i = 0; i < 256; ++i) {
     table[i] = i < 0x80 ? static_cast<unsigned char>(i) : kOemUpperHalf[i - 0x80];
   }
   return table;
@@ -69,10 +69,10 @@ constexpr std::array<char16_t, 64> kAnsiHighSigns = {
 
 constexpr std::array<char16_t, 256> kAnsiToUnicode = [] {
   std::array<char16_t, 256> table{};
-  for (int i = 0; i < 128; ++i) {
+  for (std::size_t i = 0; i < 128; ++i) {
     table[i] = static_cast<char16_t>(i);
   }
-  for (int i = 0; i < 64; ++i) {
+  for (std::size_t i = 0; i < 64; ++i) {
     table[0x80 + i] = kAnsiHighSigns[i];
     table[0xC0 + i] = static_cast<char16_t>(0x0410 + i);
   }
@@ -82,7 +82,7 @@ constexpr std::array<char16_t, 256> kAnsiToUnicode = [] {
 const QHash<char16_t, unsigned char>& UnicodeToAnsiTable() {
   static const QHash<char16_t, unsigned char> table = [] {
     QHash<char16_t, unsigned char> result;
-    for (int i = 255; i >= 0; --i) {
+    for (std::size_t i = 256; i-- > 0;) {
       if (kAnsiToUnicode[i] != 0xFFFD) {
         result.insert(kAnsiToUnicode[i], static_cast<unsigned char>(i));
       }

@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/settings_store.h"
 #include "support/recorders.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <ostream>
 
 namespace {
 
@@ -111,6 +113,10 @@ struct CaseFoldingCase {
   bool matchCase;
   int row;  // -1: nothing found
 };
+
+void PrintTo(const CaseFoldingCase& c, std::ostream* out) {
+  *out << CaseText(c.pattern) << (c.matchCase ? "_matching_case" : "_any_case");
+}
 
 class BookListCaseFoldingTest : public BookListFindTest, public ::testing::WithParamInterface<CaseFoldingCase> {};
 

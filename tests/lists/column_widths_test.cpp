@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <ostream>
 
 namespace {
 
@@ -30,6 +31,8 @@ struct RestoreCase {
   std::optional<std::string> stored;  // nothing: no value at all
   std::vector<int> widths;
 };
+
+void PrintTo(const RestoreCase& c, std::ostream* out) { *out << c.name; }
 
 class RestoreColumnWidthsTest : public ::testing::TestWithParam<RestoreCase> {};
 
@@ -58,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         RestoreCase{"TooLargeForAnInt", "99999999999,2147483648,-99999999999,", {70, 70, 70, 70, 70, 70, 70}},
         RestoreCase{"LargestIntIsCapped", "2147483647,", {65535, 70, 70, 70, 70, 70, 70}},
         RestoreCase{"EmptyText", "", {70, 70, 70, 70, 70, 70, 70}}),
-    [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RestoreCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ColumnWidthsTest, StoredWidthIsTheFieldOfTheColumnIndex) {
   MemorySettingsStore settings;

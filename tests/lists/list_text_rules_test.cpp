@@ -2,12 +2,14 @@
 #include "lists/column_width_text.h"
 #include "platform/leading_int.h"
 #include "platform/codepage.h"
+#include "support/case_names.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <random>
 #include <string>
+#include <ostream>
 
 namespace {
 
@@ -16,6 +18,8 @@ struct LeadingIntCase {
   int value;
   bool outOfRange;
 };
+
+void PrintTo(const LeadingIntCase& c, std::ostream* out) { *out << CaseText(c.text) << "_gives_" << c.value; }
 
 class ReadLeadingIntTest : public ::testing::TestWithParam<LeadingIntCase> {};
 
@@ -44,6 +48,8 @@ struct FieldCase {
   const char* field;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << CaseText(c.stored) << "_column_" << c.column; }
+
 class ColumnWidthFieldTest : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(ColumnWidthFieldTest, TakesTheTextBetweenCommas) {
@@ -69,6 +75,10 @@ struct OrderCase {
   const char* second;
   int sign;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* out) {
+  *out << CaseText(c.first) << (c.sign < 0 ? "_before_" : c.sign > 0 ? "_after_" : "_equals_") << CaseText(c.second);
+}
 
 class AnsiTextOrderTest : public ::testing::TestWithParam<OrderCase> {};
 

@@ -21,13 +21,13 @@ void TableList::clearRows() {
   m_cells.clear();
 }
 
-void TableList::addRow(const std::vector<std::string>& utf8Cells, std::int32_t data) {
+void TableList::addRow(const std::vector<std::string>& utf8Cells, std::int32_t value) {
   std::vector<std::string> ansi;
   for (const std::string& cell : utf8Cells) {
     ansi.push_back(Utf8ToAnsi(cell));
   }
   m_cells.push_back(std::move(ansi));
-  rowModel().appendItem(data);
+  rowModel().appendItem(value);
 }
 
 std::vector<std::string> TableList::columnTexts(int column) const {
@@ -39,11 +39,11 @@ std::vector<std::string> TableList::columnTexts(int column) const {
 }
 
 std::vector<std::int32_t> TableList::dataInRowOrder() const {
-  std::vector<std::int32_t> data;
+  std::vector<std::int32_t> values;
   for (int row = 0; row < itemCount(); ++row) {
-    data.push_back(itemData(row));
+    values.push_back(itemData(row));
   }
-  return data;
+  return values;
 }
 
 std::string_view TableList::cellText(std::int32_t item, int column) const {

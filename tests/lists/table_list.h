@@ -16,7 +16,7 @@ class TableList final : public CListCtrlSort {
  public:
   TableList(SettingsStore& settings, std::vector<ColumnSpec> columns, std::string keyName = "TestList");
 
-  void addRow(const std::vector<std::string>& utf8Cells, std::int32_t data);
+  void addRow(const std::vector<std::string>& utf8Cells, std::int32_t value);
   // Every row gone with its texts, as a window that fills itself anew does.
   void clearRows();
   // The texts of one column in row order, UTF-8.

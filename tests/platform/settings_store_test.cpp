@@ -9,10 +9,13 @@
 
 #include <fstream>
 #include <memory>
+#include <ostream>
 
 namespace {
 
 enum class StoreKind { Memory, File };
+
+void PrintTo(StoreKind kind, std::ostream* out) { *out << (kind == StoreKind::Memory ? "Memory" : "File"); }
 
 class SettingsStoreTest : public ::testing::TestWithParam<StoreKind> {
  protected:
@@ -60,7 +63,7 @@ TEST_P(SettingsStoreTest, ValuesOfTheWrongKindReadAsAbsent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsStoreTest, ::testing::Values(StoreKind::Memory, StoreKind::File),
-                         [](const auto& info) { return info.param == StoreKind::Memory ? "Memory" : "File"; });
+                         [](const auto& testInfo) { return testInfo.param == StoreKind::Memory ? "Memory" : "File"; });
 
 TEST(QSettingsStore, KeepsValuesAcrossInstancesInTheUsersFile) {
   TempDir config;

@@ -93,3 +93,5 @@ std::string ReaderName(ArchiveReader reader) {
 ReadBackResult ReadArchive(ArchiveReader reader, const std::string& path) {
   return reader == ArchiveReader::Unarr ? ReadWithUnarr(path) : ReadWithLibarchive(path);
 }
+
+void PrintTo(ArchiveReader reader, std::ostream* out) { *out << ReaderName(reader); }

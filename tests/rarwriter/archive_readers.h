@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 enum class ArchiveReader { Unarr, Libarchive };
 
 std::string ReaderName(ArchiveReader reader);
+// How a parameterised case names the reader.
+void PrintTo(ArchiveReader reader, std::ostream* out);
 
 // Where reading stopped short: the archive was not accepted, an entry's header was refused, or
 // an entry's data could not be unpacked.

@@ -75,7 +75,8 @@ std::string Trimmed(std::string text) {
 std::vector<Row> ReadRows(const fs::path& catalogue) {
   const std::string bytes = ReadWhole(catalogue);
   const auto word = [&](std::size_t at) {
-    return static_cast<unsigned char>(bytes.at(at)) | static_cast<unsigned char>(bytes.at(at + 1)) << 8;
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes.at(at)) |
+                                    static_cast<unsigned char>(bytes.at(at + 1)) << 8);
   };
   const std::size_t count = word(4) | static_cast<std::size_t>(word(6)) << 16;
   const std::size_t headerLength = word(8);

@@ -69,9 +69,9 @@ TEST_P(RarWriterBroken, ReaderRefusesWhereTheArchiveIsBroken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RarWriterBroken, ::testing::ValuesIn(BrokenCases()),
-                         [](const auto& info) {
-                           return std::string(info.param.label) + "_" +
-                                  ReaderName(info.param.refusingReader);
+                         [](const auto& testInfo) {
+                           return std::string(testInfo.param.label) + "_" +
+                                  ReaderName(testInfo.param.refusingReader);
                          });
 
 // The same archive unbroken is read whole by both, so the refusals above come from the breakage.

@@ -136,7 +136,7 @@ TEST_P(RarWriterBreakage, ChangesOnlyTheFirstEntrysCheck) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RarWriterBreakage, ::testing::ValuesIn(BreakageCases()),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.label); });
 
 TEST(RarWriterLayout, TruncationAndMissingEndBlockCutTheSoundArchive) {
   const std::vector<RarEntry> entries = {{"A.TXT", EveryByteValue()}};

@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RarWriterRoundTrip,
     ::testing::Combine(::testing::Values(ArchiveReader::Unarr, ArchiveReader::Libarchive),
                        ::testing::ValuesIn(RoundTripCases())),
-    [](const auto& info) {
-      return ReaderName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).label;
+    [](const auto& testInfo) {
+      return ReaderName(std::get<0>(testInfo.param)) + "_" + std::get<1>(testInfo.param).label;
     });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <string>
+#include <ostream>
 
 namespace {
 
@@ -61,6 +62,8 @@ struct FindCase {
   int end;
 };
 
+void PrintTo(const FindCase& c, std::ostream* out) { *out << c.name; }
+
 class BookViewFindCases : public BookViewFind, public testing::WithParamInterface<FindCase> {};
 
 TEST_P(BookViewFindCases, SelectsWhatItFindsOrKeepsTheSelection) {
@@ -86,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"DownDoesNotWrapToTheStart", "кошка", false, false, true, 20, 20, 20, 20},
                     FindCase{"UpDoesNotWrapToTheEnd", "кошка", false, false, false, 5, 5, 5, 5},
                     FindCase{"CharacterOutsideTheCodePageIsNotFound", "кот\u4e00", false, false, true, 2, 2, 2, 2}),
-    [](const testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FindCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(BookViewFind, DialogIsModelessAndStartsFromTheSelectionOrTheLastSearch) {
   load(kText);

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <string>
+#include <ostream>
 
 namespace {
 
@@ -25,6 +26,8 @@ struct KeyCase {
   int expectedAnchor;
   int expectedCaret;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
 
 class BookViewKeys : public BookViewTest, public testing::WithParamInterface<KeyCase> {};
 
@@ -62,10 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"ShiftControlHomeSelectsToTheStart", 14, 14, Qt::Key_Home,
                             Qt::ShiftModifier | Qt::ControlModifier, 14, 0},
                     KeyCase{"ControlASelectsAll", 4, 4, Qt::Key_A, Qt::ControlModifier, 0, 25}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<KeyCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(BookViewTest, EndOfAWrappedLineStaysOnThatLine) {
-  load(std::string(columns(), 'a') + std::string(10, 'b'));
+  load(std::string(static_cast<std::size_t>(columns()), 'a') + std::string(10, 'b'));
   ASSERT_EQ(view->lineCount(), 2);
   view->setFocus();
   view->setSelection(2, 2);

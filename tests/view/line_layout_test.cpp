@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <vector>
+#include <ostream>
 
 namespace {
 
@@ -46,6 +47,8 @@ struct WrapCase {
   std::vector<std::string> lines;
 };
 
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
 class LineLayoutWrap : public testing::TestWithParam<WrapCase> {};
 
 TEST_P(LineLayoutWrap, GivesTheExpectedLines) {
@@ -75,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"TabRunsToTheNextStop", "a\tb", 5, {"a\tb"}},
         WrapCase{"WordAfterATabMovesWhole", "a\tbc", 5, {"a\t", "bc"}},
         WrapCase{"EveryLineHoldsAtLeastOneCharacter", "abc", 0, {"a", "b", "c"}}),
-    [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WrapCase>& testInfo) { return std::string(testInfo.param.name); });
 
 // A text of words, blanks, tabs and breaks of every kind, drawn from a fixed seed.
 std::string MixedText(std::size_t length, unsigned seed) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +21,8 @@ struct SearchCase {
   int from;
   std::optional<int> start;  // in characters of the 1251 text
 };
+
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
 
 class FindInTextCases : public testing::TestWithParam<SearchCase> {};
 
@@ -60,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"LongerThanTheText", "ко", "кот", false, false, true, 0, std::nullopt},
         SearchCase{"EmptySearchFindsNothing", "кот", "", false, false, true, 0, std::nullopt},
         SearchCase{"AtTheVeryEnd", "и кот", "кот", false, true, true, 0, 2}),
-    [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SearchCase>& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(IsWordByte, LettersAndDigitsOfTheCodePage) {
   for (const char* word : {"a", "Z", "7", "ж", "Ё", "ё", "Я"}) {
