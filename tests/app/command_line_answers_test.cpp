@@ -119,7 +119,7 @@ TEST_P(CommandLineAnswersTest, AnswersWithoutADisplayAndExitsWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, CommandLineAnswersTest, ::testing::ValuesIn(AnswerCases()),
-                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<AnswerCase>& testInfo) { return testInfo.param.name; });
 
 TEST(CommandLineAnswers, AnAnswerThatCannotBeWrittenFails) {
   if (!std::filesystem::exists("/dev/full")) {

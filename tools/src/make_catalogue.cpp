@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     options.endOfFileByte = next == count;
     const std::vector<unsigned char> bytes = WriteCatalogue(rows, options);
     // Every batch comes with a header; only the first one belongs in the file.
-    const std::size_t headerLength = bytes[8] | (bytes[9] << 8);
+    const std::size_t headerLength = static_cast<std::size_t>(bytes[8] | (bytes[9] << 8));
     written = WriteBytes(out, bytes, first ? 0 : headerLength);
     first = false;
   } while (written && next < count);
