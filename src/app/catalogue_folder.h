@@ -12,3 +12,7 @@ class SettingsStore;
 std::filesystem::path ChooseCatalogueFolder(const SettingsStore& settings, const DriveTable& drives,
                                             const std::filesystem::path& dataFolder,
                                             const std::filesystem::path& homeFolder);
+
+// The catalogue file in a folder, its name matched in any case as every name on the disc is
+// ("TEXTSR.DBF" on a disc copied without Rock Ridge names); folder/textsr.dbf when there is none.
+std::filesystem::path CatalogueFileIn(const std::filesystem::path& folder);

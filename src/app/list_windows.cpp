@@ -1,9 +1,7 @@
 #include "app/list_windows.h"
 
+#include "app/catalogue_opening.h"
 #include "app/main_frame.h"
-#include "app/widget_message_box.h"
-#include "app/widget_progress.h"
-#include "lists/book_list_ctrl.h"
 #include "lists/book_list_frame.h"
 #include "lists/history_list_frame.h"
 
@@ -18,7 +16,5 @@ void LoadBookListWindow(CMainFrame& frame, QMdiSubWindow& window) {
   if (bookList == nullptr) {
     return;
   }
-  WidgetMessageBox messages(&bookList->list());
-  WidgetProgress progress(bookList);
-  bookList->list().LoadCatalogue(frame.bookTable(), messages, progress);
+  OpenLibraryCatalogue(frame, *bookList, frame.bookTable());
 }

@@ -343,17 +343,20 @@ void CMainFrame::applyViewSettingsToOpenBooks(ViewChange change) {
   }
 }
 
-void CMainFrame::onCdDrive() {
-  CCDDriveDlg dialog(m_driveTableSource(m_settings), *m_dialogs, this);
+DriveTable CMainFrame::currentDriveTable() const { return m_driveTableSource(m_settings); }
+
+bool CMainFrame::onCdDrive() {
+  CCDDriveDlg dialog(currentDriveTable(), *m_dialogs, this);
   dialog.m_driveLetter = m_viewSettings.cdDrive;
   if (dialog.exec() != QDialog::Accepted) {
-    return;
+    return false;
   }
   for (const auto& [letter, folder] : dialog.chosenFolders()) {
     m_settings.writeText(DriveTable::kSettingsSection, std::string(1, letter), folder);
   }
   m_viewSettings.cdDrive = dialog.m_driveLetter;
   m_viewSettings.saveCdDrive(m_settings);
+  return true;
 }
 
 void CMainFrame::onAppAbout() {

@@ -48,6 +48,8 @@ class CMainFrame : public QMainWindow {
   QMdiArea* mdiArea() const { return m_mdiArea; }
   SettingsStore& settings() const { return m_settings; }
   BookTable& bookTable() const { return *m_bookTable; }
+  // The drive letters and their folders as they stand now.
+  DriveTable currentDriveTable() const;
   OpenBookList& openBookList() { return m_openBookList; }
   const OpenBookList& openBookList() const { return m_openBookList; }
   QMdiSubWindow* bookListFrame() const { return m_pBookListFrame; }
@@ -75,7 +77,8 @@ class CMainFrame : public QMainWindow {
   void OnHistoryClosed();
   void onViewFont();
   void onViewBackground();
-  void onCdDrive();
+  // True when the reader chose a drive with OK.
+  bool onCdDrive();
   void onAppAbout();
   void onWindowCascade();
   void onWindowTileHorz();

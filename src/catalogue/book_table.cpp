@@ -6,6 +6,8 @@
 #include "platform/message_box.h"
 
 #include <charconv>
+#include <filesystem>
+#include <string>
 #include <iterator>
 #include <new>
 #include <string_view>
@@ -21,6 +23,14 @@ std::string_view FormatNumber(char (&text)[16], std::string_view prefix, std::in
   prefix.copy(text, prefix.size());
   const auto written = std::to_chars(text + prefix.size(), text + sizeof text, value);
   return {text, static_cast<std::size_t>(written.ptr - text)};
+}
+
+// "Can't open textsr.dbf (/home/reader)": the message, then the folder that was looked in.
+std::string CannotOpenMessage(const char* path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  const std::string folder = error ? std::string(".") : absolute.parent_path().string();
+  return "Can't open textsr.dbf (" + folder + ")";
 }
 
 }  // namespace
@@ -41,7 +51,7 @@ bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadLi
   Text_DBase reader;
   const std::int32_t entries = reader.open(path);
   if (entries <= 0) {
-    messages.show("Can't open textsr.dbf", "Error", MessageButtons::Ok, MessageOwner::Window);
+    messages.show(CannotOpenMessage(path), "Error", MessageButtons::Ok, MessageOwner::Window);
     reader.release();
     listener.onOpenFailed();
     return false;

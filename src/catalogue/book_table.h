@@ -33,7 +33,8 @@ class BookTable {
   static BookTable& instance();
 
   // Reads the catalogue at path (the program passes the bare name, so the current directory
-  // decides). On failure shows "Can't open textsr.dbf" / "Error" and gives false; the table then
+  // decides). On failure shows "Can't open textsr.dbf" followed by the folder it was looked in, in
+  // parentheses, with the caption "Error", and gives false; the table then
   // stays empty. A table is filled once: on a table that holds records, load changes nothing,
   // reports nothing and gives false, so that the records handed out stay valid.
   bool load(const char* path, MessageBoxSeam& messages, CatalogueLoadListener& listener);

@@ -1,11 +1,10 @@
 #include "platform/drive_table.h"
 
+#include "platform/folder_entry.h"
 #include "platform/settings_store.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -31,34 +30,9 @@ std::string UnescapeMountField(std::string_view field) {
   return result;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 bool Exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The entry of a folder that matches a name without regard to ASCII case; the first in byte order
-// when several do, so that the answer does not depend on the order of the folder.
-std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
-    return std::nullopt;
-  }
-  std::optional<std::string> best;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view candidate(entry->d_name);
-    if (EqualsIgnoringAsciiCase(candidate, name) && (!best || candidate < *best)) {
-      best = std::string(candidate);
-    }
-  }
-  ::closedir(dir);
-  return best;
 }
 
 bool IsSafeComponent(std::string_view component) {
@@ -171,7 +145,7 @@ std::optional<std::string> DriveTable::resolve(std::string_view drivePath) const
     }
     const std::string exact = path + std::string(component);
     if (!missing && !Exists(exact)) {
-      if (std::optional<std::string> match = FindIgnoringCase(path, component)) {
+      if (std::optional<std::string> match = FindEntryIgnoringCase(path, component)) {
         path += *match;
         continue;
       }

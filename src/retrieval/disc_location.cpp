@@ -51,8 +51,28 @@ BookArchiveLocation BuildLocation(char drive, std::string_view directory, std::s
   return location;
 }
 
-std::string DiscPrompt(int disc, char drive) {
-  return "Вставьте диск номер " + std::to_string(disc) + " в драйв " + std::string(1, drive) + ":";
+bool AnyCdDrive(const DriveTable& drives) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (drives.type(letter) == DriveType::CdRom && drives.folder(letter)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The prompt, then where the drive's disc is looked for, or plainly that nothing is known where
+// the reader could put it.
+std::string DiscPrompt(int disc, char drive, const DriveTable& drives) {
+  const std::string letter = std::string(1, drive) + ":";
+  std::string prompt = "Вставьте диск номер " + std::to_string(disc) + " в драйв " + letter;
+  if (const std::optional<std::string> folder = drives.folder(drive)) {
+    return prompt + " (" + *folder + ")";
+  }
+  if (!AnyCdDrive(drives)) {
+    return prompt + " (компакт-дисковод не найден и папка диска не выбрана: выберите её в меню «Настройки», "
+                    "«Компакт диск», кнопкой «Папка...»)";
+  }
+  return prompt + " (у драйва " + letter + " нет папки: выберите дисковод в меню «Настройки», «Компакт диск»)";
 }
 
 }  // namespace
@@ -77,7 +97,7 @@ std::optional<BookArchiveLocation> LocateBookArchive(const BookRecord& book, cha
     return std::nullopt;
   }
   while (book.disc != 0 && ReadDiscNumber(drive, drives) != book.disc) {
-    if (messages.show(DiscPrompt(book.disc, drive), "Смените Диск", MessageButtons::OkCancel,
+    if (messages.show(DiscPrompt(book.disc, drive, drives), "Смените Диск", MessageButtons::OkCancel,
                       MessageOwner::Window) != MessageAnswer::Ok) {
       return std::nullopt;
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct Folders {
@@ -47,6 +49,37 @@ TEST(ChooseCatalogueFolder, WithoutAChosenDriveTheFirstCdRomCounts) {
   // A chosen drive without a folder falls through to home.
   settings.writeInt("CD", "CDdrive", 'K');
   EXPECT_EQ(ChooseCatalogueFolder(settings, drives, folders.data, folders.home), folders.home);
+}
+
+TEST(CatalogueFileIn, MatchesTheNameInAnyCaseAndPrefersTheExactOne) {
+  struct Case {
+    std::vector<const char*> files;
+    const char* expected;
+  } cases[] = {
+      {{"textsr.dbf"}, "textsr.dbf"},
+      {{"TEXTSR.DBF"}, "TEXTSR.DBF"},
+      {{"TextSr.Dbf"}, "TextSr.Dbf"},
+      {{"TEXTSR.DBF", "textsr.dbf"}, "textsr.dbf"},
+      {{"textsr.dbf.bak", "xtextsr.dbf"}, "textsr.dbf"},  // none: the bare name, which then fails
+      {{}, "textsr.dbf"},
+  };
+  for (const Case& c : cases) {
+    TempDir folder;
+    for (const char* file : c.files) {
+      folder.write(file, "x");
+    }
+    EXPECT_EQ(CatalogueFileIn(folder.path()), folder.path() / c.expected) << c.expected;
+  }
+}
+
+TEST(ChooseCatalogueFolder, ADiscWithItsNamesInCapitalsHoldsTheCatalogue) {
+  Folders folders;
+  folders.root.write("disc/TEXTSR.DBF", "x");
+  MemorySettingsStore settings;
+  settings.writeInt("CD", "CDdrive", 'E');
+  DriveTable drives;
+  drives.assign('E', folders.disc.string(), DriveType::CdRom);
+  EXPECT_EQ(ChooseCatalogueFolder(settings, drives, folders.data, folders.home), folders.disc);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(OpenBooksTest, CancellingTheDiscPromptLeavesNoWindowAndNoEntry) {
     box.button(QMessageBox::Cancel)->click();
   });
   EXPECT_FALSE(frame().OpenBook(m_table[3]));
-  EXPECT_EQ(prompt, QStringLiteral("Вставьте диск номер 2 в драйв D:"));
+  EXPECT_EQ(prompt, QStringLiteral("Вставьте диск номер 2 в драйв D: (%1)").arg(QString::fromStdString(m_library.file("disc"))));
   EXPECT_TRUE(frame().openBookList().empty());
   EXPECT_TRUE(frame().mdiArea()->subWindowList().isEmpty());
   EXPECT_TRUE(m_historyStore.writeLog().empty());

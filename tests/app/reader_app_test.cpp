@@ -1,3 +1,4 @@
+#include "app/cd_drive_dlg.h"
 #include "app/main_frame.h"
 #include "app/reader_app.h"
 #include "history/reading_history.h"
@@ -11,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <vector>
+
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -93,23 +99,105 @@ TEST_F(ReaderAppTest, TheBookListWindowIsThereBeforeTheEventLoopRuns) {
   EXPECT_EQ(m_table.count(), 2);
 }
 
-TEST_F(ReaderAppTest, WithoutACatalogueStartUpSaysSoAndShowsAnEmptyList) {
+TEST_F(ReaderAppTest, WithoutACatalogueStartUpSaysWhereItLookedAndOffersTheDriveDialog) {
   QDir::setCurrent(QString::fromStdString(m_config.path().string()));
   QString text;
   QString caption;
+  bool driveDialogShown = false;
   WhenModal<QMessageBox>([&](QMessageBox& box) {
     text = box.text();
     caption = box.windowTitle();
+    WhenModal<CCDDriveDlg>([&](CCDDriveDlg& dialog) {
+      driveDialogShown = true;
+      dialog.reject();
+    });
     box.accept();
   });
   CReaderApp app(m_argc, m_argv);
   app.setBookTable(m_table);
   app.InitInstance();
-  EXPECT_EQ(text, QStringLiteral("Can't open textsr.dbf"));
+  EXPECT_EQ(text, QStringLiteral("Can't open textsr.dbf (%1)").arg(QString::fromStdString(m_config.path().string())));
   EXPECT_EQ(caption, QStringLiteral("Error"));
+  EXPECT_TRUE(driveDialogShown);
   auto* bookList = dynamic_cast<CBookListFrame*>(app.mainFrame()->bookListFrame());
   ASSERT_NE(bookList, nullptr);
   EXPECT_EQ(bookList->list().model()->rowCount(), 0);
+}
+
+TEST_F(ReaderAppTest, TheCatalogueIsFoundWhateverTheCaseOfItsName) {
+  std::filesystem::rename(m_library.path() / "textsr.dbf", m_library.path() / "TEXTSR.DBF");
+  CReaderApp app(m_argc, m_argv);
+  app.setBookTable(m_table);
+  app.InitInstance();
+  auto* bookList = dynamic_cast<CBookListFrame*>(app.mainFrame()->bookListFrame());
+  ASSERT_NE(bookList, nullptr);
+  EXPECT_EQ(bookList->list().model()->rowCount(), 2);
+}
+
+TEST_F(ReaderAppTest, TheDriveChosenAtTheFirstStartFillsTheListAtOnce) {
+  // The catalogue is on a disc that Pagorin does not know yet; the reader picks its drive.
+  {
+    QSettingsStore store(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
+    store.writeText("Drives", "K", m_library.path().string());
+  }
+  QDir::setCurrent(QString::fromStdString(m_config.path().string()));
+  int messages = 0;
+  int dialogs = 0;
+  WhenModal<QMessageBox>([&](QMessageBox& box) {
+    ++messages;
+    WhenModal<CCDDriveDlg>([&](CCDDriveDlg& dialog) {
+      ++dialogs;
+      const QList<QListWidgetItem*> entries = dialog.driveList()->findItems(QStringLiteral("K:"), Qt::MatchStartsWith);
+      ASSERT_EQ(entries.size(), 1);
+      dialog.driveList()->setCurrentItem(entries.front());
+      dialog.accept();
+    });
+    box.accept();
+  });
+  CReaderApp app(m_argc, m_argv);
+  app.setBookTable(m_table);
+  app.InitInstance();
+  EXPECT_EQ(messages, 1);
+  EXPECT_EQ(dialogs, 1);
+  auto* bookList = dynamic_cast<CBookListFrame*>(app.mainFrame()->bookListFrame());
+  ASSERT_NE(bookList, nullptr);
+  EXPECT_EQ(bookList->list().model()->rowCount(), 2);
+  EXPECT_EQ(m_table.count(), 2);
+  EXPECT_EQ(app.mainFrame()->viewSettings().cdDrive, 'K');
+  EXPECT_EQ(app.settings().readInt("CD", "CDdrive", 0), 'K');
+}
+
+TEST_F(ReaderAppTest, ADriveWithoutTheCatalogueSaysSoAndAsksAgain) {
+  TempDir emptyDisc;
+  {
+    QSettingsStore store(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
+    store.writeText("Drives", "K", emptyDisc.path().string());
+  }
+  QDir::setCurrent(QString::fromStdString(m_config.path().string()));
+  std::vector<QString> texts;
+  int dialogs = 0;
+  std::function<void(QMessageBox&)> onMessage = [&](QMessageBox& box) {
+    texts.push_back(box.text());
+    WhenModal<CCDDriveDlg>([&](CCDDriveDlg& dialog) {
+      ++dialogs;
+      if (dialogs == 2) {
+        dialog.reject();
+        return;
+      }
+      dialog.driveList()->setCurrentItem(dialog.driveList()->findItems(QStringLiteral("K:"), Qt::MatchStartsWith).value(0));
+      WhenModal<QMessageBox>(onMessage);
+      dialog.accept();
+    });
+    box.accept();
+  };
+  WhenModal<QMessageBox>(onMessage);
+  CReaderApp app(m_argc, m_argv);
+  app.setBookTable(m_table);
+  app.InitInstance();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], QStringLiteral("Can't open textsr.dbf (%1)").arg(QString::fromStdString(emptyDisc.path().string())));
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(m_table.count(), 0);
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ TEST_F(BookTableLoad, AFileThatCannotBeReadShowsTheErrorAndLeavesTheTableEmpty) 
                                      : m_dir.file("absent.dbf");
     EXPECT_FALSE(table.load(path.c_str(), messages, listener));
     ASSERT_EQ(messages.boxes().size(), 1u);
-    EXPECT_EQ(messages.boxes()[0].text, "Can't open textsr.dbf");
+    // The folder that was looked in follows, so that the reader knows where to put the file.
+    EXPECT_EQ(messages.boxes()[0].text, "Can't open textsr.dbf (" + m_dir.path().string() + ")");
     EXPECT_EQ(messages.boxes()[0].caption, "Error");
     EXPECT_EQ(messages.boxes()[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(messages.boxes()[0].owner, MessageOwner::Window);

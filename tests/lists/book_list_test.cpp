@@ -80,7 +80,7 @@ TEST_F(BookListTest, LoadRunsTheProgressBarAheadInStepsOfFive) {
 TEST_F(BookListTest, MissingCatalogueLeavesAnEmptyListAndSaysSo) {
   EXPECT_EQ(m_window.loadMissing(), 0);
   ASSERT_EQ(m_messages.boxes().size(), 1u);
-  EXPECT_EQ(m_messages.boxes()[0].text, "Can't open textsr.dbf");
+  EXPECT_EQ(m_messages.boxes()[0].text, "Can't open textsr.dbf (" + m_window.folder.path().string() + ")");
   EXPECT_EQ(m_messages.boxes()[0].caption, "Error");
   EXPECT_EQ(m_messages.boxes()[0].buttons, MessageButtons::Ok);
   EXPECT_TRUE(m_progress.events().empty());

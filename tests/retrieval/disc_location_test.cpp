@@ -143,11 +143,52 @@ TEST_F(DiscInDrive, TheDiscPromptRepeatsUntilTheRightDiscOrACancel) {
     EXPECT_EQ(location.has_value(), c.located);
     ASSERT_EQ(messages.boxes().size(), c.expectedPrompts);
     for (const RecordingMessageBox::Box& box : messages.boxes()) {
-      EXPECT_EQ(box.text, "Вставьте диск номер " + std::to_string(c.bookDisc) + " в драйв E:");
+      EXPECT_EQ(box.text,
+                "Вставьте диск номер " + std::to_string(c.bookDisc) + " в драйв E: (" + disc.path().string() + ")");
       EXPECT_EQ(box.caption, "Смените Диск");
       EXPECT_EQ(box.buttons, MessageButtons::OkCancel);
       EXPECT_EQ(box.owner, MessageOwner::Window);
     }
+  }
+}
+
+TEST(DiscPrompt, NamesTheDrivesFolderOrSaysPlainlyThatNoneIsKnown) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<char, DriveType>> drives;  // each with a folder of its own
+    char drive;
+    std::string expected;
+  };
+  const std::string start = "Вставьте диск номер 1 в драйв ";
+  const std::vector<Case> cases = {
+      {"the drive's folder", {{'C', DriveType::Fixed}, {'D', DriveType::CdRom}}, 'D', start + "D: (/folders/D)"},
+      {"a drive that is no CD drive still has a folder", {{'C', DriveType::Fixed}}, 'C', start + "C: (/folders/C)"},
+      {"no CD drive and no folder at all",
+       {{'C', DriveType::Fixed}},
+       'A',
+       start + "A: (компакт-дисковод не найден и папка диска не выбрана: выберите её в меню «Настройки», "
+               "«Компакт диск», кнопкой «Папка...»)"},
+      {"a CD drive elsewhere, none at this letter",
+       {{'C', DriveType::Fixed}, {'E', DriveType::CdRom}},
+       'A',
+       start + "A: (у драйва A: нет папки: выберите дисковод в меню «Настройки», «Компакт диск»)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DriveTable drives;
+    for (const auto& [letter, type] : c.drives) {
+      drives.assign(letter, std::string("/folders/") + letter, type);
+    }
+    RecordingMessageBox messages;
+    messages.script({MessageAnswer::Cancel});
+    const std::string genre = Utf8ToAnsi("детектив");
+    BookRecord record;
+    record.genre = genre;
+    record.fileName = "CHASE";
+    record.disc = 1;
+    EXPECT_FALSE(LocateBookArchive(record, c.drive, drives, messages).has_value());
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text, c.expected);
   }
 }
 
