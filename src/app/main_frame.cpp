@@ -11,6 +11,7 @@
 #include "app/qt_common_dialogs.h"
 #include "app/toolbar_bitmap.h"
 #include "app/toolbar_layout.h"
+#include "app/window_memory.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
 #include "lists/history_list_frame.h"
@@ -20,6 +21,7 @@
 #include "platform/settings_store.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -83,7 +85,8 @@ void CMainFrame::LoadFrame() {
   createToolBar();
   createStatusBar();
   createMenuBar();
-  resize(900, 650);
+  m_windowMemory = new WindowMemory(m_settings, this);
+  m_windowMemory->placeMainWindow(*this);
 
   connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { updateCommandUi(); });
 
@@ -192,6 +195,11 @@ void CMainFrame::updateCommandUi() {
   commandAction(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
 }
 
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  m_windowMemory->save(*this);
+  QMainWindow::closeEvent(event);
+}
+
 void CMainFrame::runCommand(CommandId command) {
   CommandTarget* target = activeTarget();
   if (m_mdiArea == nullptr || !commandEnabled(command, target)) {
@@ -253,6 +261,7 @@ QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId ico
     });
   }
   m_mdiArea->addSubWindow(child);
+  m_windowMemory->placeChild(*m_mdiArea, *child, icon, m_pBookListFrame);
   child->show();
   m_mdiArea->setActiveSubWindow(child);
   updateCommandUi();

@@ -27,6 +27,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 class SettingsStore;
+class WindowMemory;
 
 // The main window: menu bar, dockable toolbar and status bar around an MDI area that holds the
 // book list, the history and one window per open book. It runs the list, settings, bar and window
@@ -97,6 +98,9 @@ class CMainFrame : public QMainWindow {
   enum class ViewChange { Font, Background };
   void applyViewSettingsToOpenBooks(ViewChange change);
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void createActions();
   void createMenuBar();
@@ -119,6 +123,7 @@ class CMainFrame : public QMainWindow {
   QPointer<QMdiSubWindow> m_pHistoryFrame;
 
   QMdiArea* m_mdiArea = nullptr;
+  WindowMemory* m_windowMemory = nullptr;
   QToolBar* m_wndToolBar = nullptr;
   QLabel* m_messagePane = nullptr;
   LockKeyPanes* m_lockKeyPanes = nullptr;

@@ -1,0 +1,131 @@
+#include "app/window_memory.h"
+
+#include "app/window_geometry.h"
+#include "platform/settings_store.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include <string>
+
+namespace {
+
+struct SizeKeys {
+  WindowIconId kind;
+  const char* width;
+  const char* height;
+};
+
+constexpr SizeKeys kChildKeys[] = {
+    {WindowIconId::BookList, "BookListWidth", "BookListHeight"},
+    {WindowIconId::History, "HistoryWidth", "HistoryHeight"},
+    {WindowIconId::BookView, "BookWidth", "BookHeight"},
+};
+
+constexpr const char* kKindProperty = "windowMemoryKind";
+
+// Before the window manager has framed the window its frame is unknown: a title bar is the most
+// that the screen must leave room for.
+QMargins FrameOf(const QWidget& window) {
+  const QRect outer = window.frameGeometry();
+  const QRect inner = window.geometry();
+  if (outer != inner) {
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+  }
+  return {0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
+}
+
+int CascadeStep(const QMdiSubWindow& child) {
+  return child.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &child);
+}
+
+}  // namespace
+
+WindowMemory::WindowMemory(SettingsStore& settings, QObject* parent) : QObject(parent), m_settings(settings) {
+  for (const SizeKeys& keys : kChildKeys) {
+    const QSize size(m_settings.readInt(kSection, keys.width, 0), m_settings.readInt(kSection, keys.height, 0));
+    if (size.width() > 0 && size.height() > 0) {
+      m_sizes[keys.kind] = size;
+    }
+  }
+}
+
+WindowMemory::~WindowMemory() = default;
+
+void WindowMemory::placeMainWindow(QWidget& window) const {
+  const QRect stored(m_settings.readInt(kSection, "Left", 0), m_settings.readInt(kSection, "Top", 0),
+                     m_settings.readInt(kSection, "Width", 0), m_settings.readInt(kSection, "Height", 0));
+  const bool known = stored.width() > 0 && stored.height() > 0;
+  QScreen* screen = known ? QGuiApplication::screenAt(stored.center()) : nullptr;
+  if (screen == nullptr) {
+    screen = QGuiApplication::primaryScreen();
+  }
+  const QRect area = screen->availableGeometry();
+  window.setGeometry(FitInside(known ? stored : FirstStartPlace(area), FrameOf(window), area));
+  if (known && m_settings.readInt(kSection, "Maximized", 0) != 0) {
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+  }
+}
+
+void WindowMemory::placeChild(QMdiArea& area, QMdiSubWindow& child, WindowIconId kind, const QMdiSubWindow* bookList) {
+  const QSize room = area.viewport()->size();
+  const int step = CascadeStep(child);
+  QSize size;
+  QPoint place(0, 0);
+  const auto last = m_sizes.find(kind);
+  if (kind == WindowIconId::BookList) {
+    size = last != m_sizes.end() ? last->second.boundedTo(room) : room;
+  } else {
+    size = last != m_sizes.end() ? last->second.boundedTo(room)
+                                 : NewChildSize(room, bookList != nullptr ? bookList->size() : QSize(), step);
+    int others = 0;
+    for (const QMdiSubWindow* window : area.subWindowList()) {
+      if (window != &child && window->isVisible() && !window->isMinimized()) {
+        ++others;
+      }
+    }
+    place = CascadePlace(others, step, size, room);
+  }
+  child.setGeometry(QRect(place, size));
+  child.setProperty(kKindProperty, static_cast<int>(kind));
+  child.installEventFilter(this);
+}
+
+bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    const auto* child = qobject_cast<QMdiSubWindow*>(watched);
+    if (child != nullptr && child->isVisible() && !child->isMinimized() && !child->isMaximized() &&
+        !child->isFullScreen()) {
+      m_sizes[static_cast<WindowIconId>(child->property(kKindProperty).toInt())] = child->size();
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+std::optional<QSize> WindowMemory::lastSize(WindowIconId kind) const {
+  const auto found = m_sizes.find(kind);
+  return found != m_sizes.end() ? std::optional<QSize>(found->second) : std::nullopt;
+}
+
+void WindowMemory::save(const QWidget& mainWindow) {
+  const QRect normal = mainWindow.normalGeometry();
+  if (normal.width() > 0 && normal.height() > 0) {
+    m_settings.writeInt(kSection, "Left", normal.x());
+    m_settings.writeInt(kSection, "Top", normal.y());
+    m_settings.writeInt(kSection, "Width", normal.width());
+    m_settings.writeInt(kSection, "Height", normal.height());
+  }
+  m_settings.writeInt(kSection, "Maximized", (mainWindow.windowState() & Qt::WindowMaximized) != 0 ? 1 : 0);
+  for (const SizeKeys& keys : kChildKeys) {
+    if (const auto size = lastSize(keys.kind)) {
+      m_settings.writeInt(kSection, keys.width, size->width());
+      m_settings.writeInt(kSection, keys.height, size->height());
+    }
+  }
+}
