@@ -9,6 +9,7 @@
 #include "app/menu_layout.h"
 #include "app/open_book_styling.h"
 #include "app/qt_common_dialogs.h"
+#include "app/reader_keys.h"
 #include "app/toolbar_bitmap.h"
 #include "app/toolbar_layout.h"
 #include "app/window_memory.h"
@@ -82,6 +83,7 @@ void CMainFrame::LoadFrame() {
   m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(m_mdiArea);
   createActions();
+  InstallReaderKeys(*this);
   createToolBar();
   createStatusBar();
   createMenuBar();
@@ -262,6 +264,7 @@ QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId ico
   }
   m_mdiArea->addSubWindow(child);
   m_windowMemory->placeChild(*m_mdiArea, *child, icon, m_pBookListFrame);
+  HandOverCloseKey(*child);
   child->show();
   m_mdiArea->setActiveSubWindow(child);
   updateCommandUi();
@@ -317,11 +320,14 @@ void CMainFrame::OnHistoryClosed() { m_pHistoryFrame = nullptr; }
 
 void CMainFrame::onViewFont() {
   const auto choice = m_dialogs->chooseFont(this, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
-  if (!choice) {
-    return;
+  if (choice) {
+    setViewFont(choice->font, choice->colour);
   }
-  m_viewSettings.viewFont = choice->font;
-  m_viewSettings.viewFontColor = choice->colour;
+}
+
+void CMainFrame::setViewFont(const LOGFONT& font, COLORREF colour) {
+  m_viewSettings.viewFont = font;
+  m_viewSettings.viewFontColor = colour;
   m_viewSettings.saveFont(m_settings);
   applyViewSettingsToOpenBooks(ViewChange::Font);
 }

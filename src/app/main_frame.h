@@ -77,6 +77,8 @@ class CMainFrame : public QMainWindow {
   // The history window signals this as it closes.
   void OnHistoryClosed();
   void onViewFont();
+  // What the Font command does once a font is chosen: keeps, stores and applies it to every book.
+  void setViewFont(const LOGFONT& font, COLORREF colour);
   void onViewBackground();
   // True when the reader chose a drive with OK.
   bool onCdDrive();

@@ -1,6 +1,7 @@
 // Opening a book into a window of its own, and taking note of a book window that goes.
 #include "app/main_frame.h"
 #include "app/open_book_styling.h"
+#include "app/reader_keys.h"
 #include "app/widget_message_box.h"
 #include "app/widget_progress.h"
 #include "app/window_icons.h"
@@ -64,6 +65,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
 
   m_openBookList.push_back(OpenBookEntry{frame, &book});
   connect(frame, &CBookViewFrame::closing, this, &CMainFrame::OnBookViewClosed);
+  InstallTextSizeWheel(*view, *this);
   frame->setFocus();
   return true;
 }

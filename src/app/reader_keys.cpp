@@ -1,0 +1,128 @@
+#include "app/reader_keys.h"
+
+#include "app/main_frame.h"
+#include "view/book_view.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr std::array<std::int32_t, 27> kHeights = {6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 18, 20, 22, 24,
+                                                   26, 28, 32, 36, 40, 44, 48, 56, 64, 72, 80, 96, 128};
+
+void ChangeTextSize(CMainFrame& frame, TextSizeStep step) {
+  const ViewSettings& settings = frame.viewSettings();
+  const LOGFONT font = WithTextSize(settings.viewFont, step);
+  if (std::memcmp(&font, &settings.viewFont, sizeof font) != 0) {
+    frame.setViewFont(font, settings.viewFontColor);
+  }
+}
+
+void CloseActiveChild(CMainFrame& frame) {
+  if (QMdiSubWindow* child = frame.activeChild(); child != nullptr && child != frame.bookListFrame()) {
+    child->close();
+  }
+}
+
+void ToggleFullScreen(CMainFrame& frame) { frame.setWindowState(frame.windowState() ^ Qt::WindowFullScreen); }
+
+void AddKeys(CMainFrame& frame, const char* name, QList<QKeySequence> keys, std::function<void()> run) {
+  auto* action = new QAction(&frame);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setShortcuts(keys);
+  action->setShortcutContext(Qt::WindowShortcut);
+  QObject::connect(action, &QAction::triggered, &frame, std::move(run));
+  frame.addAction(action);
+}
+
+class TextSizeWheel final : public QObject {
+ public:
+  TextSizeWheel(CMainFrame& frame, QObject* parent) : QObject(parent), m_frame(frame) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Wheel) {
+      return QObject::eventFilter(watched, event);
+    }
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    if ((wheel->modifiers() & Qt::ControlModifier) == 0) {
+      return false;
+    }
+    // Fine-grained wheels deliver a notch in parts.
+    m_pending += wheel->angleDelta().y();
+    while (std::abs(m_pending) >= QWheelEvent::DefaultDeltasPerStep) {
+      const bool up = m_pending > 0;
+      m_pending -= up ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
+      ChangeTextSize(m_frame, up ? TextSizeStep::Larger : TextSizeStep::Smaller);
+    }
+    return true;
+  }
+
+ private:
+  CMainFrame& m_frame;
+  int m_pending = 0;
+};
+
+}  // namespace
+
+LOGFONT WithTextSize(const LOGFONT& font, TextSizeStep step) {
+  LOGFONT result = font;
+  if (step == TextSizeStep::Default) {
+    result.lfHeight = DefaultViewFont().lfHeight;
+    return result;
+  }
+  const std::int32_t sign = font.lfHeight < 0 ? -1 : 1;
+  const std::int32_t height = font.lfHeight == 0 ? std::abs(DefaultViewFont().lfHeight) : std::abs(font.lfHeight);
+  if (step == TextSizeStep::Larger) {
+    const auto next = std::upper_bound(kHeights.begin(), kHeights.end(), height);
+    result.lfHeight = sign * (next != kHeights.end() ? *next : std::max(height, kHeights.back()));
+  } else {
+    const auto next = std::lower_bound(kHeights.begin(), kHeights.end(), height);
+    result.lfHeight = sign * (next != kHeights.begin() ? *(next - 1) : std::min(height, kHeights.front()));
+  }
+  return result;
+}
+
+void InstallReaderKeys(CMainFrame& frame) {
+  AddKeys(frame, "closeChildKeys", {QKeySequence(Qt::CTRL | Qt::Key_F4)}, [&frame] { CloseActiveChild(frame); });
+  AddKeys(frame, "fullScreenKeys", {QKeySequence(Qt::Key_F11)}, [&frame] { ToggleFullScreen(frame); });
+  AddKeys(frame, "largerTextKeys",
+          {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+           QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
+          [&frame] { ChangeTextSize(frame, TextSizeStep::Larger); });
+  AddKeys(frame, "smallerTextKeys",
+          {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)},
+          [&frame] { ChangeTextSize(frame, TextSizeStep::Smaller); });
+  AddKeys(frame, "defaultTextKeys",
+          {QKeySequence(Qt::CTRL | Qt::Key_0), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0)},
+          [&frame] { ChangeTextSize(frame, TextSizeStep::Default); });
+}
+
+void HandOverCloseKey(QMdiSubWindow& child) {
+  const QKeySequence closeKey(Qt::CTRL | Qt::Key_F4);
+  QMenu* menu = child.systemMenu();
+  if (menu == nullptr) {
+    return;
+  }
+  for (QAction* action : menu->actions()) {
+    QList<QKeySequence> keys = action->shortcuts();
+    if (keys.removeAll(closeKey) > 0) {
+      action->setShortcuts(keys);
+      action->setText(action->text().section(u'\t', 0, 0) + u'\t' + closeKey.toString(QKeySequence::NativeText));
+    }
+  }
+}
+
+void InstallTextSizeWheel(CBookView& view, CMainFrame& frame) {
+  view.viewport()->installEventFilter(new TextSizeWheel(frame, &view));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/log_font.h"
+
+class CBookView;
+class CMainFrame;
+class QMdiSubWindow;
+
+// The keys that readers on this desktop expect beside the program's own table: Ctrl+F4 closes
+// the active child window (the book list refuses, as it does to every close), F11 switches the
+// main window to and from full screen, Ctrl+plus, Ctrl+minus and Ctrl+0 (also on the keypad)
+// make the book text larger, smaller or the default size in every open book, stored as the Font
+// command stores it.
+void InstallReaderKeys(CMainFrame& frame);
+
+// A child window's system menu claims Ctrl+F4 for its Close item in every child at once, which
+// leaves the key to none of them; the main window's own Ctrl+F4 takes it over, and the item
+// still shows the key.
+void HandOverCloseKey(QMdiSubWindow& child);
+
+// Ctrl and the mouse wheel over a book view: one size step per notch, as the keys do.
+void InstallTextSizeWheel(CBookView& view, CMainFrame& frame);
+
+enum class TextSizeStep { Larger, Smaller, Default };
+
+// The font with its character height one step along a ladder of sizes, or the default height;
+// everything else stays. The height keeps its sign: negative for a character height (as the font
+// dialog gives it), positive for a cell height (as the default has it).
+LOGFONT WithTextSize(const LOGFONT& font, TextSizeStep step);

@@ -1,0 +1,170 @@
+#include "app/log_font.h"
+#include "app/main_frame.h"
+#include "app/open_book_list.h"
+#include "app/reader_keys.h"
+#include "catalogue/book_record.h"
+#include "frame_fixture.h"
+#include "view/book_view.h"
+#include "view/book_view_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+LOGFONT FontOfHeight(std::int32_t height) {
+  LOGFONT font = DefaultViewFont();
+  font.lfHeight = height;
+  font.lfWeight = FW_BOLD;  // a field that a size step must leave alone
+  return font;
+}
+
+TEST(WithTextSize, StepsAlongTheLadderKeepingTheSignAndEveryOtherField) {
+  struct Case {
+    std::int32_t height;
+    TextSizeStep step;
+    std::int32_t expected;
+  };
+  using S = TextSizeStep;
+  const Case cases[] = {
+      {16, S::Larger, 18},   {16, S::Smaller, 14},  {15, S::Larger, 16},   {15, S::Smaller, 14},
+      {-13, S::Larger, -14}, {-13, S::Smaller, -12}, {0, S::Larger, 18},    {128, S::Larger, 128},
+      {300, S::Larger, 300}, {6, S::Smaller, 6},     {3, S::Smaller, 3},    {-40, S::Default, 16},
+      {16, S::Default, 16},
+  };
+  for (const Case& c : cases) {
+    const LOGFONT result = WithTextSize(FontOfHeight(c.height), c.step);
+    EXPECT_EQ(result.lfHeight, c.expected) << c.height << " step " << static_cast<int>(c.step);
+    LOGFONT rest = result;
+    rest.lfHeight = c.height;
+    const LOGFONT original = FontOfHeight(c.height);
+    EXPECT_EQ(std::memcmp(&rest, &original, sizeof rest), 0) << c.height;
+  }
+}
+
+// A main frame with two open books, as the open operation leaves them.
+class ReaderKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_record.recordIndex = 0;
+    frame().OnBookList();
+    for (int i = 0; i < 2; ++i) {
+      auto* book = new CBookViewFrame();
+      frame().CreateNewChild(book, WindowIconId::BookView);
+      book->view()->setText(std::make_shared<const std::string>(std::string(2000, 'x')));
+      frame().openBookList().push_back(OpenBookEntry{OpenBookEntry::kBookView, book, &m_record});
+      QObject::connect(book, &CBookViewFrame::closing, &frame(), &CMainFrame::OnBookViewClosed);
+      InstallTextSizeWheel(*book->view(), frame());
+      m_books.push_back(book);
+    }
+    m_books.back()->setFocus();
+  }
+
+  CMainFrame& frame() { return m_fixture.frame(); }
+
+  std::vector<std::uint8_t> storedFont() {
+    return m_fixture.settings.readBinary("Font", "ViewFont").value_or(std::vector<std::uint8_t>());
+  }
+
+  void expectEveryBookAt(std::int32_t height, const char* after) {
+    const LOGFONT& font = frame().viewSettings().viewFont;
+    EXPECT_EQ(font.lfHeight, height) << after;
+    const auto serialized = SerializeLogFont(font);
+    EXPECT_EQ(storedFont(), std::vector<std::uint8_t>(serialized.begin(), serialized.end())) << after;
+    for (CBookViewFrame* book : m_books) {
+      const CharFormat expected = CharFormatFromLogFont(font, 0, book->view()->logicalDpiY());
+      EXPECT_EQ(book->view()->charFormat().heightTwips, expected.heightTwips) << after;
+    }
+  }
+
+  FrameFixture m_fixture;
+  BookRecord m_record;
+  std::vector<CBookViewFrame*> m_books;
+};
+
+TEST_F(ReaderKeys, TheTextSizeKeysChangeEveryBookAndStoreTheFontAsTheFontCommandDoes) {
+  struct Case {
+    QKeyCombination key;
+    std::int32_t height;
+  };
+  const Case cases[] = {
+      {Qt::CTRL | Qt::Key_Plus, 18},
+      {Qt::CTRL | Qt::Key_Plus, 20},
+      {Qt::CTRL | Qt::Key_Minus, 18},
+      {Qt::CTRL | Qt::Key_0, 16},
+      {Qt::CTRL | Qt::Key_Equal, 18},
+      {QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus), 16},
+      {QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus), 18},
+      {Qt::CTRL | Qt::Key_Minus, 16},
+      {Qt::CTRL | Qt::Key_Minus, 14},
+  };
+  for (const Case& c : cases) {
+    const QString name = QKeySequence(c.key).toString();
+    m_fixture.press(c.key);
+    expectEveryBookAt(c.height, qPrintable(name));
+  }
+  // The colour goes with the font, as with the Font command.
+  EXPECT_EQ(m_fixture.settings.readInt("Font", "ViewFontColor", -1), 0);
+}
+
+TEST_F(ReaderKeys, TheKeysWorkWhicheverChildIsActive) {
+  frame().mdiArea()->setActiveSubWindow(frame().bookListFrame());
+  m_fixture.press(Qt::CTRL | Qt::Key_Plus);
+  expectEveryBookAt(18, "with the book list active");
+}
+
+TEST_F(ReaderKeys, CtrlAndTheWheelOverABookStepTheSizeOncePerNotch) {
+  QWidget* viewport = m_books.front()->view()->viewport();
+  const auto wheel = [viewport](int delta, Qt::KeyboardModifiers modifiers) {
+    QWheelEvent event(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  };
+  wheel(120, Qt::ControlModifier);
+  expectEveryBookAt(18, "one notch up");
+  wheel(60, Qt::ControlModifier);
+  expectEveryBookAt(18, "half a notch");
+  wheel(60, Qt::ControlModifier);
+  expectEveryBookAt(20, "the other half");
+  wheel(-240, Qt::ControlModifier);
+  expectEveryBookAt(16, "two notches down");
+  const std::vector<std::uint8_t> before = storedFont();
+  wheel(-120, Qt::NoModifier);
+  EXPECT_EQ(frame().viewSettings().viewFont.lfHeight, 16) << "without Ctrl the wheel scrolls";
+  EXPECT_EQ(storedFont(), before);
+}
+
+TEST_F(ReaderKeys, CtrlF4ClosesTheActiveChildButNeverTheBookList) {
+  ASSERT_EQ(frame().activeChild(), m_books.back());
+  m_fixture.press(Qt::CTRL | Qt::Key_F4);
+  FrameFixture::runDeferredDeletes();
+  EXPECT_EQ(frame().mdiArea()->subWindowList().size(), 2);
+  EXPECT_EQ(frame().openBookList().size(), 1u) << "the closed book reported itself";
+
+  frame().mdiArea()->setActiveSubWindow(frame().bookListFrame());
+  frame().bookListFrame()->setFocus();
+  m_fixture.press(Qt::CTRL | Qt::Key_F4);
+  FrameFixture::runDeferredDeletes();
+  EXPECT_NE(frame().bookListFrame(), nullptr);
+  EXPECT_TRUE(frame().bookListFrame()->isVisible());
+  EXPECT_EQ(frame().mdiArea()->subWindowList().size(), 2);
+}
+
+TEST_F(ReaderKeys, F11SwitchesToFullScreenAndBack) {
+  frame().showMaximized();
+  m_fixture.press(QKeyCombination(Qt::Key_F11));
+  EXPECT_TRUE(frame().isFullScreen());
+  m_fixture.press(QKeyCombination(Qt::Key_F11));
+  EXPECT_FALSE(frame().isFullScreen());
+  EXPECT_TRUE(frame().isMaximized()) << "back to the state it had";
+}
+
+}  // namespace
