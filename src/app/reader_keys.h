@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/log_font.h"
+#include "ui_base/log_font.h"
 
 class CBookView;
 class CMainFrame;

@@ -1,4 +1,4 @@
-#include "app/log_font.h"
+#include "ui_base/log_font.h"
 #include "app/main_frame.h"
 #include "app/open_book_list.h"
 #include "app/reader_keys.h"
