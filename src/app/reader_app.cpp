@@ -1,12 +1,14 @@
 #include "app/reader_app.h"
 
 #include "app/main_frame.h"
+#include "app/qt_translations.h"
 #include "app/termination_request.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
 #include "platform/qsettings_store.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 namespace {
 
@@ -19,6 +21,7 @@ CReaderApp::CReaderApp(int& argc, char** argv) : m_bookTable(&BookTable::instanc
     m_ownApplication = std::make_unique<QApplication>(argc, argv);
   }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+  m_qtTranslations = LoadQtTranslations();
   g_theApp = this;
 }
 

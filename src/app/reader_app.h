@@ -5,6 +5,7 @@
 class BookTable;
 class CMainFrame;
 class QApplication;
+class QTranslator;
 class ReadingHistory;
 class SettingsStore;
 
@@ -38,6 +39,7 @@ class CReaderApp {
 
  private:
   std::unique_ptr<QApplication> m_ownApplication;
+  std::unique_ptr<QTranslator> m_qtTranslations;
   std::unique_ptr<SettingsStore> m_settings;
   std::unique_ptr<ReadingHistory> m_history;
   BookTable* m_bookTable;
