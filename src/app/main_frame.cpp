@@ -78,6 +78,8 @@ void CMainFrame::LoadFrame() {
   setWindowIcon(WindowIcon(WindowIconId::MainFrame));
   m_mdiArea = new QMdiArea(this);
   m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
+  // A closing window hands the activation back to the one that was active before it.
+  m_mdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   // Children that reach beyond the area can be scrolled to.
   m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
