@@ -123,7 +123,15 @@ int CListCtrlSort::firstSelectedRow() const {
   return first;
 }
 
-int CListCtrlSort::topIndex() const { return std::max(0, rowAt(0)); }
+int CListCtrlSort::topIndex() const {
+  // Scrolled to the very end, the view shows the last row whole and the row above the first
+  // whole one cut at the top: that cut row is not the top row the reader sees.
+  const int row = rowAt(0);
+  if (row >= 0 && rowViewportPosition(row) < 0 && row + 1 < model()->rowCount()) {
+    return row + 1;
+  }
+  return std::max(0, row);
+}
 
 void CListCtrlSort::deleteAllItems() { m_rows->deleteAllItems(); }
 

@@ -69,7 +69,7 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   std::string_view itemText(int row, int column) const;
   // The first selected row, or -1.
   int firstSelectedRow() const;
-  // The topmost visible row (0 for an empty list).
+  // The topmost row that shows whole (0 for an empty list).
   int topIndex() const;
   void deleteAllItems();
 

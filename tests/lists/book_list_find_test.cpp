@@ -14,8 +14,12 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <ostream>
+
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -231,6 +235,51 @@ TEST_F(BookListFindTest, AnEmptyListFindsNothingInEitherDirection) {
   find("а", false);
   EXPECT_EQ(m_beeps.count(), 2);
   EXPECT_EQ(selected(), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The first row that the reader sees whole at the top of the list.
+int FirstWholeRow(const CBookListCtrl& list) {
+  for (int row = 0; row < list.model()->rowCount(); ++row) {
+    const QRect place = list.visualRect(list.model()->index(row, 0));
+    if (place.isValid() && place.top() >= 0) {
+      return row;
+    }
+  }
+  return -1;
+}
+
+TEST_F(BookListFindTest, ANewFindStartsAtTheTopVisibleRowInEveryScrollPosition) {
+  load(NumberedBooks(300));
+  m_frame.resize(400, 300);
+  struct Case {
+    const char* name;
+    std::function<void(CBookListCtrl&)> scroll;
+  };
+  const Case cases[] = {
+      {"top", [](CBookListCtrl& l) { l.scrollToTop(); }},
+      {"middle", [](CBookListCtrl& l) { l.verticalScrollBar()->setValue(l.verticalScrollBar()->maximum() / 2); }},
+      {"end", [](CBookListCtrl& l) { l.scrollToBottom(); }},
+  };
+  for (const Case& c : cases) {
+    for (const bool down : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (down ? " down" : " up"));
+      if (dialog() != nullptr) {
+        closeDialog();
+      }
+      c.scroll(list());
+      const int top = FirstWholeRow(list());
+      ASSERT_GE(top, 0);
+      m_frame.onCommand(CommandId::Find);
+      EXPECT_EQ(list().lastMatchIndex(), top);
+      find("Книга", down);  // in every row: the row next to the start is found
+      const int rows = list().model()->rowCount();
+      EXPECT_EQ(selected(), down ? (top + 1) % rows : (top - 1 + rows) % rows);
+    }
+  }
 }
 
 }  // namespace
