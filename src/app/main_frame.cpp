@@ -15,6 +15,8 @@
 #include "app/window_memory.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
+#include "lists/book_list_ctrl.h"
+#include "lists/book_list_frame.h"
 #include "lists/history_list_frame.h"
 #include "lists/list_child_frame.h"
 #include "lists/list_ctrl_sort.h"
@@ -273,6 +275,8 @@ QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId ico
   return child;
 }
 
+void CMainFrame::OnSearchFailed() { statusBar()->showMessage(QStringLiteral("Текст не найден"), kSearchFailedShownMs); }
+
 void CMainFrame::bringToFront(QMdiSubWindow& child) {
   // Back from minimised or maximised to its normal size, in front, with the focus. Activated
   // first: activation passes a maximised state on from the window that was active.
@@ -301,6 +305,9 @@ void CMainFrame::OnBookList() {
   }
   m_pBookListFrame = CreateNewChild(m_bookListFactory(*this), WindowIconId::BookList);
   connectBookChoice(*m_pBookListFrame);
+  if (auto* bookList = dynamic_cast<CBookListFrame*>(m_pBookListFrame.data())) {
+    connect(&bookList->list(), &CBookListCtrl::beeped, this, &CMainFrame::OnSearchFailed);
+  }
   m_bookListLoader(*this, *m_pBookListFrame);
   m_pBookListFrame->setFocus();
 }

@@ -96,6 +96,11 @@ class CMainFrame : public QMainWindow {
   void OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine);
   ReadingHistory& readingHistory();
 
+  // A search found nothing: a short word in the status bar beside the beep, which many systems
+  // do not sound.
+  void OnSearchFailed();
+  static constexpr int kSearchFailedShownMs = 4000;
+
   // Gives every open book the current font and text colour, or the current background.
   enum class ViewChange { Font, Background };
   void applyViewSettingsToOpenBooks(ViewChange change);

@@ -492,6 +492,7 @@ void CBookView::runFind(const QString& what, bool matchCase, bool wholeWord, boo
   if (AnsiToQString(search.what) != what) {
     // A character that the code page lacks cannot be in the text.
     QApplication::beep();
+    emit searchFailed();
     return;
   }
   findText(search);
@@ -505,6 +506,7 @@ bool CBookView::findText(const TextSearch& search) {
   const std::optional<TextMatch> match = FindInText(text(), search, from);
   if (!match) {
     QApplication::beep();
+    emit searchFailed();
     return false;
   }
   setSelection(match->start, match->end);

@@ -91,6 +91,10 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   bool handlesCommand(CommandId command) const override;
   void onCommand(CommandId command) override;
 
+ signals:
+  // A search found nothing; the system beeps too, where it has a bell.
+  void searchFailed();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

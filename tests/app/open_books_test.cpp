@@ -5,6 +5,7 @@
 #include "lists/history_list_ctrl.h"
 #include "lists/history_list_frame.h"
 #include "modal_driver.h"
+#include "platform/codepage.h"
 #include "support/dbase_writer.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTest>
 
 #include <string>
@@ -225,6 +227,23 @@ TEST_F(OpenBooksTest, AFontChangeKeepsTheFirstVisibleLineOfEveryOpenBook) {
   frame().onViewBackground();
   EXPECT_EQ(first->view()->backgroundColor(), 0x00808080u);
   EXPECT_EQ(second->view()->backgroundColor(), 0x00808080u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OpenBooksTest, ASearchInABookThatFindsNothingSaysSoInTheStatusBar) {
+  CBookViewFrame* book = openAndGetFrame(0);
+  ASSERT_NE(book, nullptr);
+  TextSearch search;
+  search.what = "KAPITAN";
+  search.down = true;
+  ASSERT_TRUE(book->view()->findText(search));
+  EXPECT_TRUE(frame().statusBar()->currentMessage().isEmpty());
+  search.what = Utf8ToAnsi("нигде нет");
+  EXPECT_FALSE(book->view()->findText(search));
+  EXPECT_EQ(frame().statusBar()->currentMessage(), QStringLiteral("Текст не найден"));
 }
 
 }  // namespace
