@@ -39,6 +39,8 @@ std::unique_ptr<ProgressDialog> ShowProgressDialog(QWidget* parent, int rangeMax
   bar->setPosition(0);
   bar->setStep(1);
   dialog->captionLine()->setText(caption);
-  dialog->captionLine()->repaint();
+  // No event loop runs while the work goes on: the dialog paints itself now, panel and frame,
+  // caption and bar, or the parent's repaint would leave it out.
+  dialog->repaint();
   return dialog;
 }

@@ -1,11 +1,20 @@
 #include "app/progress_bar_ctrl.h"
 #include "app/progress_dialog.h"
 #include "app/widget_progress.h"
+#include "frame_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -103,6 +112,66 @@ TEST_F(ProgressDialogTest, ADialogLeftOpenGoesWithTheSeamOrWithItsParent) {
   orphan.open("Loading Text", 0, 10);
   ASSERT_NE(orphan.dialog(), nullptr);
   EXPECT_EQ(orphan.dialog()->parentWidget(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What the screen shows of a window, as the window system has it: only what was painted and
+// flushed, since no event loop runs here.
+QImage OnScreen(QWidget& window) { return window.screen()->grabWindow(window.winId()).toImage(); }
+
+TEST(ProgressDialogPainting, TheDialogDrawsItselfWholeWithoutAnEventLoop) {
+  // The three windows the long operations start in: the main window (unpacking an archive), the
+  // book list (loading the catalogue) and a book's window (loading its text).
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  frame.OnBookList();
+  auto* book = frame.CreateNewChild(new TargetChildFrame({}), WindowIconId::BookView);
+  QWidget* parents[] = {&frame, frame.bookListFrame(), book};
+  for (QWidget* parent : parents) {
+    SCOPED_TRACE(parent->metaObject()->className());
+    if (auto* child = qobject_cast<QMdiSubWindow*>(parent)) {
+      frame.mdiArea()->setActiveSubWindow(child);
+    }
+    // The parent shows something else where the dialog will be: a colour of its own, on a
+    // sibling below the dialog, so that the dialog does not inherit it.
+    auto cover = std::make_unique<QWidget>(parent);
+    QPalette marked = cover->palette();
+    marked.setColor(QPalette::Window, Qt::red);
+    cover->setPalette(marked);
+    cover->setAutoFillBackground(true);
+    cover->setGeometry(parent->rect());
+    cover->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(OnScreen(*frame.window()).pixelColor(parent->mapTo(frame.window(), parent->rect().center())),
+              QColor(Qt::red));
+
+    WidgetProgress progress(parent);
+    progress.open("Unpacking Archive", 0, 100);
+    progress.advance(50);
+    ProgressDialog* dialog = progress.dialog();
+    ASSERT_NE(dialog, nullptr);
+
+    const QImage screen = OnScreen(*frame.window());
+    const QPoint origin = dialog->mapTo(frame.window(), QPoint(0, 0));
+    const QColor panel = dialog->palette().color(QPalette::Window);
+    // Points of the panel that no child covers: inside the frame's corners and between the lines.
+    const QPoint panelPoints[] = {{8, 8}, {dialog->width() - 8, dialog->height() - 8}, {8, dialog->height() / 2}};
+    for (const QPoint point : panelPoints) {
+      EXPECT_EQ(screen.pixelColor(origin + point), panel) << point.x() << "," << point.y();
+    }
+    // The frame's outer line is drawn, in neither the parent's nor the panel's colour.
+    const QColor edge = screen.pixelColor(origin + QPoint(0, dialog->height() / 2));
+    EXPECT_NE(edge, QColor(Qt::red));
+    EXPECT_NE(edge, panel);
+    // The bar's filled half.
+    const QRect bar = dialog->progressBar()->geometry();
+    const QColor filled = screen.pixelColor(origin + bar.topLeft() + QPoint(bar.width() / 4, bar.height() / 2));
+    EXPECT_NE(filled, panel);
+    EXPECT_NE(filled, QColor(Qt::red));
+  }
 }
 
 }  // namespace
