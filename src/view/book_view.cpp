@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "ui_base/color_ref.h"
 #include "view/find_dialog.h"
+#include "view/primary_selection.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -39,6 +40,7 @@ CBookView::CBookView(QWidget* parent)
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAutoFillBackground(false);
   ApplyViewFont(DefaultViewFont(), 0);
+  new PrimarySelection(*this);
 }
 
 CBookView::~CBookView() = default;
@@ -215,6 +217,8 @@ void CBookView::scrollContentsBy(int, int) {
 void CBookView::setSelection(int anchor, int caret) {
   const bool hadSelection = hasSelection();
   const int length = static_cast<int>(text().size());
+  const int oldAnchor = m_anchor;
+  const int oldCaret = m_caret;
   m_anchor = std::clamp(anchor, 0, length);
   m_caret = std::clamp(caret, 0, length);
   m_caretAtLineEnd = false;
@@ -222,6 +226,9 @@ void CBookView::setSelection(int anchor, int caret) {
   viewport()->update();
   if (hasSelection() != hadSelection) {
     commandStateChanged();  // Copy
+  }
+  if (m_anchor != oldAnchor || m_caret != oldCaret) {
+    emit selectionChanged();
   }
 }
 

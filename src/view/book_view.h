@@ -94,6 +94,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
  signals:
   // A search found nothing; the system beeps too, where it has a bell.
   void searchFailed();
+  // The selection or the caret moved.
+  void selectionChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

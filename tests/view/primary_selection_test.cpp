@@ -1,0 +1,56 @@
+#include "book_view_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace {
+
+// Needs a window system with a PRIMARY selection: under the offscreen platform it skips, and the
+// suite runs it once more under Xvfb (its own ctest entry).
+class PrimarySelectionUnderX : public BookViewTest {
+ protected:
+  void SetUp() override {
+    if (!QGuiApplication::clipboard()->supportsSelection()) {
+      GTEST_SKIP() << "no X display with a PRIMARY selection here (" << qPrintable(QGuiApplication::platformName())
+                   << "); the suite runs this test under xvfb-run";
+    }
+    BookViewTest::SetUp();
+    load("Мороз и солнце; день чудесный!\nЕщё ты дремлешь, друг прелестный");
+    clipboard()->setText(QStringLiteral("before"), QClipboard::Selection);
+    clipboard()->setText(QStringLiteral("clipboard"), QClipboard::Clipboard);
+  }
+
+  static QClipboard* clipboard() { return QGuiApplication::clipboard(); }
+  static QString primary() { return clipboard()->text(QClipboard::Selection); }
+  static bool primaryBecomes(const QString& text) {
+    return QTest::qWaitFor([&] { return primary() == text; }, 2000);
+  }
+};
+
+TEST_F(PrimarySelectionUnderX, AMouseSelectionFillsPrimaryAndLeavesTheClipboard) {
+  QWidget* viewport = view->viewport();
+  QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, cellCentre(0, 0));
+  QTest::mouseMove(viewport, cellCentre(0, 3));
+  QTest::mouseMove(viewport, cellCentre(0, 5));
+  QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, cellCentre(0, 5));
+  EXPECT_TRUE(primaryBecomes(QStringLiteral("Мороз"))) << qPrintable(primary());
+  EXPECT_EQ(clipboard()->text(QClipboard::Clipboard), QStringLiteral("clipboard"));
+}
+
+TEST_F(PrimarySelectionUnderX, KeysSelectAllAndAClickWithoutASelectionKeepsPrimary) {
+  view->setFocus();
+  QTest::keyClick(view.get(), Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_TRUE(primaryBecomes(QStringLiteral("Мороз и солнце; день чудесный!"))) << qPrintable(primary());
+  QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(primaryBecomes(QString::fromUtf8("Мороз и солнце; день чудесный!\nЕщё ты дремлешь, друг прелестный")))
+      << qPrintable(primary());
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(1, 2));
+  QTest::qWait(50);
+  EXPECT_FALSE(view->hasSelection());
+  EXPECT_EQ(primary(), QString::fromUtf8("Мороз и солнце; день чудесный!\nЕщё ты дремлешь, друг прелестный"));
+}
+
+}  // namespace
