@@ -1,5 +1,7 @@
 #include "app/lock_key_panes.h"
 
+#include "app/xkb_lock_keys.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,9 +12,10 @@ namespace {
 
 QLabel* AddPane(QStatusBar& statusBar, const QString& text) {
   auto* pane = new QLabel(&statusBar);
+  pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   pane->setAlignment(Qt::AlignCenter);
   pane->setProperty("indicatorText", text);
-  pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
+  pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8 + 2 * pane->frameWidth());
   statusBar.addPermanentWidget(pane);
   return pane;
 }
@@ -33,6 +36,10 @@ LockKeyPanes::LockKeyPanes(QStatusBar& statusBar, StateReader reader)
       m_scroll(AddPane(statusBar, QStringLiteral("SCRL"))) {
   refresh();
   qApp->installEventFilter(this);
+  // On X11 the server says when an indicator changes, whichever program changed it.
+  if (XkbLockKeys* xkb = XkbLockKeys::instance()) {
+    connect(xkb, &XkbLockKeys::changed, this, &LockKeyPanes::refresh);
+  }
 }
 
 LockKeyPanes::~LockKeyPanes() = default;

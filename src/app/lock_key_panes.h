@@ -9,10 +9,10 @@
 class QLabel;
 class QStatusBar;
 
-// The CAP, NUM and SCRL panes at the right of the status bar: each shows its text while its key
-// is on and stays blank, at the same width, while it is off. The state is read again whenever a
-// lock key is released and whenever the application becomes active, since the keys may have
-// changed in another program meanwhile.
+// The CAP, NUM and SCRL panes at the right of the status bar, each in a sunken frame: each shows
+// its text while its key is on and stays blank, at the same width, while it is off. The state is
+// read again whenever a lock key is released, whenever the application becomes active, and on
+// X11 whenever the server reports that an indicator changed, whichever program changed it.
 class LockKeyPanes : public QObject {
   Q_OBJECT
 

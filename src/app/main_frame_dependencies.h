@@ -2,6 +2,7 @@
 
 #include "app/list_windows.h"
 #include "app/lock_key_state.h"
+#include "app/xkb_lock_keys.h"
 #include "app/qt_common_dialogs.h"
 #include "catalogue/book_table.h"
 #include "platform/drive_table.h"
@@ -33,5 +34,5 @@ struct MainFrameDependencies {
   ChildFrameFactory historyFactory = MakeHistoryWindow;
   std::unique_ptr<CommonDialogs> dialogs = std::make_unique<QtCommonDialogs>();
   DriveTableSource driveTableSource = [](const SettingsStore& settings) { return DriveTable::fromSystem(settings); };
-  LockKeyReader lockKeyReader = [] { return ReadLockKeyState(); };
+  LockKeyReader lockKeyReader = [] { return ReadSystemLockKeys(); };
 };
