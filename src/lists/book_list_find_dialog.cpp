@@ -11,10 +11,7 @@
 #include <QRadioButton>
 
 CBookListFindDialog::CBookListFindDialog(const QString& findWhat, unsigned flags, QWidget* owner)
-    : FindDialogBase({QStringLiteral("Найти"), QStringLiteral("&Что:"), QStringLiteral("С &учетом регистра"),
-                      QStringLiteral("Направление"), QStringLiteral("&Вверх"), QStringLiteral("В&низ"),
-                      QStringLiteral("&Найти далее"), QStringLiteral("Отмена")},
-                     owner) {
+    : FindDialogBase(programTexts(), owner) {
   setAttribute(Qt::WA_DeleteOnClose);
 
   textField()->setMaxLength(kMaximumTextLength);

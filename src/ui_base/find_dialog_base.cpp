@@ -45,3 +45,9 @@ QString FindDialogBase::findText() const { return m_text->text(); }
 bool FindDialogBase::matchCase() const { return m_matchCase->isChecked(); }
 
 bool FindDialogBase::searchDown() const { return m_down->isChecked(); }
+
+FindDialogBase::Texts FindDialogBase::programTexts() {
+  return {QStringLiteral("Найти"),       QStringLiteral("&Что:"),  QStringLiteral("С &учетом регистра"),
+          QStringLiteral("Направление"), QStringLiteral("&Вверх"), QStringLiteral("В&низ"),
+          QStringLiteral("&Найти далее"), QStringLiteral("Отмена")};
+}

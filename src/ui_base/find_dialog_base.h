@@ -43,6 +43,8 @@ class FindDialogBase : public QDialog {
 
  protected:
   FindDialogBase(const Texts& texts, QWidget* parent);
+  // The texts in the program's language, which both the book's and the book list's dialog show.
+  static Texts programTexts();
 
   QLabel* findWhatLabel() const { return m_label; }
   QGroupBox* directionGroup() const { return m_direction; }

@@ -10,11 +10,8 @@
 #include <QVBoxLayout>
 
 CFindDialog::CFindDialog(QWidget* parent)
-    : FindDialogBase({QStringLiteral("Find"), QStringLiteral("Fi&nd what:"), QStringLiteral("Match &case"),
-                      QStringLiteral("Direction"), QStringLiteral("&Up"), QStringLiteral("&Down"),
-                      QStringLiteral("&Find Next"), QStringLiteral("Cancel")},
-                     parent),
-      m_wholeWord(new QCheckBox(QStringLiteral("Match &whole word only"), this)) {
+    : FindDialogBase(programTexts(), parent),
+      m_wholeWord(new QCheckBox(QStringLiteral("&Только слово целиком"), this)) {
   m_wholeWord->setObjectName(QStringLiteral("wholeWord"));
   setTabOrder(textField(), m_wholeWord);
   setTabOrder(m_wholeWord, matchCaseBox());
