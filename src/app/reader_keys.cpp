@@ -110,14 +110,18 @@ void InstallReaderKeys(CMainFrame& frame) {
 
 void HandOverCloseKey(QMdiSubWindow& child) {
   const QKeySequence closeKey(Qt::CTRL | Qt::Key_F4);
+  QList<QKeySequence> childKeys = QKeySequence::keyBindings(QKeySequence::Close);
+  childKeys.append(closeKey);
   QMenu* menu = child.systemMenu();
   if (menu == nullptr) {
     return;
   }
   for (QAction* action : menu->actions()) {
-    QList<QKeySequence> keys = action->shortcuts();
-    if (keys.removeAll(closeKey) > 0) {
-      action->setShortcuts(keys);
+    const QList<QKeySequence> keys = action->shortcuts();
+    const bool closes = std::any_of(keys.begin(), keys.end(),
+                                    [&childKeys](const QKeySequence& key) { return childKeys.contains(key); });
+    if (closes) {
+      action->setShortcuts({});
       action->setText(action->text().section(u'\t', 0, 0) + u'\t' + closeKey.toString(QKeySequence::NativeText));
     }
   }

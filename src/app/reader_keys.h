@@ -13,9 +13,9 @@ class QMdiSubWindow;
 // command stores it.
 void InstallReaderKeys(CMainFrame& frame);
 
-// A child window's system menu claims Ctrl+F4 for its Close item in every child at once, which
-// leaves the key to none of them; the main window's own Ctrl+F4 takes it over, and the item
-// still shows the key.
+// A child window's system menu claims the platform's close key (Ctrl+F4, or Ctrl+W on X11) for its
+// Close item in every child at once, which leaves the key to none of them. The item gives up its
+// keys and shows Ctrl+F4, which the main window's own key serves.
 void HandOverCloseKey(QMdiSubWindow& child);
 
 // Ctrl and the mouse wheel over a book view: one size step per notch, as the keys do.

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -143,6 +146,18 @@ TEST_F(ReaderKeys, CtrlAndTheWheelOverABookStepTheSizeOncePerNotch) {
 }
 
 TEST_F(ReaderKeys, CtrlF4ClosesTheActiveChildButNeverTheBookList) {
+  // The children's system menus hold no close key of their own that would make the key ambiguous.
+  for (QMdiSubWindow* child : frame().mdiArea()->subWindowList()) {
+    int closeItems = 0;
+    for (const QAction* action : child->systemMenu()->actions()) {
+      EXPECT_FALSE(action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4))) << qPrintable(action->text());
+      for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close)) {
+        EXPECT_FALSE(action->shortcuts().contains(key)) << qPrintable(action->text());
+      }
+      closeItems += action->text().endsWith(QStringLiteral("\tCtrl+F4")) ? 1 : 0;
+    }
+    EXPECT_EQ(closeItems, 1) << "the Close item shows the key";
+  }
   ASSERT_EQ(frame().activeChild(), m_books.back());
   m_fixture.press(Qt::CTRL | Qt::Key_F4);
   FrameFixture::runDeferredDeletes();
@@ -165,6 +180,32 @@ TEST_F(ReaderKeys, F11SwitchesToFullScreenAndBack) {
   m_fixture.press(QKeyCombination(Qt::Key_F11));
   EXPECT_FALSE(frame().isFullScreen());
   EXPECT_TRUE(frame().isMaximized()) << "back to the state it had";
+}
+
+}  // namespace
+
+namespace {
+
+// The platform decides which keys the child windows' own Close item claims (Ctrl+W on X11):
+// the same keys once more on a real X server.
+class ReaderKeysUnderX : public ReaderKeys {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+      GTEST_SKIP() << "not on X11; the suite runs this test under xvfb-run";
+    }
+    ReaderKeys::SetUp();
+  }
+};
+
+TEST_F(ReaderKeysUnderX, CtrlF4ClosesTheActiveBookAndTheTextSizeKeysWork) {
+  ASSERT_EQ(frame().activeChild(), m_books.back());
+  m_fixture.press(Qt::CTRL | Qt::Key_F4);
+  FrameFixture::runDeferredDeletes();
+  EXPECT_EQ(frame().openBookList().size(), 1u);
+  m_books.pop_back();  // gone with its window
+  m_fixture.press(Qt::CTRL | Qt::Key_Plus);
+  expectEveryBookAt(18, "Ctrl++ under X");
 }
 
 }  // namespace
