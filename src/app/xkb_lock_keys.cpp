@@ -1,13 +1,9 @@
 #include "app/xkb_lock_keys.h"
 
+#include "app/xcb_xkb.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
-
-#include <xcb/xcb.h>
-// The XKB protocol header names a field "explicit", which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "app/lock_key_indicators.h"
 #include "app/lock_key_panes.h"
+#include "app/xcb_xkb.h"
 #include "app/xkb_lock_keys.h"
 #include "frame_fixture.h"
 
@@ -10,12 +11,6 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
-
-#include <xcb/xcb.h>
-// The XKB protocol header names a field "explicit", which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <cstdint>
 #include <vector>
