@@ -275,7 +275,7 @@ QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId ico
   return child;
 }
 
-void CMainFrame::OnSearchFailed() { statusBar()->showMessage(QStringLiteral("Текст не найден"), kSearchFailedShownMs); }
+void CMainFrame::onSearchFailed() { statusBar()->showMessage(QStringLiteral("Текст не найден"), kSearchFailedShownMs); }
 
 void CMainFrame::bringToFront(QMdiSubWindow& child) {
   // Back from minimised or maximised to its normal size, in front, with the focus. Activated
@@ -306,7 +306,7 @@ void CMainFrame::OnBookList() {
   m_pBookListFrame = CreateNewChild(m_bookListFactory(*this), WindowIconId::BookList);
   connectBookChoice(*m_pBookListFrame);
   if (auto* bookList = dynamic_cast<CBookListFrame*>(m_pBookListFrame.data())) {
-    connect(&bookList->list(), &CBookListCtrl::beeped, this, &CMainFrame::OnSearchFailed);
+    connect(&bookList->list(), &CBookListCtrl::beeped, this, &CMainFrame::onSearchFailed);
   }
   m_bookListLoader(*this, *m_pBookListFrame);
   m_pBookListFrame->setFocus();

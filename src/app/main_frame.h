@@ -98,7 +98,7 @@ class CMainFrame : public QMainWindow {
 
   // A search found nothing: a short word in the status bar beside the beep, which many systems
   // do not sound.
-  void OnSearchFailed();
+  void onSearchFailed();
   static constexpr int kSearchFailedShownMs = 4000;
 
   // Gives every open book the current font and text colour, or the current background.

@@ -66,7 +66,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   m_openBookList.push_back(OpenBookEntry{frame, &book});
   connect(frame, &CBookViewFrame::closing, this, &CMainFrame::OnBookViewClosed);
   InstallTextSizeWheel(*view, *this);
-  connect(view, &CBookView::searchFailed, this, &CMainFrame::OnSearchFailed);
+  connect(view, &CBookView::searchFailed, this, &CMainFrame::onSearchFailed);
   frame->setFocus();
   return true;
 }

@@ -63,7 +63,7 @@ class ReaderKeys : public ::testing::Test {
       auto* book = new CBookViewFrame();
       frame().CreateNewChild(book, WindowIconId::BookView);
       book->view()->setText(std::make_shared<const std::string>(std::string(2000, 'x')));
-      frame().openBookList().push_back(OpenBookEntry{OpenBookEntry::kBookView, book, &m_record});
+      frame().openBookList().push_back(OpenBookEntry{book, &m_record});
       QObject::connect(book, &CBookViewFrame::closing, &frame(), &CMainFrame::OnBookViewClosed);
       InstallTextSizeWheel(*book->view(), frame());
       m_books.push_back(book);

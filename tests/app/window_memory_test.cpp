@@ -65,7 +65,7 @@ QRect AvailableArea() { return QGuiApplication::primaryScreen()->availableGeomet
 
 std::unique_ptr<CMainFrame> StartFrame(SettingsStore& settings) {
   auto frame = std::make_unique<CMainFrame>(settings);
-  EXPECT_TRUE(frame->LoadFrame());
+  frame->LoadFrame();
   frame->show();
   return frame;
 }
