@@ -1,45 +1,67 @@
 #include "archive_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-ArchiveFile::~ArchiveFile() {
-  if (m_fd >= 0) {
-    ::close(m_fd);
+#include <algorithm>
+#include <cstring>
+
+ArchiveFile::~ArchiveFile() { unmap(); }
+
+ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
+    : m_data(other.m_data), m_size(other.m_size), m_mapped(other.m_mapped) {
+  other.m_data = nullptr;
+  other.m_size = 0;
+  other.m_mapped = false;
+}
+
+void ArchiveFile::unmap() {
+  if (m_mapped) {
+    ::munmap(const_cast<std::uint8_t*>(m_data), m_size);
   }
+  m_data = nullptr;
+  m_size = 0;
+  m_mapped = false;
 }
 
 bool ArchiveFile::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO put in an archive's place must not hang the opening.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     return false;
   }
+  const bool mapped = map(fd);
+  ::close(fd);
+  return mapped;
+}
+
+bool ArchiveFile::map(int fd) {
   struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(fd);
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
     return false;
   }
-  if (m_fd >= 0) {
-    ::close(m_fd);
+  unmap();
+  if (status.st_size == 0) {
+    return true;
   }
-  m_fd = fd;
+  const auto size = static_cast<std::size_t>(status.st_size);
+  void* bytes = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (bytes == MAP_FAILED) {
+    return false;
+  }
+  m_data = static_cast<const std::uint8_t*>(bytes);
+  m_size = size;
+  m_mapped = true;
   return true;
 }
 
 std::size_t ArchiveFile::readAt(std::uint64_t offset, void* buffer, std::size_t size) const {
-  std::size_t done = 0;
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  while (m_fd >= 0 && done < size) {
-    const ssize_t got = ::pread(m_fd, bytes + done, size - done, static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(got);
+  if (offset >= m_size) {
+    return 0;
   }
-  return done;
+  const std::size_t count = std::min<std::uint64_t>(size, m_size - offset);
+  std::memcpy(buffer, m_data + offset, count);
+  return count;
 }

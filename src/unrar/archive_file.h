@@ -4,21 +4,30 @@
 #include <cstdint>
 #include <string>
 
-// Read-only access to an archive's bytes at given offsets, for the headers that the unpacking
-// libraries do not report. Only regular files open: a folder or a device is not an archive.
+// An archive's bytes, mapped read-only, for the unpacking libraries and for the headers they do
+// not report. Only regular files open: a folder or a device is not an archive.
 class ArchiveFile {
  public:
   ArchiveFile() = default;
   ~ArchiveFile();
   ArchiveFile(const ArchiveFile&) = delete;
   ArchiveFile& operator=(const ArchiveFile&) = delete;
-  ArchiveFile(ArchiveFile&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+  ArchiveFile(ArchiveFile&& other) noexcept;
   ArchiveFile& operator=(ArchiveFile&&) = delete;
 
   bool open(const std::string& path);
-  // Reads up to `size` bytes at `offset`; gives how many were read (fewer at the end of the file).
+  // Maps the file behind a descriptor that stays the caller's.
+  bool map(int fd);
+
+  const std::uint8_t* data() const { return m_data; }
+  std::size_t size() const { return m_size; }
+  // Copies up to `size` bytes at `offset`; gives how many were copied (fewer at the end of the file).
   std::size_t readAt(std::uint64_t offset, void* buffer, std::size_t size) const;
 
  private:
-  int m_fd = -1;
+  void unmap();
+
+  const std::uint8_t* m_data = nullptr;
+  std::size_t m_size = 0;
+  bool m_mapped = false;  // an empty file has no mapping
 };

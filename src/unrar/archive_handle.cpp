@@ -1,19 +1,18 @@
 #include "archive_handle.h"
 
 #include "archive_opener.h"
+#include "unrar_api.h"
 
-std::unique_ptr<ArchiveHandle> ArchiveHandle::open(const std::string& path, unsigned openMode,
-                                                   int& result) {
-  auto reader = OpenArchiveReader(path, result);
+std::unique_ptr<ArchiveHandle> ArchiveHandle::open(ArchiveFile file, unsigned openMode, int& result) {
+  auto reader = OpenArchiveReader(std::move(file), result);
   if (!reader) {
     return nullptr;
   }
-  return std::unique_ptr<ArchiveHandle>(new ArchiveHandle(path, openMode, std::move(reader)));
+  return std::unique_ptr<ArchiveHandle>(new ArchiveHandle(openMode, std::move(reader)));
 }
 
-ArchiveHandle::ArchiveHandle(std::string path, unsigned openMode,
-                             std::unique_ptr<ArchiveReader> reader)
-    : m_archiveName(std::move(path)), m_openMode(openMode), m_reader(std::move(reader)) {}
+ArchiveHandle::ArchiveHandle(unsigned openMode, std::unique_ptr<ArchiveReader> reader)
+    : m_openMode(openMode), m_reader(std::move(reader)) {}
 
 int ArchiveHandle::readHeader(ArchiveEntryInfo& entry) {
   m_current.reset();
@@ -26,7 +25,7 @@ int ArchiveHandle::readHeader(ArchiveEntryInfo& entry) {
   return result;
 }
 
-int ArchiveHandle::processFile(int operation) {
+int ArchiveHandle::processFile(int operation, const ChunkSink& sink) {
   if (!m_current) {
     return ERAR_UNKNOWN;  // no header was read, or its file was processed already
   }
@@ -37,7 +36,7 @@ int ArchiveHandle::processFile(int operation) {
       case RAR_SKIP:
         break;
       case RAR_TEST:
-        result = testCurrent();
+        result = testCurrent(sink);
         break;
       case RAR_EXTRACT:
         result = ERAR_ECREATE;  // this library writes nothing to disc
@@ -51,12 +50,12 @@ int ArchiveHandle::processFile(int operation) {
   return result;
 }
 
-int ArchiveHandle::testCurrent() {
+int ArchiveHandle::testCurrent(const ChunkSink& sink) {
   if (m_current->encrypted) {
     return ERAR_MISSING_PASSWORD;  // no password can help: this library does not decrypt
   }
-  const PROCESSDATAPROC callback = m_dataCallback;
-  return m_reader->unpackEntry(*m_current, [callback](unsigned char* data, std::size_t size) {
-    return callback == nullptr || callback(data, static_cast<int>(size)) >= 0;
-  });
+  if (!sink) {
+    return m_reader->unpackEntry(*m_current, [](unsigned char*, std::size_t) { return true; });
+  }
+  return m_reader->unpackEntry(*m_current, sink);
 }

@@ -27,12 +27,7 @@ int ResultOf(HeaderState state) {
 
 }  // namespace
 
-std::unique_ptr<ArchiveReader> OpenArchiveReader(const std::string& path, int& result) {
-  ArchiveFile file;
-  if (!file.open(path)) {
-    result = ERAR_EOPEN;
-    return nullptr;
-  }
+std::unique_ptr<ArchiveReader> OpenArchiveReader(ArchiveFile file, int& result) {
   std::array<std::uint8_t, kLongestRarSignature> signature{};
   const std::size_t got = file.readAt(0, signature.data(), signature.size());
   switch (DetectArchiveFormat(signature.data(), got)) {
@@ -41,13 +36,13 @@ std::unique_ptr<ArchiveReader> OpenArchiveReader(const std::string& path, int& r
       if (result != ERAR_SUCCESS) {
         return nullptr;
       }
-      return UnarrReader::open(path, std::move(file), result);
+      return UnarrReader::open(std::move(file), result);
     case ArchiveFormat::Rar5:
       result = ResultOf(CheckRar5MainHeader(file));
       if (result != ERAR_SUCCESS) {
         return nullptr;
       }
-      return LibarchiveReader::open(path, std::move(file), result);
+      return LibarchiveReader::open(std::move(file), result);
     case ArchiveFormat::NotRar:
       break;
   }

@@ -15,15 +15,14 @@ constexpr std::uint32_t kRar5UnpackVersion = 50;
 
 }  // namespace
 
-std::unique_ptr<LibarchiveReader> LibarchiveReader::open(const std::string& path, ArchiveFile file,
-                                                         int& result) {
+std::unique_ptr<LibarchiveReader> LibarchiveReader::open(ArchiveFile file, int& result) {
   struct archive* reader = archive_read_new();
   if (reader == nullptr) {
     result = ERAR_NO_MEMORY;
     return nullptr;
   }
   if (archive_read_support_format_rar5(reader) != ARCHIVE_OK ||
-      archive_read_open_filename(reader, path.c_str(), kUnpackChunkSize) != ARCHIVE_OK) {
+      archive_read_open_memory(reader, file.data(), file.size()) != ARCHIVE_OK) {
     archive_read_free(reader);
     result = ERAR_BAD_DATA;  // the signature was right, so the archive is damaged
     return nullptr;

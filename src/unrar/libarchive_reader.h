@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "archive_file.h"
 #include "archive_reader.h"
@@ -17,8 +16,7 @@ struct archive;
 class LibarchiveReader final : public ArchiveReader {
  public:
   // Gives nothing, with the API's code in `result`, when libarchive cannot take the archive.
-  static std::unique_ptr<LibarchiveReader> open(const std::string& path, ArchiveFile file,
-                                                int& result);
+  static std::unique_ptr<LibarchiveReader> open(ArchiveFile file, int& result);
   ~LibarchiveReader() override;
 
   int nextEntry(ArchiveEntryInfo& entry) override;

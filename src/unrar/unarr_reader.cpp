@@ -8,11 +8,11 @@
 #include "rar4_headers.h"
 #include "unrar_api.h"
 
-std::unique_ptr<UnarrReader> UnarrReader::open(const std::string& path, ArchiveFile file,
-                                               int& result) {
-  ar_stream* stream = ar_open_file(path.c_str());
+std::unique_ptr<UnarrReader> UnarrReader::open(ArchiveFile file, int& result) {
+  // The bytes stay mapped while the reader lives: `file` moves into it.
+  ar_stream* stream = ar_open_memory(file.data(), file.size());
   if (stream == nullptr) {
-    result = ERAR_EOPEN;
+    result = ERAR_NO_MEMORY;
     return nullptr;
   }
   ar_archive* archive = ar_open_rar_archive(stream);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "archive_file.h"
 #include "archive_reader.h"
@@ -14,7 +13,7 @@ struct ar_archive_s;
 class UnarrReader final : public ArchiveReader {
  public:
   // Gives nothing, with the API's code in `result`, when unarr cannot take the archive.
-  static std::unique_ptr<UnarrReader> open(const std::string& path, ArchiveFile file, int& result);
+  static std::unique_ptr<UnarrReader> open(ArchiveFile file, int& result);
   ~UnarrReader() override;
 
   int nextEntry(ArchiveEntryInfo& entry) override;

@@ -1,18 +1,24 @@
-// The exported entry points. Each turns the C records into calls on an ArchiveHandle; no
+// The exported entry points. Each turns the C records into calls on a WorkerArchive; no
 // exception may leave them, since their callers are C.
 #include "unrar_api.h"
 
 #include <new>
 #include <string>
 
-#include "archive_handle.h"
 #include "header_record.h"
+#include "unrar_extensions.h"
+#include "worker_archive.h"
 
 #define UNRAR_EXPORT __attribute__((visibility("default")))
 
 namespace {
 
-ArchiveHandle* HandleOf(RarHandle handle) { return static_cast<ArchiveHandle*>(handle); }
+WorkerArchive* HandleOf(RarHandle handle) { return static_cast<WorkerArchive*>(handle); }
+
+const WorkerLaunch& Launch() {
+  static const WorkerLaunch launch = DefaultWorkerLaunch();
+  return launch;
+}
 
 }  // namespace
 
@@ -30,7 +36,7 @@ UNRAR_EXPORT RarHandle RAROpenArchive(struct RAROpenArchiveData* ArchiveData) {
   }
   try {
     int result = ERAR_UNKNOWN;
-    auto handle = ArchiveHandle::open(ArchiveData->ArcName, ArchiveData->OpenMode, result);
+    auto handle = WorkerArchive::open(Launch(), ArchiveData->ArcName, ArchiveData->OpenMode, result);
     ArchiveData->OpenResult = static_cast<unsigned int>(result);
     return handle.release();
   } catch (const std::bad_alloc&) {
@@ -99,5 +105,7 @@ UNRAR_EXPORT void RARSetPassword(RarHandle hArcData, char* Password) {
   (void)hArcData;
   (void)Password;
 }
+
+UNRAR_EXPORT void PagorinUnrarSetInterruptFd(int fd) { SetWorkerInterruptFd(fd); }
 
 }  // extern "C"

@@ -1,0 +1,18 @@
+#pragma once
+
+// What libunrar.so exports beyond the published UnRAR API. A program that resolves it by name
+// and finds it missing (another libunrar.so) simply does without.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// While a call of this library waits for the worker that decodes the archive, the descriptor `fd`
+// becoming readable ends the wait: the worker is ended, the call gives ERAR_UNKNOWN (an opening
+// gives it as its OpenResult), and the handle gives errors from then on. Nothing is read from the
+// descriptor. -1 takes it away again. The seven published entry points behave as before.
+void PagorinUnrarSetInterruptFd(int fd);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,88 @@
+#include "worker/worker_confinement.h"
+
+#include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+#include "worker_protocol.h"
+
+namespace {
+
+// Measured (VmPeak) over the real archives: the worker with its libraries mapped and nothing
+// decoded takes about 30 MB of address space; the largest need among the readers' windows and
+// models was ... MB. 256 MB leaves room for every window the formats allow that the readers
+// take in practice, and stops a reader that asks for the better part of a gigabyte.
+constexpr std::uint64_t kDecodingAddressSpace = 256ull * 1024 * 1024;
+// The readers decode a book at well over 50 MB/s; a file of the largest size the header record
+// can give (4 GiB) at that speed takes about 80 s.
+constexpr unsigned kDecodingCpuSeconds = 120;
+
+bool SetLimit(int resource, rlim_t soft, rlim_t hard) {
+  const rlimit limit{soft, hard};
+  return ::setrlimit(resource, &limit) == 0;
+}
+
+bool Allow(scmp_filter_ctx filter, int call) {
+  return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+}
+
+bool AllowOnDescriptor(scmp_filter_ctx filter, int call, int fd) {
+  return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd))) == 0;
+}
+
+// Memory may be mapped and changed, but never made executable.
+bool AllowWithoutExec(scmp_filter_ctx filter, int call) {
+  return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
+                          SCMP_A2(SCMP_CMP_MASKED_EQ, static_cast<scmp_datum_t>(PROT_EXEC), 0)) == 0;
+}
+
+bool LoadSystemCallFilter() {
+  scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
+  if (filter == nullptr) {
+    return false;
+  }
+  bool built = true;
+  // Requests in, replies out; the readers' diagnostics go to standard error, which is /dev/null.
+  built = built && AllowOnDescriptor(filter, SCMP_SYS(read), kWorkerRequestFd);
+  built = built && Allow(filter, SCMP_SYS(poll));  // whether a stop came, without waiting
+  built = built && AllowOnDescriptor(filter, SCMP_SYS(write), kWorkerReplyFd);
+  built = built && AllowOnDescriptor(filter, SCMP_SYS(writev), kWorkerReplyFd);
+  built = built && AllowOnDescriptor(filter, SCMP_SYS(write), 2);
+  // The archive: its size, to map it whole.
+  built = built && AllowOnDescriptor(filter, SCMP_SYS(fstat), kWorkerArchiveFd);
+  built = built && AllowOnDescriptor(filter, SCMP_SYS(newfstatat), kWorkerArchiveFd);
+  // The allocator.
+  built = built && AllowWithoutExec(filter, SCMP_SYS(mmap));
+  built = built && AllowWithoutExec(filter, SCMP_SYS(mprotect));
+  for (const int call : {SCMP_SYS(munmap), SCMP_SYS(mremap), SCMP_SYS(brk), SCMP_SYS(madvise)}) {
+    built = built && Allow(filter, call);
+  }
+  // Ending, and the signals an abort raises on the way.
+  for (const int call : {SCMP_SYS(exit_group), SCMP_SYS(exit), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask),
+                         SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(tgkill)}) {
+    built = built && Allow(filter, call);
+  }
+  built = built && seccomp_load(filter) == 0;
+  seccomp_release(filter);
+  return built;
+}
+
+}  // namespace
+
+WorkerLimits DecodingLimits() { return WorkerLimits{kDecodingAddressSpace, kDecodingCpuSeconds}; }
+
+bool ConfineWorker(const WorkerLimits& limits, std::uint64_t archiveBytes) {
+  // The descriptors it was given are all it ever has: the lowest free number is above the limit.
+  const rlim_t descriptors = kWorkerReplyFd + 1;
+  const rlim_t addressSpace = limits.addressSpaceBytes + archiveBytes;
+  return SetLimit(RLIMIT_CORE, 0, 0) && SetLimit(RLIMIT_FSIZE, 0, 0) &&
+         SetLimit(RLIMIT_NOFILE, descriptors, descriptors) &&
+         SetLimit(RLIMIT_AS, addressSpace, addressSpace) &&
+         SetLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 1) &&
+         ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 &&
+         LoadSystemCallFilter();
+}

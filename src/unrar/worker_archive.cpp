@@ -1,0 +1,174 @@
+#include "worker_archive.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+namespace {
+
+constexpr const char* kWorkerName = "pagorin-unrar-worker";
+
+// Far beyond the longest wait for a piece that a sound archive makes: see DefaultWorkerLaunch.
+constexpr std::chrono::milliseconds kStallPeriod{3000};
+
+// Opens a regular file for reading without blocking; -1 for anything else.
+int OpenArchiveFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    return -1;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int CodeOf(WorkerFailure failure) {
+  switch (failure) {
+    case WorkerFailure::OutOfMemory:
+      return ERAR_NO_MEMORY;
+    case WorkerFailure::Interrupted:
+      return ERAR_UNKNOWN;
+    default:
+      return ERAR_BAD_DATA;
+  }
+}
+
+}  // namespace
+
+WorkerLaunch DefaultWorkerLaunch() {
+  WorkerLaunch launch;
+  launch.stallPeriod = kStallPeriod;
+  Dl_info self{};
+  if (::dladdr(reinterpret_cast<void*>(&DefaultWorkerLaunch), &self) != 0 && self.dli_fname != nullptr) {
+    const std::string library = self.dli_fname;
+    const std::size_t slash = library.rfind('/');
+    launch.executable = (slash == std::string::npos ? std::string() : library.substr(0, slash + 1)) + kWorkerName;
+  }
+  return launch;
+}
+
+std::unique_ptr<WorkerArchive> WorkerArchive::open(const WorkerLaunch& launch, const std::string& path,
+                                                   unsigned openMode, int& result) {
+  const int fd = OpenArchiveFile(path);
+  if (fd < 0) {
+    result = ERAR_EOPEN;
+    return nullptr;
+  }
+  auto connection = WorkerConnection::start(launch, fd);
+  ::close(fd);  // the worker holds its own copy
+  if (!connection) {
+    result = ERAR_EOPEN;
+    return nullptr;
+  }
+  std::unique_ptr<WorkerArchive> archive(new WorkerArchive(path, std::move(*connection)));
+  if (!archive->m_connection.send(Request{RequestKind::Open, static_cast<std::int32_t>(openMode), 0})) {
+    result = archive->failWith(archive->m_connection.failure());
+    return nullptr;
+  }
+  const auto reply = archive->expect(ReplyKind::Opened);
+  const auto code = reply ? DecodeResultReply(reply->payload, reply->size) : std::nullopt;
+  if (reply && !code) {
+    archive->m_connection.reject();
+  }
+  result = code ? *code : archive->failWith(archive->m_connection.failure());
+  return result == ERAR_SUCCESS ? std::move(archive) : nullptr;
+}
+
+WorkerArchive::WorkerArchive(std::string path, WorkerConnection connection)
+    : m_archiveName(std::move(path)), m_connection(std::move(connection)) {}
+
+int WorkerArchive::failWith(WorkerFailure failure) {
+  if (!m_failed) {
+    m_failed = CodeOf(failure);
+  }
+  return *m_failed;
+}
+
+int WorkerArchive::poison(int code) {
+  m_connection.reject();
+  m_failed = code;
+  return code;
+}
+
+std::optional<Reply> WorkerArchive::expect(ReplyKind kind) {
+  auto reply = m_connection.next();
+  if (reply && reply->kind != kind) {
+    m_connection.reject();
+    return std::nullopt;
+  }
+  return reply;
+}
+
+int WorkerArchive::readHeader(ArchiveEntryInfo& entry) {
+  if (m_failed) {
+    return *m_failed;
+  }
+  if (!m_connection.send(Request{RequestKind::ReadHeader, 0, 0})) {
+    return failWith(m_connection.failure());
+  }
+  const auto reply = expect(ReplyKind::Header);
+  if (!reply) {
+    return failWith(m_connection.failure());
+  }
+  auto header = DecodeHeaderReply(reply->payload, reply->size);
+  if (!header) {
+    return poison(ERAR_BAD_DATA);
+  }
+  if (header->result == ERAR_SUCCESS) {
+    entry = std::move(header->entry);
+  }
+  return header->result;
+}
+
+int WorkerArchive::processFile(int operation) {
+  if (m_failed) {
+    return *m_failed;
+  }
+  const PROCESSDATAPROC callback = m_dataCallback;
+  if (!m_connection.send(Request{RequestKind::Process, operation, callback != nullptr ? 1u : 0u})) {
+    return failWith(m_connection.failure());
+  }
+  const int result = receiveTest(callback);
+  // Damaged data may have left the reader in any state: it is not asked again.
+  if (result == ERAR_BAD_DATA || result == ERAR_NO_MEMORY) {
+    return m_failed ? *m_failed : poison(result);
+  }
+  return result;
+}
+
+int WorkerArchive::receiveTest(PROCESSDATAPROC callback) {
+  bool stopped = false;
+  for (;;) {
+    const auto reply = m_connection.next();
+    if (!reply) {
+      return failWith(m_connection.failure());
+    }
+    if (reply->kind == ReplyKind::Processed) {
+      const auto code = DecodeResultReply(reply->payload, reply->size);
+      if (!code) {
+        return poison(ERAR_BAD_DATA);
+      }
+      // Once the callback has said stop, the test ends as stopped, however far the worker got.
+      return stopped ? ERAR_UNKNOWN : *code;
+    }
+    if (reply->kind != ReplyKind::Data || reply->size == 0 || callback == nullptr) {
+      return poison(ERAR_BAD_DATA);
+    }
+    if (stopped) {
+      continue;  // what the worker sent before it saw the stop
+    }
+    // The piece lies in the connection's own buffer, which the worker cannot reach; the callback
+    // may even write into it.
+    if (callback(const_cast<unsigned char*>(reply->payload), static_cast<int>(reply->size)) < 0) {
+      stopped = true;
+      if (!m_connection.send(Request{RequestKind::Stop, 0, 0})) {
+        return failWith(m_connection.failure());
+      }
+    }
+  }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "archive_entry_info.h"
+#include "unrar_api.h"
+#include "worker_connection.h"
+
+// What an archive handle of the API stands for on the caller's side: the archive's worker, the
+// caller's callbacks and, once the worker has failed, the result that every later call gives.
+class WorkerArchive {
+ public:
+  // Opens `path` (a regular file, opened without blocking) and hands it to a new worker. Gives
+  // nothing, with the API's code in `result`, when the archive cannot be opened.
+  static std::unique_ptr<WorkerArchive> open(const WorkerLaunch& launch, const std::string& path,
+                                             unsigned openMode, int& result);
+
+  const std::string& archiveName() const { return m_archiveName; }
+
+  int readHeader(ArchiveEntryInfo& entry);
+  // Skips, tests or extracts the file whose header was read last; a test hands its data to the
+  // data callback in the pieces the reader made.
+  int processFile(int operation);
+
+  void setDataCallback(PROCESSDATAPROC callback) { m_dataCallback = callback; }
+  void setChangeVolumeCallback(CHANGEVOLPROC callback) { m_changeVolumeCallback = callback; }
+
+  // The worker's process id while it runs, for the tests that watch it go.
+  pid_t workerPid() const { return m_connection.workerPid(); }
+
+ private:
+  WorkerArchive(std::string path, WorkerConnection connection);
+
+  // The code that a failed worker gives, and from now on every call.
+  int failWith(WorkerFailure failure);
+  // Ends the worker and gives `code` from now on.
+  int poison(int code);
+  // Waits for a reply of `kind`; nothing (the worker ended) when another comes.
+  std::optional<Reply> expect(ReplyKind kind);
+  // Hands the data of a test to `callback` until its result; gives that result.
+  int receiveTest(PROCESSDATAPROC callback);
+
+  std::string m_archiveName;
+  WorkerConnection m_connection;
+  std::optional<int> m_failed;  // the result of every call once the worker has failed
+  PROCESSDATAPROC m_dataCallback = nullptr;
+  // Kept for callers that set one; every archive is read as a single volume, so it is never asked.
+  CHANGEVOLPROC m_changeVolumeCallback = nullptr;
+};
+
+// Where libunrar.so finds its worker: beside itself, under the worker's own name.
+WorkerLaunch DefaultWorkerLaunch();

@@ -1,0 +1,115 @@
+#include "worker_connection.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::atomic<int> g_interruptFd{-1};
+
+// Room for several whole replies, so that one read takes whatever the pipe holds.
+constexpr std::size_t kReceiveBufferBytes = 4 * (sizeof(ReplyHead) + kMostReplyBytes);
+
+bool Readable(const pollfd& entry) { return (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0; }
+
+}  // namespace
+
+void SetWorkerInterruptFd(int fd) { g_interruptFd = fd; }
+
+std::optional<WorkerConnection> WorkerConnection::start(const WorkerLaunch& launch, int archiveFd) {
+  auto process = WorkerProcess::start(launch.executable, archiveFd);
+  if (!process) {
+    return std::nullopt;
+  }
+  return WorkerConnection(std::move(*process), launch.stallPeriod);
+}
+
+WorkerConnection::WorkerConnection(WorkerProcess process, std::chrono::milliseconds stallPeriod)
+    : m_process(std::move(process)), m_stallPeriod(stallPeriod), m_buffer(kReceiveBufferBytes) {}
+
+void WorkerConnection::fail(WorkerFailure failure) {
+  if (m_failure != WorkerFailure::None) {
+    return;
+  }
+  const WorkerEnd end = m_process.end();
+  m_failure = (failure == WorkerFailure::Died && end.outOfMemory) ? WorkerFailure::OutOfMemory : failure;
+}
+
+bool WorkerConnection::send(const Request& request) {
+  if (m_failure != WorkerFailure::None) {
+    return false;
+  }
+  // A worker that is gone must not take the caller with it through SIGPIPE.
+  const ssize_t sent = ::send(m_process.requestFd(), &request, sizeof request, MSG_NOSIGNAL);
+  if (sent != static_cast<ssize_t>(sizeof request)) {
+    fail(WorkerFailure::Died);
+    return false;
+  }
+  return true;
+}
+
+bool WorkerConnection::receive() {
+  if (m_start == m_end) {
+    m_start = m_end = 0;
+  } else if (m_buffer.size() - m_end < sizeof(ReplyHead) + kMostReplyBytes) {
+    std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+    m_end -= m_start;
+    m_start = 0;
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + m_stallPeriod;
+  for (;;) {
+    const ssize_t got = ::read(m_process.replyFd(), m_buffer.data() + m_end, m_buffer.size() - m_end);
+    if (got > 0) {
+      m_end += static_cast<std::size_t>(got);
+      return true;
+    }
+    if (got == 0) {
+      fail(WorkerFailure::Died);  // its end of the pipe closed
+      return false;
+    }
+    if (errno != EAGAIN && errno != EINTR) {
+      fail(WorkerFailure::Died);
+      return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      fail(WorkerFailure::Stalled);
+      return false;
+    }
+    pollfd watched[2] = {{m_process.replyFd(), POLLIN, 0}, {g_interruptFd.load(), POLLIN, 0}};
+    const int ready = ::poll(watched, watched[1].fd >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);
+    if (ready > 0 && watched[1].fd >= 0 && Readable(watched[1])) {
+      fail(WorkerFailure::Interrupted);
+      return false;
+    }
+  }
+}
+
+std::optional<Reply> WorkerConnection::next() {
+  while (m_failure == WorkerFailure::None) {
+    const std::size_t held = m_end - m_start;
+    if (held >= sizeof(ReplyHead)) {
+      ReplyHead head;
+      std::memcpy(&head, m_buffer.data() + m_start, sizeof head);
+      if (head.size > kMostReplyBytes) {
+        fail(WorkerFailure::Garbage);
+        break;
+      }
+      if (held >= sizeof head + head.size) {
+        Reply reply{head.kind, m_buffer.data() + m_start + sizeof head, head.size};
+        m_start += sizeof head + head.size;
+        return reply;
+      }
+    }
+    if (!receive()) {
+      break;
+    }
+  }
+  return std::nullopt;
+}

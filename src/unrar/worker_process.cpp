@@ -1,0 +1,144 @@
+#include "worker_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "worker_protocol.h"
+
+extern char** environ;
+
+namespace {
+
+// Above every descriptor the worker is given, so that moving them into place overwrites none.
+constexpr int kLowestStagingFd = 10;
+// A larger pipe lets the worker decode ahead while the caller's callback runs.
+constexpr int kReplyPipeBytes = 1024 * 1024;
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : m_fd(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return m_fd; }
+  int release() { const int fd = m_fd; m_fd = -1; return fd; }
+  void reset(int fd = -1) {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+    m_fd = fd;
+  }
+
+ private:
+  int m_fd;
+};
+
+// A close-on-exec copy of `fd` numbered above the worker's own descriptors.
+Descriptor Staged(int fd) { return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, kLowestStagingFd)); }
+
+bool Spawn(const std::string& executable, int archiveFd, int requestFd, int replyFd, pid_t& pid) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    return false;
+  }
+  if (posix_spawnattr_init(&attributes) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+  // Its own process group: Ctrl+C in a terminal reaches the caller, which ends the worker itself.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  bool ready = true;
+  ready = ready && posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
+  ready = ready && posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0;
+  // What the readers print about damaged archives goes nowhere the user sees.
+  ready = ready && posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0;
+  ready = ready && posix_spawn_file_actions_adddup2(&actions, archiveFd, kWorkerArchiveFd) == 0;
+  ready = ready && posix_spawn_file_actions_adddup2(&actions, requestFd, kWorkerRequestFd) == 0;
+  ready = ready && posix_spawn_file_actions_adddup2(&actions, replyFd, kWorkerReplyFd) == 0;
+  ready = ready && posix_spawn_file_actions_addclosefrom_np(&actions, kWorkerReplyFd + 1) == 0;
+  const std::string parent = std::to_string(::getpid());
+  std::array<char*, 3> arguments = {const_cast<char*>(executable.c_str()), const_cast<char*>(parent.c_str()),
+                                    nullptr};
+  const bool started =
+      ready && posix_spawn(&pid, executable.c_str(), &actions, &attributes, arguments.data(), environ) == 0;
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return started;
+}
+
+}  // namespace
+
+std::optional<WorkerProcess> WorkerProcess::start(const std::string& executable, int archiveFd) {
+  int sockets[2] = {-1, -1};
+  int pipe[2] = {-1, -1};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    return std::nullopt;
+  }
+  Descriptor requestOurs(sockets[0]);
+  Descriptor requestTheirs(sockets[1]);
+  if (::pipe2(pipe, O_CLOEXEC) != 0) {
+    return std::nullopt;
+  }
+  Descriptor replyOurs(pipe[0]);
+  Descriptor replyTheirs(pipe[1]);
+  ::fcntl(replyOurs.get(), F_SETPIPE_SZ, kReplyPipeBytes);  // a smaller pipe only costs speed
+  const Descriptor archive = Staged(archiveFd);
+  const Descriptor request = Staged(requestTheirs.get());
+  const Descriptor reply = Staged(replyTheirs.get());
+  pid_t pid = -1;
+  if (archive.get() < 0 || request.get() < 0 || reply.get() < 0 ||
+      !Spawn(executable, archive.get(), request.get(), reply.get(), pid)) {
+    return std::nullopt;
+  }
+  // The caller waits with a timeout, so its end of the replies never blocks.
+  ::fcntl(replyOurs.get(), F_SETFL, O_NONBLOCK);
+  return WorkerProcess(pid, requestOurs.release(), replyOurs.release());
+}
+
+WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept
+    : m_pid(other.m_pid), m_requestFd(other.m_requestFd), m_replyFd(other.m_replyFd), m_end(other.m_end) {
+  other.m_pid = -1;
+  other.m_requestFd = -1;
+  other.m_replyFd = -1;
+}
+
+WorkerProcess::~WorkerProcess() { end(); }
+
+WorkerEnd WorkerProcess::end() {
+  if (m_end) {
+    return *m_end;
+  }
+  WorkerEnd how;
+  if (m_pid > 0) {
+    // Nothing of its work is needed any more; a worker that has exited already keeps its status.
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    pid_t reaped = -1;
+    do {
+      reaped = ::waitpid(m_pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    how.outOfMemory = reaped == m_pid && WIFEXITED(status) && WEXITSTATUS(status) == kWorkerOutOfMemoryStatus;
+  }
+  for (int* fd : {&m_requestFd, &m_replyFd}) {
+    if (*fd >= 0) {
+      ::close(*fd);
+      *fd = -1;
+    }
+  }
+  m_end = how;
+  return how;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+// How a worker ended.
+struct WorkerEnd {
+  bool outOfMemory = false;  // it reported that its address-space limit was reached
+};
+
+// One running worker and the library's ends of its two channels. The worker is killed and
+// reaped when this is destroyed, so that no process is left behind.
+class WorkerProcess {
+ public:
+  // Starts `executable` with `archiveFd` as its archive; nothing when it cannot be started.
+  static std::optional<WorkerProcess> start(const std::string& executable, int archiveFd);
+
+  WorkerProcess(WorkerProcess&& other) noexcept;
+  WorkerProcess& operator=(WorkerProcess&&) = delete;
+  WorkerProcess(const WorkerProcess&) = delete;
+  ~WorkerProcess();
+
+  pid_t pid() const { return m_pid; }
+  int requestFd() const { return m_requestFd; }
+  int replyFd() const { return m_replyFd; }
+
+  // Kills the worker, if it still runs, and reaps it; tells how it ended. Later calls give the
+  // same answer.
+  WorkerEnd end();
+
+ private:
+  WorkerProcess(pid_t pid, int requestFd, int replyFd) : m_pid(pid), m_requestFd(requestFd), m_replyFd(replyFd) {}
+
+  pid_t m_pid;
+  int m_requestFd;
+  int m_replyFd;
+  std::optional<WorkerEnd> m_end;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "archive_entry_info.h"
+#include "archive_reader.h"
+
+// What libunrar.so and its worker say to each other. The library asks over a socket with
+// fixed-size requests; the worker answers over a pipe with replies of a kind and a size followed
+// by that many bytes. Both ends run on the same machine from the same build, so numbers travel
+// in the machine's own byte order.
+
+// The worker's descriptors, as it finds them when it starts (0 to 2 are /dev/null).
+inline constexpr int kWorkerArchiveFd = 3;
+inline constexpr int kWorkerRequestFd = 4;
+inline constexpr int kWorkerReplyFd = 5;
+
+// The worker's exit status when an allocation failed: its address-space limit was reached.
+inline constexpr int kWorkerOutOfMemoryStatus = 86;
+
+enum class RequestKind : std::uint32_t {
+  Open = 1,        // argument: the open mode
+  ReadHeader = 2,
+  Process = 3,     // argument: the operation; `wantData` asks for the data
+  Stop = 4,        // sent while a file is tested: no more data is wanted
+};
+
+struct Request {
+  RequestKind kind{};
+  std::int32_t argument = 0;
+  std::uint32_t wantData = 0;
+};
+
+enum class ReplyKind : std::uint32_t {
+  Opened = 1,     // the open result
+  Header = 2,     // the header result, then the file's header when it is ERAR_SUCCESS
+  Data = 3,       // a piece of the file being tested
+  Processed = 4,  // the result of processing the file
+};
+
+struct ReplyHead {
+  ReplyKind kind{};
+  std::uint32_t size = 0;  // of what follows
+};
+
+// Names longer than this are cut by the worker: the header record holds far less anyway.
+inline constexpr std::size_t kMostNameBytes = 4096;
+// The largest reply of any kind.
+inline constexpr std::size_t kMostReplyBytes = kUnpackChunkSize;
+
+// A header reply's bytes after its head.
+std::vector<std::uint8_t> EncodeHeaderReply(int result, const ArchiveEntryInfo& entry);
+// Gives nothing when the bytes are not what a worker sends: a result outside the API's codes, a
+// size that does not match, a name that is too long.
+struct HeaderReply {
+  int result = 0;
+  ArchiveEntryInfo entry;
+};
+std::optional<HeaderReply> DecodeHeaderReply(const std::uint8_t* bytes, std::size_t size);
+
+// A result reply (Opened, Processed) holds one code.
+std::optional<int> DecodeResultReply(const std::uint8_t* bytes, std::size_t size);
+
+// Whether `code` is one of the API's result codes.
+bool IsApiResult(int code);
