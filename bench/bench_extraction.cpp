@@ -132,11 +132,17 @@ void BM_MemcpyStored(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
+// The extraction's decoding runs in the archive's worker process, whose time the process's CPU
+// clock does not see: every figure here is wall-clock time.
 BENCHMARK_CAPTURE(BM_ExtractBookText, multi_lzss, "libarchive_rar_multi_lzss_blocks.rar")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_UnarrUncompress, multi_lzss, "libarchive_rar_multi_lzss_blocks.rar")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExtractBookTextStored)->Name("BM_ExtractBookText/stored16M")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyStored)->Name("BM_Memcpy/stored16M")->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractBookTextStored)->Name("BM_ExtractBookText/stored16M")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyStored)->Name("BM_Memcpy/stored16M")->Unit(benchmark::kMillisecond)->UseRealTime();
+// A book of a few kilobytes: the time is almost all the worker's start and end, the cost that
+// every book pays once.
+BENCHMARK_CAPTURE(BM_ExtractBookText, small, "lipsum_rar4_store.rar")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_UnarrUncompress, small, "lipsum_rar4_store.rar")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 
 namespace {
 
@@ -105,6 +107,9 @@ std::optional<Reply> WorkerArchive::expect(ReplyKind kind) {
 }
 
 int WorkerArchive::readHeader(ArchiveEntryInfo& entry) {
+  if (!m_failed && m_stoppedTestRuns) {
+    finishStoppedTest();
+  }
   if (m_failed) {
     return *m_failed;
   }
@@ -126,6 +131,9 @@ int WorkerArchive::readHeader(ArchiveEntryInfo& entry) {
 }
 
 int WorkerArchive::processFile(int operation) {
+  if (!m_failed && m_stoppedTestRuns) {
+    finishStoppedTest();
+  }
   if (m_failed) {
     return *m_failed;
   }
@@ -142,33 +150,59 @@ int WorkerArchive::processFile(int operation) {
 }
 
 int WorkerArchive::receiveTest(PROCESSDATAPROC callback) {
-  bool stopped = false;
+  std::size_t expectedSlot = 0;
+  std::int32_t unreleased = 0;
   for (;;) {
+    // Slots go back before any wait, so that the worker never waits for the library in turn.
+    if (unreleased > 0 && !m_connection.hasReply()) {
+      if (!m_connection.send(Request{RequestKind::Released, unreleased, 0})) {
+        return failWith(m_connection.failure());
+      }
+      unreleased = 0;
+    }
     const auto reply = m_connection.next();
     if (!reply) {
       return failWith(m_connection.failure());
     }
     if (reply->kind == ReplyKind::Processed) {
       const auto code = DecodeResultReply(reply->payload, reply->size);
-      if (!code) {
-        return poison(ERAR_BAD_DATA);
-      }
-      // Once the callback has said stop, the test ends as stopped, however far the worker got.
-      return stopped ? ERAR_UNKNOWN : *code;
+      return code ? *code : poison(ERAR_BAD_DATA);
     }
-    if (reply->kind != ReplyKind::Data || reply->size == 0 || callback == nullptr) {
+    DataReply data;
+    if (reply->kind != ReplyKind::Data || reply->size != sizeof data || callback == nullptr) {
       return poison(ERAR_BAD_DATA);
     }
-    if (stopped) {
-      continue;  // what the worker sent before it saw the stop
+    std::memcpy(&data, reply->payload, sizeof data);
+    if (data.slot != expectedSlot || data.size == 0 || data.size > kRingSlotBytes) {
+      return poison(ERAR_BAD_DATA);
     }
-    // The piece lies in the connection's own buffer, which the worker cannot reach; the callback
-    // may even write into it.
-    if (callback(const_cast<unsigned char*>(reply->payload), static_cast<int>(reply->size)) < 0) {
-      stopped = true;
-      if (!m_connection.send(Request{RequestKind::Stop, 0, 0})) {
-        return failWith(m_connection.failure());
-      }
+    expectedSlot = (expectedSlot + 1) % kRingSlots;
+    unsigned char* piece = m_connection.ring() + data.slot * kRingSlotBytes;
+    if (callback(piece, static_cast<int>(data.size)) < 0) {
+      // The test ends as stopped, however far the worker got; its end is awaited only when the
+      // handle is used again, and not at all when it is closed.
+      m_stoppedTestRuns = true;
+      return m_connection.send(Request{RequestKind::Stop, 0, 0}) ? ERAR_UNKNOWN
+                                                                  : failWith(m_connection.failure());
+    }
+    ++unreleased;
+  }
+}
+
+bool WorkerArchive::finishStoppedTest() {
+  m_stoppedTestRuns = false;
+  for (;;) {
+    const auto reply = m_connection.next();
+    if (!reply) {
+      failWith(m_connection.failure());
+      return false;
+    }
+    if (reply->kind == ReplyKind::Processed) {
+      return true;
+    }
+    if (reply->kind != ReplyKind::Data) {
+      poison(ERAR_BAD_DATA);
+      return false;
     }
   }
 }

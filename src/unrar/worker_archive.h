@@ -41,10 +41,14 @@ class WorkerArchive {
   std::optional<Reply> expect(ReplyKind kind);
   // Hands the data of a test to `callback` until its result; gives that result.
   int receiveTest(PROCESSDATAPROC callback);
+  // After a test that the callback stopped: waits for the worker's end of it. False when the
+  // worker failed meanwhile.
+  bool finishStoppedTest();
 
   std::string m_archiveName;
   WorkerConnection m_connection;
   std::optional<int> m_failed;  // the result of every call once the worker has failed
+  bool m_stoppedTestRuns = false;  // the callback stopped a test whose end has not come yet
   PROCESSDATAPROC m_dataCallback = nullptr;
   // Kept for callers that set one; every archive is read as a single volume, so it is never asked.
   CHANGEVOLPROC m_changeVolumeCallback = nullptr;

@@ -12,8 +12,8 @@ namespace {
 
 std::atomic<int> g_interruptFd{-1};
 
-// Room for several whole replies, so that one read takes whatever the pipe holds.
-constexpr std::size_t kReceiveBufferBytes = 4 * (sizeof(ReplyHead) + kMostReplyBytes);
+// Room for several of the largest replies, so that one read takes whatever the pipe holds.
+constexpr std::size_t kReceiveBufferBytes = 64 * 1024;
 
 bool Readable(const pollfd& entry) { return (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0; }
 
@@ -89,6 +89,16 @@ bool WorkerConnection::receive() {
       return false;
     }
   }
+}
+
+bool WorkerConnection::hasReply() const {
+  const std::size_t held = m_end - m_start;
+  if (m_failure != WorkerFailure::None || held < sizeof(ReplyHead)) {
+    return false;
+  }
+  ReplyHead head;
+  std::memcpy(&head, m_buffer.data() + m_start, sizeof head);
+  return held >= sizeof head + head.size;
 }
 
 std::optional<Reply> WorkerConnection::next() {

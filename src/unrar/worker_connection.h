@@ -43,6 +43,10 @@ class WorkerConnection {
   bool send(const Request& request);
   // The next whole reply; nothing once the connection has failed.
   std::optional<Reply> next();
+  // Whether next() has a whole reply at hand, without waiting.
+  bool hasReply() const;
+  // The ring of data slots that the worker fills.
+  unsigned char* ring() const { return m_process.ring(); }
   // Ends the worker because its replies made no sense.
   void reject() { fail(WorkerFailure::Garbage); }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,6 @@ namespace {
 
 // Above every descriptor the worker is given, so that moving them into place overwrites none.
 constexpr int kLowestStagingFd = 10;
-// A larger pipe lets the worker decode ahead while the caller's callback runs.
-constexpr int kReplyPipeBytes = 1024 * 1024;
 
 class Descriptor {
  public:
@@ -27,6 +26,7 @@ class Descriptor {
   ~Descriptor() { reset(); }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : m_fd(other.release()) {}
   int get() const { return m_fd; }
   int release() { const int fd = m_fd; m_fd = -1; return fd; }
   void reset(int fd = -1) {
@@ -43,7 +43,18 @@ class Descriptor {
 // A close-on-exec copy of `fd` numbered above the worker's own descriptors.
 Descriptor Staged(int fd) { return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, kLowestStagingFd)); }
 
-bool Spawn(const std::string& executable, int archiveFd, int requestFd, int replyFd, pid_t& pid) {
+// The ring of data slots: shared memory that the worker is handed with its size sealed, so that
+// it cannot cut it under the library's feet.
+Descriptor MakeRing() {
+  Descriptor ring(::memfd_create("pagorin-unrar-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (ring.get() < 0 || ::ftruncate(ring.get(), kRingBytes) != 0 ||
+      ::fcntl(ring.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    ring.reset();
+  }
+  return ring;
+}
+
+bool Spawn(const std::string& executable, int archiveFd, int requestFd, int replyFd, int ringFd, pid_t& pid) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (posix_spawn_file_actions_init(&actions) != 0) {
@@ -69,7 +80,8 @@ bool Spawn(const std::string& executable, int archiveFd, int requestFd, int repl
   ready = ready && posix_spawn_file_actions_adddup2(&actions, archiveFd, kWorkerArchiveFd) == 0;
   ready = ready && posix_spawn_file_actions_adddup2(&actions, requestFd, kWorkerRequestFd) == 0;
   ready = ready && posix_spawn_file_actions_adddup2(&actions, replyFd, kWorkerReplyFd) == 0;
-  ready = ready && posix_spawn_file_actions_addclosefrom_np(&actions, kWorkerReplyFd + 1) == 0;
+  ready = ready && posix_spawn_file_actions_adddup2(&actions, ringFd, kWorkerRingFd) == 0;
+  ready = ready && posix_spawn_file_actions_addclosefrom_np(&actions, kWorkerLastFd + 1) == 0;
   const std::string parent = std::to_string(::getpid());
   std::array<char*, 3> arguments = {const_cast<char*>(executable.c_str()), const_cast<char*>(parent.c_str()),
                                     nullptr};
@@ -95,28 +107,44 @@ std::optional<WorkerProcess> WorkerProcess::start(const std::string& executable,
   }
   Descriptor replyOurs(pipe[0]);
   Descriptor replyTheirs(pipe[1]);
-  ::fcntl(replyOurs.get(), F_SETPIPE_SZ, kReplyPipeBytes);  // a smaller pipe only costs speed
+  const Descriptor ringMade = MakeRing();
+  if (ringMade.get() < 0) {
+    return std::nullopt;
+  }
+  void* ring = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ringMade.get(), 0);
+  if (ring == MAP_FAILED) {
+    return std::nullopt;
+  }
   const Descriptor archive = Staged(archiveFd);
   const Descriptor request = Staged(requestTheirs.get());
   const Descriptor reply = Staged(replyTheirs.get());
+  const Descriptor ringStaged = Staged(ringMade.get());
   pid_t pid = -1;
-  if (archive.get() < 0 || request.get() < 0 || reply.get() < 0 ||
-      !Spawn(executable, archive.get(), request.get(), reply.get(), pid)) {
+  if (archive.get() < 0 || request.get() < 0 || reply.get() < 0 || ringStaged.get() < 0 ||
+      !Spawn(executable, archive.get(), request.get(), reply.get(), ringStaged.get(), pid)) {
+    ::munmap(ring, kRingBytes);
     return std::nullopt;
   }
   // The caller waits with a timeout, so its end of the replies never blocks.
   ::fcntl(replyOurs.get(), F_SETFL, O_NONBLOCK);
-  return WorkerProcess(pid, requestOurs.release(), replyOurs.release());
+  return WorkerProcess(pid, requestOurs.release(), replyOurs.release(), static_cast<unsigned char*>(ring));
 }
 
 WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept
-    : m_pid(other.m_pid), m_requestFd(other.m_requestFd), m_replyFd(other.m_replyFd), m_end(other.m_end) {
+    : m_pid(other.m_pid), m_requestFd(other.m_requestFd), m_replyFd(other.m_replyFd), m_ring(other.m_ring),
+      m_end(other.m_end) {
   other.m_pid = -1;
   other.m_requestFd = -1;
   other.m_replyFd = -1;
+  other.m_ring = nullptr;
 }
 
-WorkerProcess::~WorkerProcess() { end(); }
+WorkerProcess::~WorkerProcess() {
+  end();
+  if (m_ring != nullptr) {
+    ::munmap(m_ring, kRingBytes);
+  }
+}
 
 WorkerEnd WorkerProcess::end() {
   if (m_end) {

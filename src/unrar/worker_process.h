@@ -10,8 +10,9 @@ struct WorkerEnd {
   bool outOfMemory = false;  // it reported that its address-space limit was reached
 };
 
-// One running worker and the library's ends of its two channels. The worker is killed and
-// reaped when this is destroyed, so that no process is left behind.
+// One running worker, the library's ends of its two channels and the ring of data slots they
+// share. The worker is killed and reaped when this is destroyed, so that no process is left
+// behind.
 class WorkerProcess {
  public:
   // Starts `executable` with `archiveFd` as its archive; nothing when it cannot be started.
@@ -25,16 +26,20 @@ class WorkerProcess {
   pid_t pid() const { return m_pid; }
   int requestFd() const { return m_requestFd; }
   int replyFd() const { return m_replyFd; }
+  // kRingBytes, mapped for as long as this lives; the worker can neither shrink nor grow it.
+  unsigned char* ring() const { return m_ring; }
 
   // Kills the worker, if it still runs, and reaps it; tells how it ended. Later calls give the
   // same answer.
   WorkerEnd end();
 
  private:
-  WorkerProcess(pid_t pid, int requestFd, int replyFd) : m_pid(pid), m_requestFd(requestFd), m_replyFd(replyFd) {}
+  WorkerProcess(pid_t pid, int requestFd, int replyFd, unsigned char* ring)
+      : m_pid(pid), m_requestFd(requestFd), m_replyFd(replyFd), m_ring(ring) {}
 
   pid_t m_pid;
   int m_requestFd;
   int m_replyFd;
+  unsigned char* m_ring;
   std::optional<WorkerEnd> m_end;
 };

@@ -23,6 +23,7 @@ struct EntryNumbers {
 };
 
 constexpr std::size_t kResultSize = sizeof(std::int32_t);
+static_assert(kResultSize + sizeof(EntryNumbers) + kMostNameBytes <= kMostReplyBytes);
 
 }  // namespace
 

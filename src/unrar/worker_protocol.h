@@ -10,13 +10,22 @@
 
 // What libunrar.so and its worker say to each other. The library asks over a socket with
 // fixed-size requests; the worker answers over a pipe with replies of a kind and a size followed
-// by that many bytes. Both ends run on the same machine from the same build, so numbers travel
-// in the machine's own byte order.
+// by that many bytes. The data of a tested file goes through a ring of slots in memory that both
+// map: the worker fills a slot and names it in a Data reply, the library hands it to the
+// callback and gives it back with a Released request. Both ends run on the same machine from the
+// same build, so numbers travel in the machine's own byte order.
 
 // The worker's descriptors, as it finds them when it starts (0 to 2 are /dev/null).
 inline constexpr int kWorkerArchiveFd = 3;
 inline constexpr int kWorkerRequestFd = 4;
 inline constexpr int kWorkerReplyFd = 5;
+inline constexpr int kWorkerRingFd = 6;
+inline constexpr int kWorkerLastFd = kWorkerRingFd;
+
+// Each slot holds one piece as the reader made it.
+inline constexpr std::size_t kRingSlots = 16;
+inline constexpr std::size_t kRingSlotBytes = kUnpackChunkSize;
+inline constexpr std::size_t kRingBytes = kRingSlots * kRingSlotBytes;
 
 // The worker's exit status when an allocation failed: its address-space limit was reached.
 inline constexpr int kWorkerOutOfMemoryStatus = 86;
@@ -26,6 +35,7 @@ enum class RequestKind : std::uint32_t {
   ReadHeader = 2,
   Process = 3,     // argument: the operation; `wantData` asks for the data
   Stop = 4,        // sent while a file is tested: no more data is wanted
+  Released = 5,    // argument: how many more slots, in ring order, the library is done with
 };
 
 struct Request {
@@ -37,7 +47,7 @@ struct Request {
 enum class ReplyKind : std::uint32_t {
   Opened = 1,     // the open result
   Header = 2,     // the header result, then the file's header when it is ERAR_SUCCESS
-  Data = 3,       // a piece of the file being tested
+  Data = 3,       // a piece of the file being tested: a DataReply
   Processed = 4,  // the result of processing the file
 };
 
@@ -46,10 +56,15 @@ struct ReplyHead {
   std::uint32_t size = 0;  // of what follows
 };
 
+struct DataReply {
+  std::uint32_t slot = 0;
+  std::uint32_t size = 0;
+};
+
 // Names longer than this are cut by the worker: the header record holds far less anyway.
 inline constexpr std::size_t kMostNameBytes = 4096;
-// The largest reply of any kind.
-inline constexpr std::size_t kMostReplyBytes = kUnpackChunkSize;
+// The largest reply of any kind: a header with the longest name.
+inline constexpr std::size_t kMostReplyBytes = 128 + kMostNameBytes;
 
 // A header reply's bytes after its head.
 std::vector<std::uint8_t> EncodeHeaderReply(int result, const ArchiveEntryInfo& entry);

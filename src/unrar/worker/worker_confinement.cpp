@@ -55,6 +55,8 @@ bool LoadSystemCallFilter() {
   // The archive: its size, to map it whole.
   built = built && AllowOnDescriptor(filter, SCMP_SYS(fstat), kWorkerArchiveFd);
   built = built && AllowOnDescriptor(filter, SCMP_SYS(newfstatat), kWorkerArchiveFd);
+  // The batches' clock, where the kernel's time page cannot serve it.
+  built = built && Allow(filter, SCMP_SYS(clock_gettime));
   // The allocator.
   built = built && AllowWithoutExec(filter, SCMP_SYS(mmap));
   built = built && AllowWithoutExec(filter, SCMP_SYS(mprotect));
@@ -77,7 +79,7 @@ WorkerLimits DecodingLimits() { return WorkerLimits{kDecodingAddressSpace, kDeco
 
 bool ConfineWorker(const WorkerLimits& limits, std::uint64_t archiveBytes) {
   // The descriptors it was given are all it ever has: the lowest free number is above the limit.
-  const rlim_t descriptors = kWorkerReplyFd + 1;
+  const rlim_t descriptors = kWorkerLastFd + 1;
   const rlim_t addressSpace = limits.addressSpaceBytes + archiveBytes;
   return SetLimit(RLIMIT_CORE, 0, 0) && SetLimit(RLIMIT_FSIZE, 0, 0) &&
          SetLimit(RLIMIT_NOFILE, descriptors, descriptors) &&

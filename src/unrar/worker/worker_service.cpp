@@ -1,10 +1,11 @@
 #include "worker/worker_service.h"
 
 #include <poll.h>
-#include <sys/uio.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,70 @@
 #include "worker_protocol.h"
 
 namespace {
+
+// Writes all of `size` bytes. A library that went away ends the worker with SIGPIPE.
+bool WriteAll(const unsigned char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(kWorkerReplyFd, bytes, size);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Replies waiting to be written together: one write, and one wake-up of the library, for
+// several pieces of data.
+class ReplyBatch {
+ public:
+  bool add(ReplyKind kind, const void* payload, std::size_t size) {
+    const ReplyHead head{kind, static_cast<std::uint32_t>(size)};
+    if (m_used + sizeof head + size > sizeof m_bytes && !flush()) {
+      return false;
+    }
+    std::memcpy(m_bytes + m_used, &head, sizeof head);
+    std::memcpy(m_bytes + m_used + sizeof head, payload, size);
+    m_used += sizeof head + size;
+    return true;
+  }
+
+  // Writes the batch when it has grown or waited long enough: a slow file still shows its progress.
+  bool flushWhenDue() {
+    return (m_used < kDueBytes && Clock::now() - m_lastWrite < kLongestHold) || flush();
+  }
+
+  bool flush() {
+    const bool written = m_used == 0 || WriteAll(m_bytes, m_used);
+    m_used = 0;
+    m_lastWrite = Clock::now();
+    return written;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kLongestHold{50};
+  static constexpr std::size_t kDueBytes = 4 * (sizeof(ReplyHead) + sizeof(DataReply));
+
+  unsigned char m_bytes[sizeof(ReplyHead) + kMostReplyBytes];
+  std::size_t m_used = 0;
+  Clock::time_point m_lastWrite = Clock::now();
+};
+
+ReplyBatch g_batch;
+
+bool WriteReply(ReplyKind kind, const void* payload, std::size_t size) {
+  return g_batch.add(kind, payload, size) && g_batch.flush();
+}
+
+bool WriteResult(ReplyKind kind, int result) {
+  const auto code = static_cast<std::int32_t>(result);
+  return WriteReply(kind, &code, sizeof code);
+}
 
 // Reads one whole request; false at the end of the socket or on an error.
 bool ReadRequest(Request& request) {
@@ -31,62 +96,82 @@ bool ReadRequest(Request& request) {
   return true;
 }
 
-// Writes one reply whole. A library that went away ends the worker with SIGPIPE.
-bool WriteReply(ReplyKind kind, const void* payload, std::size_t size) {
-  const ReplyHead head{kind, static_cast<std::uint32_t>(size)};
-  iovec parts[2] = {{const_cast<ReplyHead*>(&head), sizeof head}, {const_cast<void*>(payload), size}};
-  iovec* next = parts;
-  int count = size > 0 ? 2 : 1;
-  while (count > 0) {
-    const ssize_t written = ::writev(kWorkerReplyFd, next, count);
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written < 0) {
+// The slots of the ring and which of them the library has given back.
+class Ring {
+ public:
+  explicit Ring(unsigned char* slots) : m_slots(slots) {}
+
+  // Copies a piece into the next slot and names it to the library. False when the library asked
+  // to stop, or went away.
+  bool put(const unsigned char* data, std::size_t size) {
+    if (!takeRequests(false) || (m_free == 0 && (!g_batch.flush() || !waitForSlot()))) {
       return false;
     }
-    auto left = static_cast<std::size_t>(written);
-    while (count > 0 && left >= next->iov_len) {
-      left -= next->iov_len;
-      ++next;
-      --count;
-    }
-    if (count > 0) {
-      next->iov_base = static_cast<unsigned char*>(next->iov_base) + left;
-      next->iov_len -= left;
-    }
+    std::memcpy(m_slots + m_next * kRingSlotBytes, data, size);
+    const DataReply reply{static_cast<std::uint32_t>(m_next), static_cast<std::uint32_t>(size)};
+    m_next = (m_next + 1) % kRingSlots;
+    --m_free;
+    return g_batch.add(ReplyKind::Data, &reply, sizeof reply) && g_batch.flushWhenDue();
   }
-  return true;
-}
 
-bool WriteResult(ReplyKind kind, int result) {
-  const auto code = static_cast<std::int32_t>(result);
-  return WriteReply(kind, &code, sizeof code);
-}
-
-// Whether the library asked to stop while a file is tested. Anything it sends then means stop.
-bool StopRequested() {
-  pollfd request{kWorkerRequestFd, POLLIN, 0};
-  if (::poll(&request, 1, 0) <= 0) {
-    return false;
+  // A new file starts with the whole ring, in the order the library expects it.
+  void reset() {
+    m_next = 0;
+    m_free = kRingSlots;
+    m_stopped = false;
   }
-  Request stop;
-  ReadRequest(stop);
-  return true;
-}
 
-int Process(ArchiveHandle& archive, const Request& request) {
+ private:
+  bool waitForSlot() {
+    while (m_free == 0) {
+      if (!takeRequests(true)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Takes what the library sent while the file is tested: slots given back, or a stop.
+  bool takeRequests(bool wait) {
+    pollfd socket{kWorkerRequestFd, POLLIN, 0};
+    while (!m_stopped && (wait || ::poll(&socket, 1, 0) > 0)) {
+      wait = false;
+      Request request;
+      if (!ReadRequest(request) || request.kind != RequestKind::Released || request.argument <= 0 ||
+          static_cast<std::size_t>(request.argument) > kRingSlots - m_free) {
+        m_stopped = true;  // a stop, or anything else it should not send now
+        break;
+      }
+      m_free += static_cast<std::size_t>(request.argument);
+    }
+    return !m_stopped;
+  }
+
+  unsigned char* m_slots;
+  std::size_t m_next = 0;
+  std::size_t m_free = kRingSlots;
+  bool m_stopped = false;
+};
+
+int Process(ArchiveHandle& archive, Ring& ring, const Request& request) {
   if (request.wantData == 0) {
     return archive.processFile(request.argument, nullptr);
   }
-  return archive.processFile(request.argument, [](unsigned char* data, std::size_t size) {
-    return WriteReply(ReplyKind::Data, data, size) && !StopRequested();
+  ring.reset();
+  return archive.processFile(request.argument, [&ring](unsigned char* data, std::size_t size) {
+    return ring.put(data, size);
   });
 }
 
 }  // namespace
 
 int ServeArchiveRequests() {
+  // Populated at once: one call instead of a fault for every page of every slot.
+  void* slots = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, kWorkerRingFd, 0);
+  if (slots == MAP_FAILED) {
+    return 1;
+  }
+  Ring ring(static_cast<unsigned char*>(slots));
   std::unique_ptr<ArchiveHandle> archive;
   Request request;
   while (ReadRequest(request)) {
@@ -118,11 +203,12 @@ int ServeArchiveRequests() {
         break;
       }
       case RequestKind::Process:
-        if (!archive || !WriteResult(ReplyKind::Processed, Process(*archive, request))) {
+        if (!archive || !WriteResult(ReplyKind::Processed, Process(*archive, ring, request))) {
           return archive ? 0 : 1;
         }
         break;
       case RequestKind::Stop:
+      case RequestKind::Released:
         break;  // came after the file had ended
       default:
         return 1;

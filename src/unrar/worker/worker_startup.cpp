@@ -23,7 +23,8 @@ bool PrepareWorker(const char* parentPid, std::uint64_t& archiveBytes) {
   struct stat other {};
   if (::fstat(kWorkerArchiveFd, &archive) != 0 || !S_ISREG(archive.st_mode) ||
       ::fstat(kWorkerRequestFd, &other) != 0 || !S_ISSOCK(other.st_mode) ||
-      ::fstat(kWorkerReplyFd, &other) != 0 || !S_ISFIFO(other.st_mode)) {
+      ::fstat(kWorkerReplyFd, &other) != 0 || !S_ISFIFO(other.st_mode) ||
+      ::fstat(kWorkerRingFd, &other) != 0 || other.st_size != static_cast<off_t>(kRingBytes)) {
     return false;
   }
   archiveBytes = static_cast<std::uint64_t>(archive.st_size);
