@@ -1,7 +1,6 @@
 // The API over real archives made by the RAR archiver, as MANIFEST.tsv describes them.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -32,11 +31,34 @@ std::vector<char> ReadWhole(const std::string& path) {
   return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The process's peak resident size since the last ResetPeakResident(), in kilobytes.
 long PeakResidentKilobytes() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
 }
+
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) {
+      return std::stol(line.substr(6));
+    }
+  }
+  return -1;
+}
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// What the caller may gain while a file streams through it: its pieces and the ring they come
+// through, not the file.
+constexpr long kMostGrowthKilobytes = 8 * 1024;
 
 constexpr std::uint64_t kLargeFile = 100u * 1024 * 1024;
 
@@ -81,13 +103,14 @@ TEST(RarFixtures, TheCompressionBombStreamsWithBoundedMemory) {
     }
     SCOPED_TRACE(row.file);
     found = true;
-    const long before = PeakResidentKilobytes();
+    ResetPeakResident();
+    const long before = ResidentKilobytes();
     const FirstFileRun run = TestFirstFile(FixturePath(row.file));
     ASSERT_EQ(run.firstFailure(), ERAR_SUCCESS);
     EXPECT_EQ(run.received.total, row.unpackedSize);
     EXPECT_EQ(run.received.md5, row.md5);
-    // Far less than the file: the data must never be held whole.
-    EXPECT_LT(PeakResidentKilobytes() - before, static_cast<long>(row.unpackedSize / 1024 / 4));
+    // The decoding's memory is the worker's; the caller holds a piece at a time.
+    EXPECT_LT(PeakResidentKilobytes() - before, kMostGrowthKilobytes);
   }
   EXPECT_TRUE(found) << "the manifest lists no file larger than 100 MiB";
 }

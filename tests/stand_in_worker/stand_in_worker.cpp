@@ -1,0 +1,140 @@
+// A stand-in for pagorin-unrar-worker that the tests start in its place. It starts and confines
+// itself as the real worker does and speaks the same protocol, but instead of reading an archive
+// it does what the first word of the "archive" file tells it: fail the way a broken reader would.
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "unrar_api.h"
+#include "worker/worker_confinement.h"
+#include "worker/worker_startup.h"
+#include "worker_protocol.h"
+
+namespace {
+
+std::string_view g_behaviour;
+unsigned char* g_ring = nullptr;
+std::size_t g_slot = 0;
+
+void Write(const void* bytes, std::size_t size) {
+  const auto* next = static_cast<const unsigned char*>(bytes);
+  while (size > 0) {
+    const ssize_t written = ::write(kWorkerReplyFd, next, size);
+    if (written <= 0) {
+      ::_exit(1);
+    }
+    next += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+void Reply(ReplyKind kind, const void* payload, std::size_t size) {
+  const ReplyHead head{kind, static_cast<std::uint32_t>(size)};
+  Write(&head, sizeof head);
+  Write(payload, size);
+}
+
+void Result(ReplyKind kind, int code) {
+  const auto value = static_cast<std::int32_t>(code);
+  Reply(kind, &value, sizeof value);
+}
+
+bool Is(std::string_view name) { return g_behaviour == name; }
+
+// One piece of data in the next slot, as the real worker sends it.
+void Piece() {
+  std::memset(g_ring + g_slot * kRingSlotBytes, 'x', kRingSlotBytes);
+  const DataReply data{static_cast<std::uint32_t>(g_slot), static_cast<std::uint32_t>(kRingSlotBytes)};
+  Reply(ReplyKind::Data, &data, sizeof data);
+  g_slot = (g_slot + 1) % kRingSlots;
+}
+
+// What a decoder that loops for ever does: no reply, no system call.
+[[noreturn]] void Spin() {
+  for (;;) {
+    asm volatile("" ::: "memory");
+  }
+}
+
+[[noreturn]] void Fail() {
+  if (Is("sigkill")) {
+    ::raise(SIGKILL);
+  }
+  if (Is("sigsegv")) {
+    // A real fault, as a reader's wild pointer would make it.
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile char*>(page) = 1;
+  }
+  if (Is("memory")) {
+    // A reader that believes an archive's claim of a huge window, touching what it gets.
+    std::vector<unsigned char*> blocks;
+    for (;;) {
+      blocks.push_back(new unsigned char[16 << 20]);
+      std::memset(blocks.back(), 1, 16 << 20);
+    }
+  }
+  if (Is("garbage-kind")) {
+    const ReplyHead head{static_cast<ReplyKind>(77), 4};
+    Write(&head, sizeof head);
+    Write("zzzz", 4);
+  } else if (Is("garbage-size")) {
+    const ReplyHead head{ReplyKind::Data, 0x7FFFFFFF};
+    Write(&head, sizeof head);
+  } else if (Is("garbage-slot")) {
+    const DataReply data{static_cast<std::uint32_t>(kRingSlots + 3), 10};
+    Reply(ReplyKind::Data, &data, sizeof data);
+  } else if (Is("garbage-result")) {
+    Result(ReplyKind::Processed, 12345);
+  }
+  Spin();  // "stall", and what is left of the garbage cases: the library must not wait for more
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t archiveBytes = 0;
+  if (argc != 2 || !PrepareWorker(argv[1], archiveBytes) || !ConfineWorker(DecodingLimits(), archiveBytes)) {
+    return 1;
+  }
+  void* archive = ::mmap(nullptr, archiveBytes, PROT_READ, MAP_PRIVATE, kWorkerArchiveFd, 0);
+  void* ring = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, kWorkerRingFd, 0);
+  if (archive == MAP_FAILED || ring == MAP_FAILED) {
+    return 1;
+  }
+  const std::string_view text(static_cast<const char*>(archive), archiveBytes);
+  g_behaviour = text.substr(0, text.find_first_of(" \n"));
+  g_ring = static_cast<unsigned char*>(ring);
+  Request request;
+  while (::read(kWorkerRequestFd, &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
+    switch (request.kind) {
+      case RequestKind::Open:
+        if (Is("open-dies")) {
+          ::raise(SIGKILL);
+        }
+        Result(ReplyKind::Opened, ERAR_SUCCESS);
+        break;
+      case RequestKind::ReadHeader: {
+        ArchiveEntryInfo entry;
+        entry.name = "BOOK.TXT";
+        entry.unpSize = 8 * kRingSlotBytes;
+        const std::vector<std::uint8_t> header = EncodeHeaderReply(ERAR_SUCCESS, entry);
+        Reply(ReplyKind::Header, header.data(), header.size());
+        break;
+      }
+      case RequestKind::Process:
+        // Two pieces arrive, then the failure: mid-stream, where a reader meets the damage.
+        Piece();
+        Piece();
+        Fail();
+      default:
+        break;
+    }
+  }
+  return 0;
+}
