@@ -72,11 +72,11 @@ void Piece() {
     *static_cast<volatile char*>(page) = 1;
   }
   if (Is("memory")) {
-    // A reader that believes an archive's claim of a huge window, touching what it gets.
+    // A reader that believes an archive's claim of ever larger windows. The address space runs
+    // out, not the memory: nothing is touched.
     std::vector<unsigned char*> blocks;
     for (;;) {
       blocks.push_back(new unsigned char[16 << 20]);
-      std::memset(blocks.back(), 1, 16 << 20);
     }
   }
   if (Is("garbage-kind")) {

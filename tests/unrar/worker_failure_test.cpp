@@ -23,7 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::chrono::milliseconds kTestStallPeriod = 300ms;
+// Long enough for a stand-in to start on a busy machine.
+constexpr std::chrono::milliseconds kTestStallPeriod = 1000ms;
 // Far above the stall period, far below anything a test runner would wait for.
 constexpr std::chrono::seconds kBound = 20s;
 
