@@ -1,5 +1,7 @@
 #include "app/termination_request.h"
 
+#include "retrieval/extraction_interrupt.h"
+
 #include <QSocketNotifier>
 
 #include <sys/socket.h>
@@ -24,6 +26,8 @@ TerminationRequest::TerminationRequest(QObject* parent) : QObject(parent) {
     return;
   }
   m_notifier = new QSocketNotifier(g_signalSockets[1], QSocketNotifier::Read, this);
+  // An extraction waiting for its archive's worker gives up as soon as the byte arrives.
+  SetExtractionInterruptFd(g_signalSockets[1]);
   connect(m_notifier, &QSocketNotifier::activated, this, &TerminationRequest::onSignalled);
   struct sigaction action {};
   action.sa_handler = OnTerminationSignal;
@@ -41,6 +45,7 @@ TerminationRequest::~TerminationRequest() {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     std::signal(signal, SIG_DFL);
   }
+  SetExtractionInterruptFd(-1);
   ::close(g_signalSockets[0]);
   ::close(g_signalSockets[1]);
   g_signalSockets[0] = g_signalSockets[1] = -1;

@@ -4,6 +4,7 @@
 #include "platform/progress.h"
 #include "retrieval/archive_data_callback.h"
 #include "retrieval/extracted_text.h"
+#include "retrieval/extraction_interrupt.h"
 #include "retrieval/unrar_library.h"
 #include "retrieval/unrar_messages.h"
 
@@ -15,8 +16,11 @@ namespace {
 
 constexpr unsigned int kCommentBufferSize = 16384;
 
+// An extraction that the session's end cut short shows nothing: the main window is about to close.
 void ShowError(MessageBoxSeam& messages, const std::string& text) {
-  messages.show(text, "Error", MessageButtons::Ok, MessageOwner::Window);
+  if (!ExtractionInterrupted()) {
+    messages.show(text, "Error", MessageButtons::Ok, MessageOwner::Window);
+  }
 }
 
 // Opens the archive for extraction; nothing (after the message) when it cannot be opened.
@@ -65,6 +69,9 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, M
     return std::nullopt;
   }
   const UnrarEntryPoints& rar = UnrarLibrary();
+  if (rar.setInterruptFd != nullptr) {
+    rar.setInterruptFd(ExtractionInterruptFd());
+  }
   RarHandle handle = OpenArchive(rar, archive, messages);
   if (handle == nullptr) {
     ReleaseUnrarLibrary();
@@ -86,5 +93,9 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, M
   rar.setProcessDataProc(handle, nullptr);
   rar.closeArchive(handle);
   ReleaseUnrarLibrary();
+  // Not even an empty book opens once the session is ending.
+  if (ExtractionInterrupted()) {
+    text.reset();
+  }
   return text;
 }

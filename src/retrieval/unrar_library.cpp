@@ -27,6 +27,7 @@ UnrarEntryPoints ResolveEntryPoints(void* handle) {
   Resolve(handle, "RARSetChangeVolProc", entries.setChangeVolProc);
   Resolve(handle, "RARSetProcessDataProc", entries.setProcessDataProc);
   Resolve(handle, "RARSetPassword", entries.setPassword);
+  Resolve(handle, "PagorinUnrarSetInterruptFd", entries.setInterruptFd);
   return entries;
 }
 

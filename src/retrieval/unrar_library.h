@@ -1,6 +1,7 @@
 #pragma once
 
 #include "unrar/unrar_api.h"
+#include "unrar/unrar_extensions.h"
 
 #include <string>
 
@@ -16,6 +17,8 @@ struct UnrarEntryPoints {
   decltype(&RARSetChangeVolProc) setChangeVolProc = nullptr;
   decltype(&RARSetProcessDataProc) setProcessDataProc = nullptr;
   decltype(&RARSetPassword) setPassword = nullptr;
+  // The project's own library's extension, looked up after the seven; another library lacks it.
+  decltype(&PagorinUnrarSetInterruptFd) setInterruptFd = nullptr;
 };
 
 inline constexpr const char* kUnrarLibraryName = "libunrar.so";

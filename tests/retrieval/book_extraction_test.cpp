@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "retrieval/extracted_text.h"
+#include "retrieval/extraction_interrupt.h"
 #include "retrieval/unrar_library.h"
 #include "support/dbase_writer.h"
 #include "support/rar_write_options.h"
@@ -12,6 +13,9 @@
 #include "built_unrar_library.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <numeric>
 #include <optional>
@@ -170,3 +174,52 @@ TEST_F(BookExtraction, ATextLongerThanTheViewHoldsIsCutAtItsLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bar of a progress dialog during which the session ends: its first move writes the byte
+// that the termination signals write.
+class SessionEndsDuringTheBar final : public ProgressSeam {
+ public:
+  explicit SessionEndsDuringTheBar(int signalFd) : m_signalFd(signalFd) {}
+  void open(std::string_view, int, int) override {}
+  void advance(int) override {
+    const char byte = 1;
+    if (!m_signalled && ::write(m_signalFd, &byte, 1) == 1) {
+      m_signalled = true;
+    }
+  }
+  void close() override {}
+
+ private:
+  int m_signalFd;
+  bool m_signalled = false;
+};
+
+}  // namespace
+
+TEST_F(BookExtraction, WhenTheSessionEndsDuringTheExtractionNothingOpensAndNoMessageShows) {
+  struct Case {
+    const char* name;
+    RarWriteOptions options;
+  };
+  const Case cases[] = {{"a sound archive", {}}, {"damaged data", WithBadFirstDataCrc()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+    SetExtractionInterruptFd(sockets[1]);
+    SessionEndsDuringTheBar progress(sockets[0]);
+    RecordingMessageBox messages;
+    const std::optional<std::string> text =
+        ExtractBookText(archive({{"BOOK.TXT", Bytes(OemBookText(300000))}}, c.options), messages, progress);
+    SetExtractionInterruptFd(-1);
+    EXPECT_FALSE(text.has_value()) << "the book must not open";
+    EXPECT_TRUE(messages.boxes().empty());
+    EXPECT_FALSE(IsUnrarLibraryLoaded());
+    char byte = 0;
+    EXPECT_EQ(::recv(sockets[1], &byte, 1, MSG_DONTWAIT), 1) << "the byte is left for the event loop";
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+  }
+}
