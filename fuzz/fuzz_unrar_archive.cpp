@@ -1,10 +1,13 @@
-// Opens arbitrary bytes as an archive through the UnRAR API and tests its first two files, as
-// the program would. The API takes a path, so each input is written to one scratch file.
+// Opens arbitrary bytes as an archive with the readers themselves, in this process, and tests its
+// first two files as the worker would, so that the sanitizers watch the readers and the header
+// parsing. The readers map a file, so each input is written to one scratch file.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
 
+#include "archive_handle.h"
+#include "header_record.h"
 #include "support/temp_dir.h"
 #include "unrar_api.h"
 
@@ -12,19 +15,6 @@ namespace {
 
 // Enough to cross several pieces; a compression bomb is cut short here rather than run for long.
 constexpr std::uint64_t kMostBytesPerFile = 8u * 1024 * 1024;
-std::uint64_t g_received = 0;
-
-int CountData(unsigned char* address, int size) {
-  if (address == nullptr || size <= 0) {
-    __builtin_trap();  // the library promised a piece of data
-  }
-  // Touch the first and last byte, so that a piece beyond its buffer shows under the sanitizers.
-  volatile unsigned char edge = address[0];
-  edge = address[size - 1];
-  (void)edge;
-  g_received += static_cast<std::uint64_t>(size);
-  return g_received > kMostBytesPerFile ? -1 : 1;
-}
 
 const std::string& ScratchPath() {
   static const TempDir folder;
@@ -39,31 +29,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream out(ScratchPath(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  std::string name = ScratchPath();
-  char comment[256];
-  RAROpenArchiveData open{};
-  open.ArcName = name.data();
-  open.OpenMode = RAR_OM_EXTRACT;
-  open.CmtBuf = comment;
-  open.CmtBufSize = sizeof comment;
-  RarHandle handle = RAROpenArchive(&open);
-  if (handle == nullptr) {
+  ArchiveFile file;
+  if (!file.open(ScratchPath())) {
     return 0;
   }
-  RARSetProcessDataProc(handle, CountData);
-  for (int file = 0; file < 2; ++file) {
-    RARHeaderData header{};
-    if (RARReadHeader(handle, &header) != ERAR_SUCCESS) {
+  int result = ERAR_UNKNOWN;
+  auto archive = ArchiveHandle::open(std::move(file), RAR_OM_EXTRACT, result);
+  if (!archive) {
+    return 0;
+  }
+  for (int index = 0; index < 2; ++index) {
+    ArchiveEntryInfo entry;
+    if (archive->readHeader(entry) != ERAR_SUCCESS) {
       break;
     }
-    if (header.FileName[sizeof header.FileName - 1] != '\0' ||
-        header.ArcName[sizeof header.ArcName - 1] != '\0') {
+    RARHeaderData header{};
+    FillHeaderRecord(entry, ScratchPath(), header);
+    if (header.FileName[sizeof header.FileName - 1] != '\0' || header.ArcName[sizeof header.ArcName - 1] != '\0') {
       __builtin_trap();  // the names must end inside their fields
     }
-    g_received = 0;
-    RARProcessFile(handle, RAR_TEST, nullptr, nullptr);
+    std::uint64_t received = 0;
+    archive->processFile(RAR_TEST, [&received](unsigned char* piece, std::size_t length) {
+      if (piece == nullptr || length == 0 || length > kUnpackChunkSize) {
+        __builtin_trap();  // the reader promised a piece of bounded size
+      }
+      // Touch the first and last byte, so that a piece beyond its buffer shows under the sanitizers.
+      volatile unsigned char edge = piece[0];
+      edge = piece[length - 1];
+      (void)edge;
+      received += length;
+      return received <= kMostBytesPerFile;
+    });
   }
-  RARSetProcessDataProc(handle, nullptr);
-  RARCloseArchive(handle);
   return 0;
 }
