@@ -10,10 +10,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 
 #include "worker_protocol.h"
-
-extern char** environ;
 
 namespace {
 
@@ -85,8 +84,17 @@ bool Spawn(const std::string& executable, int archiveFd, int requestFd, int repl
   const std::string parent = std::to_string(::getpid());
   std::array<char*, 3> arguments = {const_cast<char*>(executable.c_str()), const_cast<char*>(parent.c_str()),
                                     nullptr};
+  // The worker needs nothing of the caller's environment but its time zone. Its allocator backs
+  // the readers' windows with huge pages where it can: a fresh process otherwise pays a fault for
+  // every 4 KB of a window.
+  std::string timeZone = "TZ=";
+  if (const char* zone = std::getenv("TZ")) {
+    timeZone += zone;
+  }
+  std::string tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+  std::array<char*, 3> environment = {tunables.data(), timeZone.size() > 3 ? timeZone.data() : nullptr, nullptr};
   const bool started =
-      ready && posix_spawn(&pid, executable.c_str(), &actions, &attributes, arguments.data(), environ) == 0;
+      ready && posix_spawn(&pid, executable.c_str(), &actions, &attributes, arguments.data(), environment.data()) == 0;
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return started;

@@ -12,13 +12,15 @@
 
 namespace {
 
-// Measured (VmPeak) over the real archives: the worker with its libraries mapped and nothing
-// decoded takes about 30 MB of address space; the largest need among the readers' windows and
-// models was ... MB. 256 MB leaves room for every window the formats allow that the readers
-// take in practice, and stops a reader that asks for the better part of a gigabyte.
+// Measured as VmPeak over the real test archives: the worker with its libraries and the ring
+// mapped takes 4.3 MB of address space before it decodes; the readers' windows and models add up
+// to 30 MB more (RAR 2.9 PPMd with its 4 MB window), a stored 16 MB book its own mapping, which
+// comes on top of this. 256 MB leaves room for any window libarchive accepts for RAR 5 (64 MB)
+// and a PPMd model of 200 MB, and stops a reader that asks for a quarter of a gigabyte or more,
+// as damaged archives make them do (981 MB, 2.7 GB, 12.6 GB).
 constexpr std::uint64_t kDecodingAddressSpace = 256ull * 1024 * 1024;
-// The readers decode a book at well over 50 MB/s; a file of the largest size the header record
-// can give (4 GiB) at that speed takes about 80 s.
+// The readers decode at 640 MB/s here (241 MB of the compression bomb in 0.38 s of CPU time); a
+// file of the largest size the header record can give (4 GiB) at 50 MB/s takes 86 s.
 constexpr unsigned kDecodingCpuSeconds = 120;
 
 bool SetLimit(int resource, rlim_t soft, rlim_t hard) {
@@ -30,14 +32,23 @@ bool Allow(scmp_filter_ctx filter, int call) {
   return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
 }
 
+// One argument compared; the library's SCMP_A* macros are C compound literals.
+bool AllowIf(scmp_filter_ctx filter, int call, unsigned argument, scmp_compare op, scmp_datum_t a, scmp_datum_t b) {
+  scmp_arg_cmp compare{};
+  compare.arg = argument;
+  compare.op = op;
+  compare.datum_a = a;
+  compare.datum_b = b;
+  return seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, call, 1, &compare) == 0;
+}
+
 bool AllowOnDescriptor(scmp_filter_ctx filter, int call, int fd) {
-  return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd))) == 0;
+  return AllowIf(filter, call, 0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd), 0);
 }
 
 // Memory may be mapped and changed, but never made executable.
 bool AllowWithoutExec(scmp_filter_ctx filter, int call) {
-  return seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1,
-                          SCMP_A2(SCMP_CMP_MASKED_EQ, static_cast<scmp_datum_t>(PROT_EXEC), 0)) == 0;
+  return AllowIf(filter, call, 2, SCMP_CMP_MASKED_EQ, static_cast<scmp_datum_t>(PROT_EXEC), 0);
 }
 
 bool LoadSystemCallFilter() {
