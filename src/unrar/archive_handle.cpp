@@ -25,7 +25,7 @@ int ArchiveHandle::readHeader(ArchiveEntryInfo& entry) {
   return result;
 }
 
-int ArchiveHandle::processFile(int operation, const ChunkSink& sink) {
+int ArchiveHandle::processFile(int operation, const ChunkSink& sink, const ChunkSpace& space) {
   if (!m_current) {
     return ERAR_UNKNOWN;  // no header was read, or its file was processed already
   }
@@ -36,7 +36,7 @@ int ArchiveHandle::processFile(int operation, const ChunkSink& sink) {
       case RAR_SKIP:
         break;
       case RAR_TEST:
-        result = testCurrent(sink);
+        result = testCurrent(sink, space);
         break;
       case RAR_EXTRACT:
         result = ERAR_ECREATE;  // this library writes nothing to disc
@@ -50,12 +50,12 @@ int ArchiveHandle::processFile(int operation, const ChunkSink& sink) {
   return result;
 }
 
-int ArchiveHandle::testCurrent(const ChunkSink& sink) {
+int ArchiveHandle::testCurrent(const ChunkSink& sink, const ChunkSpace& space) {
   if (m_current->encrypted) {
     return ERAR_MISSING_PASSWORD;  // no password can help: this library does not decrypt
   }
   if (!sink) {
-    return m_reader->unpackEntry(*m_current, [](unsigned char*, std::size_t) { return true; });
+    return m_reader->unpackEntry(*m_current, [](unsigned char*, std::size_t) { return true; }, nullptr);
   }
-  return m_reader->unpackEntry(*m_current, sink);
+  return m_reader->unpackEntry(*m_current, sink, space);
 }

@@ -17,13 +17,13 @@ class ArchiveHandle {
   // Moves to the next file, passing over the current one if it was not processed.
   int readHeader(ArchiveEntryInfo& entry);
   // Skips, tests or extracts the file whose header was read last; a test hands its data to
-  // `sink`, or checks it only when there is none.
-  int processFile(int operation, const ChunkSink& sink);
+  // `sink`, unpacked into `space` when given, or checks it only when there is no sink.
+  int processFile(int operation, const ChunkSink& sink, const ChunkSpace& space = nullptr);
 
  private:
   ArchiveHandle(unsigned openMode, std::unique_ptr<ArchiveReader> reader);
 
-  int testCurrent(const ChunkSink& sink);
+  int testCurrent(const ChunkSink& sink, const ChunkSpace& space);
 
   unsigned m_openMode;
   std::unique_ptr<ArchiveReader> m_reader;

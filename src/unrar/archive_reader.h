@@ -7,6 +7,9 @@
 
 // Receives the unpacked data of a file piece by piece, in order; answers false to stop.
 using ChunkSink = std::function<bool(unsigned char* data, std::size_t size)>;
+// Where the next piece is to be unpacked, kUnpackChunkSize bytes, when the receiver wants the
+// pieces in place; nothing to stop. Without one the reader uses a buffer of its own.
+using ChunkSpace = std::function<unsigned char*()>;
 
 // Pieces are at most this long, so that any file streams with bounded memory.
 inline constexpr std::size_t kUnpackChunkSize = 64 * 1024;
@@ -23,6 +26,6 @@ class ArchiveReader {
   virtual int nextEntry(ArchiveEntryInfo& entry) = 0;
 
   // Unpacks the file that nextEntry() reached last, handing it to `sink`: ERAR_SUCCESS,
-  // ERAR_BAD_DATA for damaged or CRC-failing data, ERAR_UNKNOWN when `sink` stopped it.
-  virtual int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) = 0;
+  // ERAR_BAD_DATA for damaged or CRC-failing data, ERAR_UNKNOWN when `sink` or `space` stopped it.
+  virtual int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space) = 0;
 };

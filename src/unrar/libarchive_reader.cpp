@@ -80,12 +80,16 @@ void LibarchiveReader::takeOwnHeader(ArchiveEntryInfo& entry) {
   m_dataCrc = header->dataCrc;
 }
 
-int LibarchiveReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) {
-  std::vector<unsigned char> buffer(kUnpackChunkSize);
+int LibarchiveReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space) {
+  std::vector<unsigned char> buffer(space ? 0 : kUnpackChunkSize);
   std::uint64_t total = 0;
   std::uint32_t crc = 0;
   for (;;) {
-    const la_ssize_t got = archive_read_data(m_reader, buffer.data(), buffer.size());
+    unsigned char* target = space ? space() : buffer.data();
+    if (target == nullptr) {
+      return ERAR_UNKNOWN;
+    }
+    const la_ssize_t got = archive_read_data(m_reader, target, kUnpackChunkSize);
     if (got < 0) {
       return ERAR_BAD_DATA;
     }
@@ -93,8 +97,8 @@ int LibarchiveReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink
       break;
     }
     total += static_cast<std::uint64_t>(got);
-    crc = Crc32(crc, buffer.data(), static_cast<std::size_t>(got));
-    if (!sink(buffer.data(), static_cast<std::size_t>(got))) {
+    crc = Crc32(crc, target, static_cast<std::size_t>(got));
+    if (!sink(target, static_cast<std::size_t>(got))) {
       return ERAR_UNKNOWN;
     }
   }

@@ -20,7 +20,7 @@ class LibarchiveReader final : public ArchiveReader {
   ~LibarchiveReader() override;
 
   int nextEntry(ArchiveEntryInfo& entry) override;
-  int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) override;
+  int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space) override;
 
  private:
   LibarchiveReader(ArchiveFile file, struct archive* reader);

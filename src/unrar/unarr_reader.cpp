@@ -50,20 +50,24 @@ int UnarrReader::nextEntry(ArchiveEntryInfo& entry) {
   return ERAR_SUCCESS;
 }
 
-int UnarrReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) {
+int UnarrReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space) {
   std::size_t left = ar_entry_get_size(m_archive);
   if (left == 0) {
     // unarr checks the CRC on the last piece, and an empty file has none.
     return entry.fileCRC == 0 ? ERAR_SUCCESS : ERAR_BAD_DATA;
   }
-  std::vector<unsigned char> buffer(std::min(left, kUnpackChunkSize));
+  std::vector<unsigned char> buffer(space ? 0 : std::min(left, kUnpackChunkSize));
   while (left > 0) {
-    const std::size_t piece = std::min(left, buffer.size());
-    if (!ar_entry_uncompress(m_archive, buffer.data(), piece)) {
+    const std::size_t piece = std::min(left, kUnpackChunkSize);
+    unsigned char* target = space ? space() : buffer.data();
+    if (target == nullptr) {
+      return ERAR_UNKNOWN;
+    }
+    if (!ar_entry_uncompress(m_archive, target, piece)) {
       return ERAR_BAD_DATA;
     }
     left -= piece;
-    if (!sink(buffer.data(), piece)) {
+    if (!sink(target, piece)) {
       return ERAR_UNKNOWN;
     }
   }

@@ -17,7 +17,7 @@ class UnarrReader final : public ArchiveReader {
   ~UnarrReader() override;
 
   int nextEntry(ArchiveEntryInfo& entry) override;
-  int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink) override;
+  int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space) override;
 
  private:
   UnarrReader(ArchiveFile file, ar_stream_s* stream, ar_archive_s* archive);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,17 +40,6 @@ class Descriptor {
 
 // A close-on-exec copy of `fd` numbered above the worker's own descriptors.
 Descriptor Staged(int fd) { return Descriptor(::fcntl(fd, F_DUPFD_CLOEXEC, kLowestStagingFd)); }
-
-// The ring of data slots: shared memory that the worker is handed with its size sealed, so that
-// it cannot cut it under the library's feet.
-Descriptor MakeRing() {
-  Descriptor ring(::memfd_create("pagorin-unrar-ring", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-  if (ring.get() < 0 || ::ftruncate(ring.get(), kRingBytes) != 0 ||
-      ::fcntl(ring.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-    ring.reset();
-  }
-  return ring;
-}
 
 bool Spawn(const std::string& executable, int archiveFd, int requestFd, int replyFd, int ringFd, pid_t& pid) {
   posix_spawn_file_actions_t actions;
@@ -115,27 +103,23 @@ std::optional<WorkerProcess> WorkerProcess::start(const std::string& executable,
   }
   Descriptor replyOurs(pipe[0]);
   Descriptor replyTheirs(pipe[1]);
-  const Descriptor ringMade = MakeRing();
-  if (ringMade.get() < 0) {
-    return std::nullopt;
-  }
-  void* ring = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ringMade.get(), 0);
-  if (ring == MAP_FAILED) {
+  const std::optional<WorkerRing> ring = AcquireWorkerRing();
+  if (!ring) {
     return std::nullopt;
   }
   const Descriptor archive = Staged(archiveFd);
   const Descriptor request = Staged(requestTheirs.get());
   const Descriptor reply = Staged(replyTheirs.get());
-  const Descriptor ringStaged = Staged(ringMade.get());
+  const Descriptor ringStaged = Staged(ring->fd);
   pid_t pid = -1;
   if (archive.get() < 0 || request.get() < 0 || reply.get() < 0 || ringStaged.get() < 0 ||
       !Spawn(executable, archive.get(), request.get(), reply.get(), ringStaged.get(), pid)) {
-    ::munmap(ring, kRingBytes);
+    ReleaseWorkerRing(*ring);  // no worker ever saw it
     return std::nullopt;
   }
   // The caller waits with a timeout, so its end of the replies never blocks.
   ::fcntl(replyOurs.get(), F_SETFL, O_NONBLOCK);
-  return WorkerProcess(pid, requestOurs.release(), replyOurs.release(), static_cast<unsigned char*>(ring));
+  return WorkerProcess(pid, requestOurs.release(), replyOurs.release(), *ring);
 }
 
 WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept
@@ -144,13 +128,13 @@ WorkerProcess::WorkerProcess(WorkerProcess&& other) noexcept
   other.m_pid = -1;
   other.m_requestFd = -1;
   other.m_replyFd = -1;
-  other.m_ring = nullptr;
+  other.m_ring = WorkerRing{};
 }
 
 WorkerProcess::~WorkerProcess() {
-  end();
-  if (m_ring != nullptr) {
-    ::munmap(m_ring, kRingBytes);
+  end();  // the worker is reaped: nothing writes into the ring any more
+  if (m_ring.slots != nullptr) {
+    ReleaseWorkerRing(m_ring);
   }
 }
 

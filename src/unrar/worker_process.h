@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "worker_ring.h"
+
 // How a worker ended.
 struct WorkerEnd {
   bool outOfMemory = false;  // it reported that its address-space limit was reached
@@ -26,20 +28,20 @@ class WorkerProcess {
   pid_t pid() const { return m_pid; }
   int requestFd() const { return m_requestFd; }
   int replyFd() const { return m_replyFd; }
-  // kRingBytes, mapped for as long as this lives; the worker can neither shrink nor grow it.
-  unsigned char* ring() const { return m_ring; }
+  // kRingBytes, mapped for as long as this lives.
+  unsigned char* ring() const { return m_ring.slots; }
 
   // Kills the worker, if it still runs, and reaps it; tells how it ended. Later calls give the
   // same answer.
   WorkerEnd end();
 
  private:
-  WorkerProcess(pid_t pid, int requestFd, int replyFd, unsigned char* ring)
+  WorkerProcess(pid_t pid, int requestFd, int replyFd, const WorkerRing& ring)
       : m_pid(pid), m_requestFd(requestFd), m_replyFd(replyFd), m_ring(ring) {}
 
   pid_t m_pid;
   int m_requestFd;
   int m_replyFd;
-  unsigned char* m_ring;
+  WorkerRing m_ring;
   std::optional<WorkerEnd> m_end;
 };

@@ -23,7 +23,7 @@ inline constexpr int kWorkerRingFd = 6;
 inline constexpr int kWorkerLastFd = kWorkerRingFd;
 
 // Each slot holds one piece as the reader made it.
-inline constexpr std::size_t kRingSlots = 16;
+inline constexpr std::size_t kRingSlots = 32;
 inline constexpr std::size_t kRingSlotBytes = kUnpackChunkSize;
 inline constexpr std::size_t kRingBytes = kRingSlots * kRingSlotBytes;
 

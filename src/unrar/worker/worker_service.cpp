@@ -61,7 +61,7 @@ class ReplyBatch {
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kLongestHold{50};
-  static constexpr std::size_t kDueBytes = 4 * (sizeof(ReplyHead) + sizeof(DataReply));
+  static constexpr std::size_t kDueBytes = 8 * (sizeof(ReplyHead) + sizeof(DataReply));
 
   unsigned char m_bytes[sizeof(ReplyHead) + kMostReplyBytes];
   std::size_t m_used = 0;
@@ -101,13 +101,17 @@ class Ring {
  public:
   explicit Ring(unsigned char* slots) : m_slots(slots) {}
 
-  // Copies a piece into the next slot and names it to the library. False when the library asked
-  // to stop, or went away.
-  bool put(const unsigned char* data, std::size_t size) {
+  // The next slot, for the reader to unpack into; nothing when the library asked to stop, or
+  // went away.
+  unsigned char* space() {
     if (!takeRequests(false) || (m_free == 0 && (!g_batch.flush() || !waitForSlot()))) {
-      return false;
+      return nullptr;
     }
-    std::memcpy(m_slots + m_next * kRingSlotBytes, data, size);
+    return m_slots + m_next * kRingSlotBytes;
+  }
+
+  // Names the next slot, which now holds a piece of `size` bytes, to the library.
+  bool put(std::size_t size) {
     const DataReply reply{static_cast<std::uint32_t>(m_next), static_cast<std::uint32_t>(size)};
     m_next = (m_next + 1) % kRingSlots;
     --m_free;
@@ -158,9 +162,9 @@ int Process(ArchiveHandle& archive, Ring& ring, const Request& request) {
     return archive.processFile(request.argument, nullptr);
   }
   ring.reset();
-  return archive.processFile(request.argument, [&ring](unsigned char* data, std::size_t size) {
-    return ring.put(data, size);
-  });
+  return archive.processFile(
+      request.argument, [&ring](unsigned char*, std::size_t size) { return ring.put(size); },
+      [&ring] { return ring.space(); });
 }
 
 }  // namespace
