@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "app/termination_request.h"
 #include "catalogue/book_table.h"
 #include "frame_fixture.h"
 #include "history/reading_history.h"
@@ -21,6 +22,8 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -244,6 +247,37 @@ TEST_F(OpenBooksTest, ASearchInABookThatFindsNothingSaysSoInTheStatusBar) {
   search.what = Utf8ToAnsi("нигде нет");
   EXPECT_FALSE(book->view()->findText(search));
   EXPECT_EQ(frame().statusBar()->currentMessage(), QStringLiteral("Текст не найден"));
+}
+
+TEST_F(OpenBooksTest, TheSessionsEndWhileABookIsReadOpensNothingAndClosesTheWindowWithThePositionsSaved) {
+  TerminationRequest termination;
+  QObject::connect(&termination, &TerminationRequest::requested, &frame(), &QWidget::close);
+  CBookViewFrame* first = openAndGetFrame(0);
+  ASSERT_NE(first, nullptr);
+  first->view()->ScrollToLine(7);
+  // SIGTERM comes while the next book is read: its byte waits for the event loop, and the wait
+  // for the archive's worker sees it first.
+  ::raise(SIGTERM);
+  QString box;
+  WhenModal<QMessageBox>([&](QMessageBox& shown) {
+    box = shown.text();
+    shown.accept();
+  });
+  EXPECT_FALSE(frame().OpenBook(m_table[1]));
+  EXPECT_TRUE(box.isEmpty()) << "no message for an ending session: " << box.toStdString();
+  EXPECT_EQ(openRecords(), std::vector<std::int32_t>{0});
+  // Back in the event loop the main window closes, as for a click on its close box.
+  for (int turn = 0; turn < 100 && frame().isVisible(); ++turn) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_FALSE(frame().isVisible());
+  m_fixture.reset();
+  ReadingHistory stored(m_historyStore);
+  stored.load();
+  EXPECT_EQ(stored.lookup(0), 7);
+  const auto& entries = stored.entries();
+  EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const HistoryEntry& entry) { return entry.recordIndex == 1; }))
+      << "the book that was being read never opened";
 }
 
 }  // namespace
