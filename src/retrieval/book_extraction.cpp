@@ -2,9 +2,9 @@
 
 #include "platform/message_box.h"
 #include "platform/progress.h"
+#include "platform/termination_signals.h"
 #include "retrieval/archive_data_callback.h"
 #include "retrieval/extracted_text.h"
-#include "retrieval/extraction_interrupt.h"
 #include "retrieval/unrar_library.h"
 #include "retrieval/unrar_messages.h"
 
@@ -18,7 +18,7 @@ constexpr unsigned int kCommentBufferSize = 16384;
 
 // An extraction that the session's end cut short shows nothing: the main window is about to close.
 void ShowError(MessageBoxSeam& messages, const std::string& text) {
-  if (!ExtractionInterrupted()) {
+  if (!TerminationSignalPending()) {
     messages.show(text, "Error", MessageButtons::Ok, MessageOwner::Window);
   }
 }
@@ -70,7 +70,7 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, M
   }
   const UnrarEntryPoints& rar = UnrarLibrary();
   if (rar.setInterruptFd != nullptr) {
-    rar.setInterruptFd(ExtractionInterruptFd());
+    rar.setInterruptFd(TerminationSignalFd());
   }
   RarHandle handle = OpenArchive(rar, archive, messages);
   if (handle == nullptr) {
@@ -94,7 +94,7 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, M
   rar.closeArchive(handle);
   ReleaseUnrarLibrary();
   // Not even an empty book opens once the session is ending.
-  if (ExtractionInterrupted()) {
+  if (TerminationSignalPending()) {
     text.reset();
   }
   return text;

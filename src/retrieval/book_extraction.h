@@ -11,7 +11,7 @@ class ProgressSeam;
 // Unpacks the first file of the book's archive, in the library's test mode, with the bar over
 // its unpacked size, and gives its text in code page 1251: empty when the archive holds no file
 // or its first header cannot be read. Nothing when the opening is to be abandoned; a message has
-// then been shown, unless the session's end cut the extraction short (extraction_interrupt.h).
+// then been shown, unless a termination signal cut the extraction short (termination_signals.h).
 // The library is released and an opened archive closed again in every case.
 std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages,
                                            ProgressSeam& progress);

@@ -2,7 +2,7 @@
 
 #include "platform/codepage.h"
 #include "retrieval/extracted_text.h"
-#include "retrieval/extraction_interrupt.h"
+#include "platform/termination_signals.h"
 #include "retrieval/unrar_library.h"
 #include "support/dbase_writer.h"
 #include "support/rar_write_options.h"
@@ -15,7 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
-#include <unistd.h>
+
+#include <csignal>
 
 #include <numeric>
 #include <optional>
@@ -177,22 +178,19 @@ TEST_F(BookExtraction, ATextLongerThanTheViewHoldsIsCutAtItsLimit) {
 
 namespace {
 
-// The bar of a progress dialog during which the session ends: its first move writes the byte
-// that the termination signals write.
+// The bar of a progress dialog during which the session ends: SIGTERM comes at its first move.
 class SessionEndsDuringTheBar final : public ProgressSeam {
  public:
-  explicit SessionEndsDuringTheBar(int signalFd) : m_signalFd(signalFd) {}
   void open(std::string_view, int, int) override {}
   void advance(int) override {
-    const char byte = 1;
-    if (!m_signalled && ::write(m_signalFd, &byte, 1) == 1) {
+    if (!m_signalled) {
       m_signalled = true;
+      ::raise(SIGTERM);
     }
   }
   void close() override {}
 
  private:
-  int m_signalFd;
   bool m_signalled = false;
 };
 
@@ -206,20 +204,17 @@ TEST_F(BookExtraction, WhenTheSessionEndsDuringTheExtractionNothingOpensAndNoMes
   const Case cases[] = {{"a sound archive", {}}, {"damaged data", WithBadFirstDataCrc()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int sockets[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
-    SetExtractionInterruptFd(sockets[1]);
-    SessionEndsDuringTheBar progress(sockets[0]);
+    const int signalFd = CatchTerminationSignals();
+    ASSERT_GE(signalFd, 0);
+    SessionEndsDuringTheBar progress;
     RecordingMessageBox messages;
     const std::optional<std::string> text =
         ExtractBookText(archive({{"BOOK.TXT", Bytes(OemBookText(300000))}}, c.options), messages, progress);
-    SetExtractionInterruptFd(-1);
     EXPECT_FALSE(text.has_value()) << "the book must not open";
     EXPECT_TRUE(messages.boxes().empty());
     EXPECT_FALSE(IsUnrarLibraryLoaded());
     char byte = 0;
-    EXPECT_EQ(::recv(sockets[1], &byte, 1, MSG_DONTWAIT), 1) << "the byte is left for the event loop";
-    ::close(sockets[0]);
-    ::close(sockets[1]);
+    EXPECT_EQ(::recv(signalFd, &byte, 1, MSG_DONTWAIT), 1) << "the byte is left for the event loop";
+    ReleaseTerminationSignals();
   }
 }
