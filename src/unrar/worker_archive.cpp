@@ -153,13 +153,15 @@ int WorkerArchive::processFile(int operation) {
 
 int WorkerArchive::receiveTest(PROCESSDATAPROC callback) {
   std::size_t expectedSlot = 0;
-  std::int32_t unreleased = 0;
+  std::size_t held = 0;          // slots the worker filled and has not had back
+  std::int32_t unreleased = 0;   // of those, the ones the callback is done with
   for (;;) {
     // Slots go back before any wait, so that the worker never waits for the library in turn.
     if (unreleased > 0 && !m_connection.hasReply()) {
       if (!m_connection.send(Request{RequestKind::Released, unreleased, 0})) {
         return failWith(m_connection.failure());
       }
+      held -= static_cast<std::size_t>(unreleased);
       unreleased = 0;
     }
     const auto reply = m_connection.next();
@@ -175,9 +177,11 @@ int WorkerArchive::receiveTest(PROCESSDATAPROC callback) {
       return poison(ERAR_BAD_DATA);
     }
     std::memcpy(&data, reply->payload, sizeof data);
-    if (data.slot != expectedSlot || data.size == 0 || data.size > kRingSlotBytes) {
+    // In ring order, within a slot, and never into a slot the library has not given back.
+    if (data.slot != expectedSlot || data.size == 0 || data.size > kRingSlotBytes || held == kRingSlots) {
       return poison(ERAR_BAD_DATA);
     }
+    ++held;
     expectedSlot = (expectedSlot + 1) % kRingSlots;
     unsigned char* piece = m_connection.ring() + data.slot * kRingSlotBytes;
     if (callback(piece, static_cast<int>(data.size)) < 0) {

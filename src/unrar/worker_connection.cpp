@@ -44,10 +44,14 @@ bool WorkerConnection::send(const Request& request) {
   if (m_failure != WorkerFailure::None) {
     return false;
   }
-  // A worker that is gone must not take the caller with it through SIGPIPE.
-  const ssize_t sent = ::send(m_process.requestFd(), &request, sizeof request, MSG_NOSIGNAL);
+  // A worker that is gone must not take the caller with it through SIGPIPE. A full socket
+  // means a worker that stopped taking its requests.
+  ssize_t sent = -1;
+  do {
+    sent = ::send(m_process.requestFd(), &request, sizeof request, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
   if (sent != static_cast<ssize_t>(sizeof request)) {
-    fail(WorkerFailure::Died);
+    fail(sent < 0 && errno == EAGAIN ? WorkerFailure::Garbage : WorkerFailure::Died);
     return false;
   }
   return true;

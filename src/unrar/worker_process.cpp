@@ -117,8 +117,10 @@ std::optional<WorkerProcess> WorkerProcess::start(const std::string& executable,
     ReleaseWorkerRing(*ring);  // no worker ever saw it
     return std::nullopt;
   }
-  // The caller waits with a timeout, so its end of the replies never blocks.
+  // The caller waits with a timeout, so its end of the replies never blocks; nor do its
+  // requests, which a worker that does not take them could otherwise hold up for ever.
   ::fcntl(replyOurs.get(), F_SETFL, O_NONBLOCK);
+  ::fcntl(requestOurs.get(), F_SETFL, O_NONBLOCK);
   return WorkerProcess(pid, requestOurs.release(), replyOurs.release(), *ring);
 }
 

@@ -89,6 +89,19 @@ void Piece() {
   } else if (Is("garbage-slot")) {
     const DataReply data{static_cast<std::uint32_t>(kRingSlots + 3), 10};
     Reply(ReplyKind::Data, &data, sizeof data);
+  } else if (Is("garbage-credit")) {
+    // Slot after slot in ring order, in one write, without waiting for any to come back.
+    std::vector<unsigned char> notes;
+    for (std::size_t piece = 0; piece < kRingSlots + 8; ++piece) {
+      const ReplyHead head{ReplyKind::Data, sizeof(DataReply)};
+      const DataReply data{static_cast<std::uint32_t>(g_slot), 10};
+      g_slot = (g_slot + 1) % kRingSlots;
+      const auto* headBytes = reinterpret_cast<const unsigned char*>(&head);
+      const auto* dataBytes = reinterpret_cast<const unsigned char*>(&data);
+      notes.insert(notes.end(), headBytes, headBytes + sizeof head);
+      notes.insert(notes.end(), dataBytes, dataBytes + sizeof data);
+    }
+    Write(notes.data(), notes.size());
   } else if (Is("garbage-result")) {
     Result(ReplyKind::Processed, 12345);
   }

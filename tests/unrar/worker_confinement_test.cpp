@@ -100,7 +100,7 @@ std::vector<std::string> NeededLibraries(const std::filesystem::path& file) {
 std::vector<std::uint8_t> HugeModelArchive() {
   std::vector<std::uint8_t> bytes = WriteStoredRar({RarEntry{"BOOK.TXT", {0xA5, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}}});
   constexpr std::size_t kFileHeader = 7 + 13;  // after the marker and the archive header
-  const std::size_t headerSize = bytes[kFileHeader + 5] | (bytes[kFileHeader + 6] << 8);
+  const std::size_t headerSize = static_cast<std::size_t>(bytes[kFileHeader + 5]) | (static_cast<std::size_t>(bytes[kFileHeader + 6]) << 8);
   bytes[kFileHeader + 24] = 29;    // UNP_VER: RAR 2.9
   bytes[kFileHeader + 25] = 0x35;  // METHOD: best, so that the data is decoded
   const auto crc = static_cast<std::uint16_t>(Crc32(0, bytes.data() + kFileHeader + 2, headerSize - 2));

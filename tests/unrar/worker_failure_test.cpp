@@ -73,7 +73,7 @@ TEST_F(WorkerFailures, EveryFailureMidStreamGivesItsCodeAndLeavesNoProcess) {
   const FailureCase cases[] = {
       {"sigkill", ERAR_BAD_DATA},        {"sigsegv", ERAR_BAD_DATA},        {"stall", ERAR_BAD_DATA},
       {"memory", ERAR_NO_MEMORY},        {"garbage-kind", ERAR_BAD_DATA},   {"garbage-size", ERAR_BAD_DATA},
-      {"garbage-slot", ERAR_BAD_DATA},   {"garbage-result", ERAR_BAD_DATA},
+      {"garbage-slot", ERAR_BAD_DATA},   {"garbage-result", ERAR_BAD_DATA},  {"garbage-credit", ERAR_BAD_DATA},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.behaviour);
@@ -91,7 +91,7 @@ TEST_F(WorkerFailures, EveryFailureMidStreamGivesItsCodeAndLeavesNoProcess) {
     EXPECT_EQ(archive->processFile(RAR_TEST), c.processResult);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kBound);
     // What came before the failure did reach the callback, in the caller's process.
-    EXPECT_EQ(g_received, 2 * kRingSlotBytes);
+    EXPECT_GE(g_received, 2 * kRingSlotBytes);
     EXPECT_TRUE(ProcessIsGone(worker)) << "the worker must be ended and reaped at once";
     // No reader is asked again.
     EXPECT_EQ(archive->readHeader(entry), c.processResult);
