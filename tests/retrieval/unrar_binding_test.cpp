@@ -93,6 +93,7 @@ TEST_F(UnrarBinding, TheBuiltLibraryLoadsFromTheProgramsFolderWithAllItsEntryPoi
   EXPECT_NE(rar.setChangeVolProc, nullptr);
   EXPECT_NE(rar.setProcessDataProc, nullptr);
   EXPECT_NE(rar.setPassword, nullptr);
+  EXPECT_NE(rar.setInterruptFd, nullptr) << "the project's own library has its extension";
 
   // While it is held nothing else is loaded, not even from a name that would fail.
   EXPECT_TRUE(LoadUnrarLibraryFrom("libunrar-that-is-not-there.so", messages));
