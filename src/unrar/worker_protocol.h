@@ -22,8 +22,9 @@ inline constexpr int kWorkerReplyFd = 5;
 inline constexpr int kWorkerRingFd = 6;
 inline constexpr int kWorkerLastFd = kWorkerRingFd;
 
-// Each slot holds one piece as the reader made it.
-inline constexpr std::size_t kRingSlots = 32;
+// Each slot holds one piece as the reader made it. Measured: more slots let the worker decode
+// further past a stop for nothing, fewer make it wait for the library; 16 was fastest.
+inline constexpr std::size_t kRingSlots = 16;
 inline constexpr std::size_t kRingSlotBytes = kUnpackChunkSize;
 inline constexpr std::size_t kRingBytes = kRingSlots * kRingSlotBytes;
 

@@ -61,7 +61,7 @@ class ReplyBatch {
  private:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::milliseconds kLongestHold{50};
-  static constexpr std::size_t kDueBytes = 8 * (sizeof(ReplyHead) + sizeof(DataReply));
+  static constexpr std::size_t kDueBytes = 4 * (sizeof(ReplyHead) + sizeof(DataReply));
 
   unsigned char m_bytes[sizeof(ReplyHead) + kMostReplyBytes];
   std::size_t m_used = 0;
