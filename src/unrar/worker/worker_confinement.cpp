@@ -57,11 +57,13 @@ bool LoadSystemCallFilter() {
     return false;
   }
   bool built = true;
+  // Traced over every test archive, a worker calls read, write, poll, newfstatat, mmap, brk,
+  // munmap and exit_group once confined; the rest below is what the allocator and an abort may
+  // also need. Anything else ends the worker, which the library reports as damaged data.
   // Requests in, replies out; the readers' diagnostics go to standard error, which is /dev/null.
   built = built && AllowOnDescriptor(filter, SCMP_SYS(read), kWorkerRequestFd);
   built = built && Allow(filter, SCMP_SYS(poll));  // whether a stop came, without waiting
   built = built && AllowOnDescriptor(filter, SCMP_SYS(write), kWorkerReplyFd);
-  built = built && AllowOnDescriptor(filter, SCMP_SYS(writev), kWorkerReplyFd);
   built = built && AllowOnDescriptor(filter, SCMP_SYS(write), 2);
   // The archive: its size, to map it whole.
   built = built && AllowOnDescriptor(filter, SCMP_SYS(fstat), kWorkerArchiveFd);
