@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "ui_base/color_ref.h"
 #include "view/find_dialog.h"
+#include "view/parallel_line_layout.h"
 #include "view/primary_selection.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ CBookView::CBookView(QWidget* parent)
     : QAbstractScrollArea(parent),
       m_format(DefaultFormat()),
       m_font(FontFromCharFormat(m_format)),
-      m_advances(m_font) {
+      m_advances(std::make_shared<const AdvanceTable>(m_font)) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled, false);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -43,7 +44,10 @@ CBookView::CBookView(QWidget* parent)
   new PrimarySelection(*this);
 }
 
-CBookView::~CBookView() = default;
+CBookView::~CBookView() {
+  // No worker may outlive the window it reports to.
+  m_wholeLayout.cancel();
+}
 
 // ---- content -------------------------------------------------------------------------------
 
@@ -52,16 +56,17 @@ void CBookView::setText(std::shared_ptr<const std::string> text) {
 }
 
 void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSource& nextPiece) {
+  m_wholeLayout.cancel();
+  m_layout = LineLayout();
+  m_page = PageLayout();
   m_text = text ? std::move(text) : std::make_shared<const std::string>();
   const std::size_t available = m_text->size();
   m_shown = std::string_view(m_text->data(), std::min<std::size_t>(available, kTextLimit));
-  m_layout.reset(m_shown, m_advances, wrapWidth());
-  m_layoutStale = false;
   m_firstLine = 0;
-  m_topChar = 0;
   setSelection(0, 0);
   // The source hands out the whole text; what lies past the limit is taken and dropped. Once all
-  // is taken the source is asked once more, so that it can end the stream.
+  // is taken the source is asked once more, so that it can end the stream. The text is all there
+  // already, so it is laid out once it is taken, on every core.
   std::size_t received = 0;
   for (;;) {
     const std::size_t given = std::min({nextPiece(kStreamPiece), kStreamPiece, available - received});
@@ -69,29 +74,27 @@ void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSou
       break;
     }
     received += given;
-    m_layout.extend(received);
   }
-  syncScrollBar();
-  viewport()->update();
+  relayout(0);
   commandStateChanged();  // Find and Find next need a text
 }
 
 // ---- font and colours ----------------------------------------------------------------------
 
 void CBookView::ApplyViewFont(const LOGFONT& font, COLORREF textColor) {
-  const int topLine = firstVisibleLine();
-  const int topChar = lineIndex(topLine);
+  const int topChar = currentTopChar();
   const bool updatesWereEnabled = updatesEnabled();
   setUpdatesEnabled(false);
   m_format = CharFormatFromLogFont(font, textColor, logicalDpiY());
   m_font = FontFromCharFormat(m_format);
-  m_advances = AdvanceTable(m_font);
+  m_advances = std::make_shared<const AdvanceTable>(m_font);
   const QFontMetricsF metrics(m_font);
   m_lineHeight = std::max(1, static_cast<int>(std::ceil(metrics.height())));
   m_ascent = static_cast<int>(std::ceil(metrics.ascent()));
-  m_layoutStale = true;
-  m_topChar = std::max(topChar, 0);
-  ScrollToLine(lineFromChar(m_topChar));
+  relayout(topChar);
+  // As a scroll to the top line: the caret at its start.
+  const int start = firstVisibleChar();
+  setSelection(start, start);
   setUpdatesEnabled(updatesWereEnabled);
   viewport()->update();
 }
@@ -116,38 +119,88 @@ std::int64_t CBookView::wrapWidth() const {
   return std::max<std::int64_t>(1, textAreaWidth() - 2 * kMargin) * AdvanceTable::kUnitsPerPixel;
 }
 
-void CBookView::invalidateLayout() {
-  if (!m_layoutStale) {
-    m_topChar = m_layout.lineStart(std::min(m_firstLine, m_layout.lineCount() - 1));
-    m_layoutStale = true;
+int CBookView::currentTopChar() const {
+  if (m_wholeLayout.pending()) {
+    return m_topChar;
   }
+  return m_layout.lineStart(std::clamp(m_firstLine, 0, m_layout.lineCount() - 1));
+}
+
+void CBookView::relayout(int topChar) {
+  m_wholeLayout.cancel();
+  m_layout = LineLayout();
+  m_page = PageLayout();
+  m_topChar = std::clamp(topChar, 0, static_cast<int>(m_shown.size()));
+  m_layoutWidth = wrapWidth();
+  if (m_shown.size() < kBackgroundLayoutFrom) {
+    LayOutInParallel(m_layout, m_shown, *m_advances, m_layoutWidth, LayoutThreadCount());
+    m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());
+  } else {
+    // The page first; the whole layout follows on other threads, which only tell this thread
+    // that it is there: the view takes it over itself.
+    m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(m_topChar), linesPerPage(),
+                        linesShown());
+    m_wholeLayout.start(m_text, m_shown, m_advances, m_layoutWidth, [this] {
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (m_wholeLayout.finished()) {
+              finishLayout();
+            }
+          },
+          Qt::QueuedConnection);
+    });
+  }
+  syncScrollBar();
+  viewport()->update();
+}
+
+void CBookView::finishLayout() const {
+  if (!m_wholeLayout.pending()) {
+    return;
+  }
+  m_layout = m_wholeLayout.take();
+  m_page = PageLayout();
+  m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());
+  syncScrollBar();
+  viewport()->update();
 }
 
 const LineLayout& CBookView::layout() const {
-  if (m_layoutStale) {
-    m_layoutStale = false;
-    m_layout.layOut(m_shown, m_advances, wrapWidth());
-    m_firstLine = m_layout.lineFromChar(m_topChar);
-    m_firstLine = std::min(m_firstLine, lastFirstLine());
-    syncScrollBar();
-  }
+  finishLayout();
   return m_layout;
 }
 
-int CBookView::linesPerPage() const {
-  const int height = isVisible() ? viewport()->height() : contentsRect().height();
-  return std::max(1, height / m_lineHeight);
-}
+int CBookView::textAreaHeight() const { return isVisible() ? viewport()->height() : contentsRect().height(); }
+
+int CBookView::linesPerPage() const { return std::max(1, textAreaHeight() / m_lineHeight); }
+
+// Lines that are seen at least in part.
+int CBookView::linesShown() const { return textAreaHeight() / m_lineHeight + 1; }
 
 int CBookView::lastFirstLine() const { return std::max(0, m_layout.lineCount() - linesPerPage()); }
 
 void CBookView::syncScrollBar() const {
+  int last = 0;
+  int value = 0;
+  if (m_wholeLayout.pending()) {
+    // Until the lines are counted: as many as the page's density foretells, the page where its
+    // first character lies among them.
+    const LineLayout& page = m_page.lines;
+    const std::size_t span = std::max<std::size_t>(1, page.end() - page.begin());
+    const double estimate = static_cast<double>(m_shown.size()) * page.lineCount() / static_cast<double>(span);
+    last = static_cast<int>(std::max(0.0, std::min(estimate - linesPerPage(), 1e9)));
+    value = m_shown.empty() ? 0 : static_cast<int>(static_cast<double>(last) * m_topChar / static_cast<double>(m_shown.size()));
+  } else {
+    last = lastFirstLine();
+    value = m_firstLine;
+  }
   QScrollBar* bar = verticalScrollBar();
   m_syncingScrollBar = true;
-  bar->setRange(0, lastFirstLine());
+  bar->setRange(0, last);
   bar->setPageStep(linesPerPage());
   bar->setSingleStep(1);
-  bar->setValue(m_firstLine);
+  bar->setValue(value);
   m_syncingScrollBar = false;
 }
 
@@ -172,6 +225,28 @@ void CBookView::ScrollToLine(int line) {
   setSelection(start, start);
 }
 
+void CBookView::ScrollToChar(int position) {
+  position = std::clamp(position, 0, static_cast<int>(m_shown.size()));
+  if (m_wholeLayout.pending() && !m_wholeLayout.finished()) {
+    m_topChar = position;
+    m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(position), linesPerPage(),
+                        linesShown());
+    syncScrollBar();
+    viewport()->update();
+  } else {
+    setFirstLine(lineFromChar(position));
+  }
+  const int start = firstVisibleChar();
+  setSelection(start, start);
+}
+
+int CBookView::firstVisibleChar() const {
+  if (m_wholeLayout.pending()) {
+    return m_page.lines.lineStart(m_page.topLine);
+  }
+  return m_layout.lineStart(std::clamp(m_firstLine, 0, m_layout.lineCount() - 1));
+}
+
 int CBookView::firstVisibleLine() const {
   layout();
   return m_firstLine;
@@ -191,11 +266,17 @@ int CBookView::lineFromChar(int position) const { return layout().lineFromChar(p
 
 void CBookView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (wrapWidth() != m_layout.wrapWidth()) {
-    invalidateLayout();
+  if (wrapWidth() != m_layoutWidth) {
+    relayout(currentTopChar());
+    return;
   }
-  layout();
-  m_firstLine = std::min(m_firstLine, lastFirstLine());
+  if (m_wholeLayout.pending()) {
+    // Taller or lower: the page gains or loses lines.
+    m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(m_topChar), linesPerPage(),
+                        linesShown());
+  } else {
+    m_firstLine = std::min(m_firstLine, lastFirstLine());
+  }
   syncScrollBar();
 }
 
@@ -203,8 +284,18 @@ void CBookView::scrollContentsBy(int, int) {
   if (m_syncingScrollBar) {
     return;
   }
-  // The scroll bar or the wheel moved the text: an empty selection follows to the top line.
-  m_firstLine = Clamp(verticalScrollBar()->value(), 0, lastFirstLine());
+  // The scroll bar or the wheel moved the text: an empty selection follows to the top line. A bar
+  // moved before the lines were counted is taken as a share of the text's lines.
+  const QScrollBar* bar = verticalScrollBar();
+  const double share = bar->maximum() > 0 ? static_cast<double>(bar->value()) / bar->maximum() : 0.0;
+  const int value = bar->value();
+  if (m_wholeLayout.pending()) {
+    finishLayout();
+    m_firstLine = static_cast<int>(std::lround(share * lastFirstLine()));
+    syncScrollBar();
+  } else {
+    m_firstLine = Clamp(value, 0, lastFirstLine());
+  }
   if (!hasSelection()) {
     const int start = lineIndex(m_firstLine);
     setSelection(start, start);
@@ -243,8 +334,9 @@ QString CBookView::selectedText() const {
                                      static_cast<std::size_t>(selectionEnd() - selectionStart())));
 }
 
-int CBookView::caretLine() const {
-  const LineLayout& lines = layout();
+int CBookView::caretLine() const { return caretLineIn(layout()); }
+
+int CBookView::caretLineIn(const LineLayout& lines) const {
   const int line = lines.lineFromChar(m_caret);
   if (m_caretAtLineEnd && line > 0 && lines.lineStart(line) == m_caret &&
       lines.lineContentEnd(line - 1) == m_caret) {
@@ -554,8 +646,7 @@ void CBookView::onCommand(CommandId command) {
 
 // ---- painting ------------------------------------------------------------------------------
 
-void CBookView::paintLine(QPainter& painter, int line, int top) const {
-  const LineLayout& lines = m_layout;
+void CBookView::paintLine(QPainter& painter, const LineLayout& lines, int line, int top) const {
   const std::string_view all = text();
   const int start = lines.lineStart(line);
   const int end = lines.lineContentEnd(line);
@@ -570,7 +661,7 @@ void CBookView::paintLine(QPainter& painter, int line, int top) const {
   // A selection that runs on past the line's end shows its paragraph break as one blank.
   if (selectionEnd() > end && selectionStart() <= end && hasSelection() && end < lines.lineEnd(line)) {
     const qreal left = pixels(lines.xOf(line, end));
-    painter.fillRect(QRectF(left, top, m_advances.width(' ') / static_cast<qreal>(AdvanceTable::kUnitsPerPixel),
+    painter.fillRect(QRectF(left, top, m_advances->width(' ') / static_cast<qreal>(AdvanceTable::kUnitsPerPixel),
                             m_lineHeight),
                      colours.color(QPalette::Highlight));
   }
@@ -604,28 +695,35 @@ void CBookView::paintLine(QPainter& painter, int line, int top) const {
     const auto byte = static_cast<unsigned char>(all[static_cast<std::size_t>(i)]);
     if (byte == '\t') {
       flush(i);
-      x += m_advances.advanceAt(byte, x);
+      x += m_advances->advanceAt(byte, x);
       flush(i + 1);
       continue;
     }
     run.append(DisplayCharOf(byte));
-    x += m_advances.width(byte);
+    x += m_advances->width(byte);
   }
   flush(end);
 }
 
 void CBookView::paintEvent(QPaintEvent*) {
-  const LineLayout& lines = layout();
+  if (m_wholeLayout.finished()) {
+    finishLayout();  // there already: taking it costs no wait
+  }
+  // Until the whole layout is there, the page shows.
+  const bool pagePending = m_wholeLayout.pending();
+  const LineLayout& lines = pagePending ? m_page.lines : m_layout;
+  const int first = pagePending ? m_page.topLine : m_firstLine;
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), ColorFromColorRef(m_background));
   painter.setFont(m_font);
-  const int first = m_firstLine;
   const int shown = viewport()->height() / m_lineHeight + 1;
-  const int last = std::min(lines.lineCount(), first + shown);
+  // The page's last line may not be whole yet: it shows only at the end of the text.
+  const int whole = pagePending && lines.end() < m_shown.size() ? lines.lineCount() - 1 : lines.lineCount();
+  const int last = std::min(whole, first + shown);
   for (int line = first; line < last; ++line) {
-    paintLine(painter, line, (line - first) * m_lineHeight);
+    paintLine(painter, lines, line, (line - first) * m_lineHeight);
   }
-  const int caret = caretLine();
+  const int caret = caretLineIn(lines);
   if (hasFocus() && caret >= first && caret < last) {
     const qreal x = kMargin + static_cast<qreal>(lines.xOf(caret, m_caret)) / AdvanceTable::kUnitsPerPixel;
     const int top = (caret - first) * m_lineHeight;

@@ -5,9 +5,11 @@
 #include "ui_base/log_font.h"
 #include "ui_base/view_settings.h"
 #include "view/advance_table.h"
+#include "view/background_layout.h"
 #include "view/char_format.h"
 #include "view/find_dialog.h"
 #include "view/line_layout.h"
+#include "view/page_layout.h"
 #include "view/text_search.h"
 
 #include <QAbstractScrollArea>
@@ -24,6 +26,10 @@
 // A book's text, read-only: wrapped at the window's width, scrolled by display lines, with a
 // caret, a selection, copy and find. The text is shared with whoever extracted it, never copied.
 // Character positions are offsets into the text; lines are display lines counted from 0.
+//
+// After a new text, width or font the view lays out and shows the page that holds the character
+// at the top at once, and counts the lines of the whole text on other threads meanwhile; whatever
+// asks for a line number waits for that count.
 class CBookView : public QAbstractScrollArea, public CommandTarget {
   Q_OBJECT
 
@@ -32,6 +38,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   static constexpr int kTextLimit = static_cast<int>(kExtractedTextLimit);
   // How much of the text the view takes per piece while it streams in.
   static constexpr std::size_t kStreamPiece = 256 * 1024;
+  // From this length on the lines of the whole text are counted on other threads.
+  static constexpr std::size_t kBackgroundLayoutFrom = 512 * 1024;
   // The blank margin at either side of the lines, in pixels.
   static constexpr int kMargin = 2;
 
@@ -57,6 +65,13 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   // Makes the line the first visible one (as far as the end of the text allows), with the caret
   // at the start of the line that is then at the top.
   void ScrollToLine(int line);
+  // The same for the line that holds a character (held to the text); needs no line numbers, so it
+  // does not wait for the lines of the whole text.
+  void ScrollToChar(int position);
+  // The first character of the first visible line; needs no line numbers either.
+  int firstVisibleChar() const;
+  // The lines of the whole text are counted (else line numbers wait for them).
+  bool lineTableComplete() const { return !m_wholeLayout.pending(); }
   // Scrolls by that many lines, stopping at the top and at the last page.
   void lineScroll(int lines);
   int firstVisibleLine() const;
@@ -110,15 +125,23 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // The lines of the whole text, waiting for them if they are still being counted.
   const LineLayout& layout() const;
-  void invalidateLayout();
+  // Takes the lines of the whole text over once they are counted, waiting if need be.
+  void finishLayout() const;
+  // Lays out anew with topChar in the first visible line.
+  void relayout(int topChar);
+  int currentTopChar() const;
   std::int64_t wrapWidth() const;
   int textAreaWidth() const;
+  int textAreaHeight() const;
+  int linesShown() const;
   int lastFirstLine() const;
   void setFirstLine(int line);
   void syncScrollBar() const;
 
   int caretLine() const;
+  int caretLineIn(const LineLayout& lines) const;
   void moveCaret(int position, bool extend, bool atLineEnd = false);
   void moveCaretToLine(int line, bool extend);
   void ensureLineVisible(int line);
@@ -127,20 +150,24 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   int stepRight(int position) const;
   bool navigate(QKeyEvent* event);
   void runFind(const QString& what, bool matchCase, bool wholeWord, bool down);
-  void paintLine(QPainter& painter, int line, int top) const;
+  void paintLine(QPainter& painter, const LineLayout& lines, int line, int top) const;
 
   std::shared_ptr<const std::string> m_text;
   std::string_view m_shown;  // the text up to the limit
   CharFormat m_format;
   QFont m_font;
-  AdvanceTable m_advances;
+  // Shared with the threads that lay the text out; replaced, never changed.
+  std::shared_ptr<const AdvanceTable> m_advances;
   int m_lineHeight = 1;
   int m_ascent = 0;
   COLORREF m_background = kWhite;
 
   // Rebuilt when the width or the font changes, keeping the character at the top at the top.
+  // While the whole layout is being made, m_layout is empty and the window shows m_page.
   mutable LineLayout m_layout;
-  mutable bool m_layoutStale = false;
+  mutable BackgroundLayout m_wholeLayout;
+  mutable PageLayout m_page;
+  std::int64_t m_layoutWidth = 0;
   mutable int m_topChar = 0;
   mutable int m_firstLine = 0;
   mutable bool m_syncingScrollBar = false;

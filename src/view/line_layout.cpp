@@ -10,14 +10,16 @@ bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 LineLayout::LineLayout() : m_starts{0} {}
 
-void LineLayout::reset(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth) {
+void LineLayout::reset(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
+                       std::size_t begin) {
   m_text = text;
   m_table = &table;
   m_wrapWidth = std::max<std::int64_t>(1, wrapWidth);
-  m_starts.assign(1, 0);
-  m_end = 0;
-  m_lineStart = 0;
-  m_breakAt = 0;
+  begin = std::min(begin, text.size());
+  m_starts.assign(1, static_cast<std::int32_t>(begin));
+  m_end = begin;
+  m_lineStart = begin;
+  m_breakAt = begin;
   m_x = 0;
   m_xAtBreak = 0;
   m_inBlanks = false;
@@ -27,6 +29,22 @@ void LineLayout::reset(std::string_view text, const AdvanceTable& table, std::in
 void LineLayout::layOut(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth) {
   reset(text, table, wrapWidth);
   extend(text.size());
+}
+
+void LineLayout::append(LineLayout&& next) {
+  if (next.m_starts.front() != m_starts.back() || next.begin() != m_end) {
+    return;  // not this layout's continuation
+  }
+  // The first line of the next layout is the one that this layout's last break started.
+  m_starts.insert(m_starts.end(), next.m_starts.begin() + 1, next.m_starts.end());
+  m_end = next.m_end;
+  m_lineStart = next.m_lineStart;
+  m_breakAt = next.m_breakAt;
+  m_x = next.m_x;
+  m_xAtBreak = next.m_xAtBreak;
+  m_inBlanks = next.m_inBlanks;
+  m_afterCr = next.m_afterCr;
+  next.m_starts.assign(1, static_cast<std::int32_t>(next.m_end));
 }
 
 void LineLayout::startLine(std::size_t position) {

@@ -13,21 +13,31 @@
 //
 // The layout grows as the text arrives: extend() lays out the text up to a given end, carrying
 // its state over, so a CR at the end of one piece and an LF at the start of the next still make
-// one break.
+// one break. A layout may also begin at a paragraph's start inside the text; its lines are then
+// counted from there, and layouts of neighbouring stretches join into one.
 class LineLayout {
  public:
   // An empty text: one empty line.
   LineLayout();
 
   // Starts afresh over text, of which nothing is laid out yet; the text and the table must
-  // outlive the layout's use. A width below one unit is taken as one unit.
-  void reset(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth);
+  // outlive the layout's use. A width below one unit is taken as one unit. A begin other than 0
+  // must be a paragraph's start (just after a break, and not between a CR and its LF).
+  void reset(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth, std::size_t begin = 0);
   // Lays out up to end (held to the text's size).
   void extend(std::size_t end);
   // reset() and extend() to the end of the text.
   void layOut(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth);
 
+  // Takes over the lines of the layout that follows this one: it began where this one ends,
+  // at a paragraph's start, over the same text, table and width.
+  void append(LineLayout&& next);
+
   std::string_view text() const { return m_text.substr(0, m_end); }
+  const AdvanceTable* table() const { return m_table; }
+  std::size_t begin() const { return static_cast<std::size_t>(m_starts.front()); }
+  // Where the laid-out text ends.
+  std::size_t end() const { return m_end; }
   std::int64_t wrapWidth() const { return m_wrapWidth; }
 
   int lineCount() const { return static_cast<int>(m_starts.size()); }

@@ -1,0 +1,59 @@
+#include "view/background_layout.h"
+
+#include "view/parallel_line_layout.h"
+
+#include <system_error>
+#include <utility>
+
+BackgroundLayout::~BackgroundLayout() { cancel(); }
+
+void BackgroundLayout::start(std::shared_ptr<const std::string> owner, std::string_view text,
+                             std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth,
+                             std::function<void()> done) {
+  cancel();
+  auto job = std::make_unique<Job>();
+  job->owner = std::move(owner);
+  job->table = std::move(table);
+  job->wrapWidth = wrapWidth;
+  Job* work = job.get();
+  // The worker touches only the job: the text and table it shares, and the layout it makes.
+  const auto layOut = [work, text] {
+    const bool complete = LayOutInParallel(work->layout, text, *work->table, work->wrapWidth, LayoutThreadCount(),
+                                           &work->cancelled);
+    work->finished.store(true, std::memory_order_release);
+    return complete;
+  };
+  try {
+    work->worker = std::thread([layOut, done = std::move(done)] {
+      if (layOut() && done) {
+        done();
+      }
+    });
+  } catch (const std::system_error&) {
+    layOut();  // no thread to be had: the caller waits for the layout here
+  }
+  m_job = std::move(job);
+}
+
+LineLayout BackgroundLayout::take() {
+  if (!m_job) {
+    return {};
+  }
+  if (m_job->worker.joinable()) {
+    m_job->worker.join();
+  }
+  LineLayout layout = std::move(m_job->layout);
+  m_job.reset();
+  return layout;
+}
+
+void BackgroundLayout::cancel() {
+  if (!m_job) {
+    return;
+  }
+  m_job->cancelled.store(true, std::memory_order_relaxed);
+  if (m_job->worker.joinable()) {
+    m_job->worker.join();
+  }
+  m_job.reset();
+}

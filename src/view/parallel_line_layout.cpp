@@ -1,0 +1,125 @@
+#include "view/parallel_line_layout.h"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace {
+
+// More pieces than threads, so that a thread slowed by the machine's other work holds up little.
+constexpr int kPiecesPerThread = 4;
+// How much a piece wraps between looks at the cancel flag.
+constexpr std::size_t kCancelStride = 256 * 1024;
+
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(std::memory_order_relaxed); }
+
+// Wraps [begin, end) into a layout of its own, in strides so that a cancel is seen soon.
+bool LayOutPiece(LineLayout& piece, std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
+                 std::size_t begin, std::size_t end, const std::atomic<bool>* cancel) {
+  piece.reset(text, table, wrapWidth, begin);
+  for (std::size_t at = begin; at < end;) {
+    if (Cancelled(cancel)) {
+      return false;
+    }
+    at = std::min(end, at + kCancelStride);
+    piece.extend(at);
+  }
+  return true;
+}
+
+}  // namespace
+
+int LayoutThreadCount() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    return std::max(1, CPU_COUNT(&allowed));
+  }
+#endif
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+std::size_t NextParagraphStart(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      return i + 1;
+    }
+    if (text[i] == '\r') {
+      return i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+  }
+  return text.size();
+}
+
+std::size_t ParagraphStartBefore(std::string_view text, std::size_t position) {
+  position = std::min(position, text.size());
+  // A position on the LF of a CR LF belongs to the CR's paragraph.
+  std::size_t i = position;
+  if (i < text.size() && text[i] == '\n' && i > 0 && text[i - 1] == '\r') {
+    --i;
+  }
+  while (i > 0 && text[i - 1] != '\n' && text[i - 1] != '\r') {
+    --i;
+  }
+  return i;
+}
+
+bool LayOutInParallel(LineLayout& layout, std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
+                      int threads, const std::atomic<bool>* cancel, std::size_t minPiece) {
+  threads = std::max(1, threads);
+  const std::size_t wanted =
+      std::min<std::size_t>(static_cast<std::size_t>(threads) * kPiecesPerThread, text.size() / std::max<std::size_t>(1, minPiece));
+  // The cuts: one after the first paragraph break past every share of the text.
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < wanted; ++k) {
+    const std::size_t target = std::max(cuts.back(), text.size() / wanted * k);
+    const std::size_t cut = NextParagraphStart(text, target);
+    if (cut > cuts.back() && cut < text.size()) {
+      cuts.push_back(cut);
+    }
+  }
+  cuts.push_back(text.size());
+  const std::size_t pieceCount = cuts.size() - 1;
+  if (pieceCount == 1 || threads == 1) {
+    return LayOutPiece(layout, text, table, wrapWidth, 0, text.size(), cancel);
+  }
+
+  std::vector<LineLayout> pieces(pieceCount);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    for (std::size_t k = next.fetch_add(1); k < pieceCount; k = next.fetch_add(1)) {
+      if (!LayOutPiece(pieces[k], text, table, wrapWidth, cuts[k], cuts[k + 1], cancel)) {
+        failed.store(true);
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  const std::size_t helperCount = std::min<std::size_t>(static_cast<std::size_t>(threads), pieceCount) - 1;
+  helpers.reserve(helperCount);
+  try {
+    for (std::size_t i = 0; i < helperCount; ++i) {
+      helpers.emplace_back(work);
+    }
+  } catch (const std::system_error&) {
+    // No more threads to be had: the ones there are share the pieces.
+  }
+  work();
+  for (std::thread& helper : helpers) {
+    helper.join();
+  }
+  if (failed.load()) {
+    return false;
+  }
+  layout = std::move(pieces[0]);
+  for (std::size_t k = 1; k < pieceCount; ++k) {
+    layout.append(std::move(pieces[k]));
+  }
+  return true;
+}
