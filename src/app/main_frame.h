@@ -93,7 +93,7 @@ class CMainFrame : public QMainWindow {
   // The book that a list window chose, by its record index; nothing when the table lacks it.
   void openChosenBook(int recordIndex);
   // A book window is going: its book goes to the front of the reading history at that line.
-  void OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine);
+  void OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine, int firstVisibleChar);
   ReadingHistory& readingHistory();
 
   // A search found nothing: a short word in the status bar beside the beep, which many systems

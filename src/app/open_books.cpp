@@ -56,10 +56,17 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   }
   frame->repaint();
 
+  // The stored place in the text wins over the stored line, which holds only at the width and
+  // font it was counted at.
   const int line = readingHistory().lookup(book.recordIndex);
+  const int firstChar = readingHistory().lookupFirstVisibleChar(book.recordIndex);
   CBookView* view = frame->view();
   view->setUpdatesEnabled(false);
-  view->ScrollToLine(line);
+  if (firstChar >= 0 && static_cast<std::size_t>(firstChar) <= view->text().size()) {
+    view->ScrollToChar(firstChar);
+  } else {
+    view->ScrollToLine(line);
+  }
   view->setUpdatesEnabled(true);
   view->viewport()->update();
 
@@ -71,13 +78,13 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   return true;
 }
 
-void CMainFrame::OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine) {
+void CMainFrame::OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine, int firstVisibleChar) {
   const auto entry = std::find_if(m_openBookList.begin(), m_openBookList.end(),
                                   [frame](const OpenBookEntry& e) { return e.frame == frame; });
   if (entry == m_openBookList.end()) {
     return;
   }
-  readingHistory().remember(entry->book->recordIndex, firstVisibleLine);
+  readingHistory().remember(entry->book->recordIndex, firstVisibleLine, firstVisibleChar);
   if (auto* history = dynamic_cast<CHistoryListFrame*>(m_pHistoryFrame.data())) {
     history->list().Refill();
   }

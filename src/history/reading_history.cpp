@@ -2,6 +2,7 @@
 
 #include "platform/settings_store.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -42,12 +43,22 @@ HistoryEntry ReadingHistory::parseSlot(std::string_view text) {
   if (ReadDecimal(text, recordIndex) && ReadDecimal(text, line)) {
     entry.recordIndex = recordIndex;
     entry.firstVisibleLine = line;
+    // The third number only when it stands alone: "5x" or "-3" is no place in a text.
+    std::int32_t firstChar = 0;
+    if (!text.empty() && IsBlank(text.front()) && ReadDecimal(text, firstChar) && firstChar >= 0 &&
+        (text.empty() || IsBlank(text.front()))) {
+      entry.firstVisibleChar = firstChar;
+    }
   }
   return entry;
 }
 
 std::string ReadingHistory::formatSlot(const HistoryEntry& entry) {
-  return std::to_string(entry.recordIndex) + " " + std::to_string(entry.firstVisibleLine);
+  std::string text = std::to_string(entry.recordIndex) + " " + std::to_string(entry.firstVisibleLine);
+  if (entry.firstVisibleChar >= 0) {
+    text += " " + std::to_string(entry.firstVisibleChar);
+  }
+  return text;
 }
 
 void ReadingHistory::load() {
@@ -79,14 +90,15 @@ int ReadingHistory::findSlot(std::int32_t recordIndex) const {
   return -1;
 }
 
-void ReadingHistory::remember(std::int32_t recordIndex, std::int32_t firstVisibleLine) {
+void ReadingHistory::remember(std::int32_t recordIndex, std::int32_t firstVisibleLine,
+                              std::int32_t firstVisibleChar) {
   ensureLoaded();
   const int found = findSlot(recordIndex);
   // Everything above the book's old slot (or every slot, when it had none) moves down by one.
   for (int j = found >= 0 ? found : kSlotCount - 1; j > 0; --j) {
     m_slots[static_cast<std::size_t>(j)] = m_slots[static_cast<std::size_t>(j - 1)];
   }
-  m_slots[0] = HistoryEntry{recordIndex, firstVisibleLine};
+  m_slots[0] = HistoryEntry{recordIndex, firstVisibleLine, std::max<std::int32_t>(-1, firstVisibleChar)};
   save();
 }
 
@@ -94,6 +106,12 @@ std::int32_t ReadingHistory::lookup(std::int32_t recordIndex) {
   ensureLoaded();
   const int found = findSlot(recordIndex);
   return found >= 0 ? m_slots[static_cast<std::size_t>(found)].firstVisibleLine : 0;
+}
+
+std::int32_t ReadingHistory::lookupFirstVisibleChar(std::int32_t recordIndex) {
+  ensureLoaded();
+  const int found = findSlot(recordIndex);
+  return found >= 0 ? m_slots[static_cast<std::size_t>(found)].firstVisibleChar : -1;
 }
 
 const std::array<HistoryEntry, ReadingHistory::kSlotCount>& ReadingHistory::entries() {

@@ -10,11 +10,15 @@ class SettingsStore;
 struct HistoryEntry {
   std::int32_t recordIndex = -1;  // -1: an empty slot
   std::int32_t firstVisibleLine = 0;
+  // Where the first visible line began in the text, so that the same text comes back at the top
+  // at any width or font; -1 when not stored (a value of the older two-number form).
+  std::int32_t firstVisibleChar = -1;
   bool operator==(const HistoryEntry&) const = default;
 };
 
-// The sixteen books closed last, most recent first, with the line where the reader stopped.
-// Kept in the settings section "History" as the texts "%d %d" under the keys "0" to "15".
+// The sixteen books closed last, most recent first, with the line where the reader stopped and
+// the character that line began with. Kept in the settings section "History" as the texts
+// "%d %d %d" under the keys "0" to "15"; a reader of the older "%d %d" form reads the first two.
 class ReadingHistory {
  public:
   static constexpr int kSlotCount = 16;
@@ -26,16 +30,19 @@ class ReadingHistory {
   void load();
   // Writes all sixteen slots, empty ones as "-1 0".
   void save();
-  // Moves the book to the front with the given line and saves.
-  void remember(std::int32_t recordIndex, std::int32_t firstVisibleLine);
+  // Moves the book to the front with the given line (and its first character, when known) and saves.
+  void remember(std::int32_t recordIndex, std::int32_t firstVisibleLine, std::int32_t firstVisibleChar = -1);
   // The stored line of the book, or 0.
   std::int32_t lookup(std::int32_t recordIndex);
+  // The stored first character of the book's first visible line, or -1.
+  std::int32_t lookupFirstVisibleChar(std::int32_t recordIndex);
 
   // The slots as last loaded or changed (loads first if nothing was loaded yet in this run).
   const std::array<HistoryEntry, kSlotCount>& entries();
 
-  // A stored slot value: two decimal integers separated by white space; anything after them is
-  // ignored. A value that does not begin with two integers gives an empty slot.
+  // A stored slot value: two decimal integers separated by white space, then the first character
+  // as a third when it is a whole number of 0 or more (else it reads as not stored); anything
+  // after them is ignored. A value that does not begin with two integers gives an empty slot.
   static HistoryEntry parseSlot(std::string_view text);
   static std::string formatSlot(const HistoryEntry& entry);
 

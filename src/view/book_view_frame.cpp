@@ -18,25 +18,28 @@ CBookViewFrame::CBookViewFrame(QWidget* parent) : QMdiSubWindow(parent), m_view(
 CBookViewFrame::~CBookViewFrame() {
   // The view is a child and still alive here; the main window's destruction ends up here
   // without a close.
-  reportClosing(firstVisibleLine());
+  reportClosing(firstVisibleLine(), firstVisibleChar());
 }
 
 int CBookViewFrame::firstVisibleLine() const { return m_view ? m_view->firstVisibleLine() : 0; }
 
-void CBookViewFrame::reportClosing(int line) {
+int CBookViewFrame::firstVisibleChar() const { return m_view ? m_view->firstVisibleChar() : 0; }
+
+void CBookViewFrame::reportClosing(int line, int firstChar) {
   if (m_reported) {
     return;
   }
   m_reported = true;
-  emit closing(this, line);
+  emit closing(this, line, firstChar);
 }
 
 void CBookViewFrame::closeEvent(QCloseEvent* event) {
   // Read while the view is still shown: closing hides it.
   const int line = firstVisibleLine();
+  const int firstChar = firstVisibleChar();
   QMdiSubWindow::closeEvent(event);
   if (event->isAccepted()) {
-    reportClosing(line);
+    reportClosing(line, firstChar);
   }
 }
 

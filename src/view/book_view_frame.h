@@ -30,16 +30,18 @@ class CBookViewFrame : public QMdiSubWindow, public CommandTarget {
   void onCommand(CommandId command) override;
 
  signals:
-  // Once per window, whether the user closes it or its main window is destroyed.
-  void closing(CBookViewFrame* frame, int firstVisibleLine);
+  // Once per window, whether the user closes it or its main window is destroyed: the first
+  // visible line and the character it begins with.
+  void closing(CBookViewFrame* frame, int firstVisibleLine, int firstVisibleChar);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
 
  private:
-  void reportClosing(int firstVisibleLine);
+  void reportClosing(int firstVisibleLine, int firstVisibleChar);
   int firstVisibleLine() const;
+  int firstVisibleChar() const;
 
   QPointer<CBookView> m_view;
   bool m_reported = false;

@@ -38,7 +38,19 @@ std::vector<std::uint8_t> BookText(const std::string& name, int lines) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// Three books of "классика" on disc 1, which is in drive D.
+// Paragraphs of numbered words in code page 866, long enough to wrap at any window width.
+std::vector<std::uint8_t> LongParagraphs(int paragraphs) {
+  std::string text;
+  for (int p = 0; p < paragraphs; ++p) {
+    for (int w = 0; w < 90; ++w) {
+      text += Utf8ToOem("слово" + std::to_string(p) + "_" + std::to_string(w)) + " ";
+    }
+    text += "\r\n";
+  }
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Four books of "классика" on disc 1, which is in drive D; one on disc 2.
 class OpenBooksTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -48,12 +60,14 @@ class OpenBooksTest : public ::testing::Test {
       m_library.write(std::string("disc/RUSSIAN/Classics/") + name + ".RAR",
                       WriteStoredRar({RarEntry{std::string(name) + ".TXT", BookText(name, 400)}}));
     }
+    m_library.write("disc/RUSSIAN/Classics/DUSHI.RAR", WriteStoredRar({RarEntry{"DUSHI.TXT", LongParagraphs(60)}}));
     const std::string catalogue = m_library.write(
         "textsr.dbf",
         WriteCatalogue({MakeCatalogueRow("Пушкин А.С.", "Капитанская дочка", "классика", 1, "KAPITAN", 1, 0),
                         MakeCatalogueRow("Гоголь Н.В.", "Нос", "классика", 2, "NOS", 1, 0),
                         MakeCatalogueRow("Гоголь Н.В.", "Шинель", "классика", 3, "SHINEL", 1, 0),
-                        MakeCatalogueRow("Толстой Л.Н.", "Война и мир", "классика", 4, "VOINA", 2, 0)}));
+                        MakeCatalogueRow("Толстой Л.Н.", "Война и мир", "классика", 4, "VOINA", 2, 0),
+                        MakeCatalogueRow("Гоголь Н.В.", "Мёртвые души", "классика", 5, "DUSHI", 1, 0)}));
     RecordingMessageBox messages;
     CatalogueLoadListener listener;
     ASSERT_TRUE(m_table.load(catalogue.c_str(), messages, listener));
@@ -125,12 +139,13 @@ TEST_F(OpenBooksTest, ClosingTheSecondOfThreeKeepsTheOthersInOrderAndRemembersIt
   CBookViewFrame* third = openAndGetFrame(2);
   ASSERT_TRUE(first && second && third);
   second->view()->ScrollToLine(40);
+  const int topChar = second->view()->lineIndex(40);
   closeBook(second);
   EXPECT_EQ(openRecords(), (std::vector<std::int32_t>{0, 2}));
   EXPECT_EQ(frame().openBookList()[0].frame, first);
   EXPECT_EQ(frame().openBookList()[1].frame, third);
-  EXPECT_EQ(m_history.entries()[0], (HistoryEntry{1, 40}));
-  EXPECT_EQ(m_historyStore.readText("History", "0", ""), "1 40");
+  EXPECT_EQ(m_history.entries()[0], (HistoryEntry{1, 40, topChar}));
+  EXPECT_EQ(m_historyStore.readText("History", "0", ""), "1 40 " + std::to_string(topChar));
   // Reopened, it stands where the reader stopped.
   CBookViewFrame* again = openAndGetFrame(1);
   ASSERT_NE(again, nullptr);
@@ -207,6 +222,64 @@ TEST_F(OpenBooksTest, ABookChosenInTheHistoryWindowOpensThroughTheFrameAtItsLine
   CBookViewFrame* book = frame().openBookList().back().frame;
   EXPECT_EQ(book->view()->firstVisibleLine(), 30);
   EXPECT_EQ(frame().mdiArea()->activeSubWindow(), book);
+}
+
+TEST_F(OpenBooksTest, ABookClosedInANarrowWindowOpensWithTheSameTextAtTheTopInAWideOne) {
+  CBookViewFrame* narrow = openAndGetFrame(4);
+  ASSERT_NE(narrow, nullptr);
+  const int wideWidth = narrow->width();
+  narrow->resize(wideWidth / 2, narrow->height());
+  CBookView* view = narrow->view();
+  view->ScrollToLine(100);
+  const int topChar = view->lineIndex(100);
+  const std::string topText(view->text().substr(static_cast<std::size_t>(topChar), 30));
+  closeBook(narrow);
+  ASSERT_EQ(m_history.lookupFirstVisibleChar(4), topChar);
+
+  CBookViewFrame* wide = openAndGetFrame(4);
+  ASSERT_NE(wide, nullptr);
+  ASSERT_EQ(wide->width(), wideWidth);
+  CBookView* reopened = wide->view();
+  const int top = reopened->firstVisibleLine();
+  EXPECT_LT(top, 100) << "the wider window holds the same text in fewer lines";
+  EXPECT_LE(reopened->lineIndex(top), topChar);
+  EXPECT_GT(reopened->lineIndex(top + 1), topChar) << "the character at the top is in the first line";
+  EXPECT_NE(std::string(reopened->text().substr(static_cast<std::size_t>(reopened->lineIndex(top)), 200))
+                .find(topText),
+            std::string::npos);
+  EXPECT_EQ(reopened->selectionStart(), reopened->lineIndex(top)) << "the caret at the top line's start";
+}
+
+// Values as an older program or a damaged file leave them: without a usable place in the text the
+// stored line holds.
+TEST_F(OpenBooksTest, AStoredPlaceInTheTextWinsOnlyWhenItIsInTheText) {
+  CBookViewFrame* probe = openAndGetFrame(0);
+  ASSERT_NE(probe, nullptr);
+  const int line30 = probe->view()->lineIndex(30);
+  const int length = static_cast<int>(probe->view()->text().size());
+  closeBook(probe);
+  const struct {
+    std::string value;
+    int line;
+  } cases[] = {
+      {"0 25", 25},
+      {"0 25 " + std::to_string(line30), 30},
+      {"0 25 " + std::to_string(line30 + 3), 30},  // inside line 30: the line that holds it
+      {"0 25 0", 0},
+      {"0 25 " + std::to_string(length + 1), 25},
+      {"0 25 99999999", 25},
+      {"0 25 -8", 25},
+      {"0 25 abc", 25},
+  };
+  for (const auto& c : cases) {
+    m_historyStore.writeText("History", "0", c.value);
+    m_history.load();
+    CBookViewFrame* book = openAndGetFrame(0);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->view()->firstVisibleLine(), c.line) << c.value;
+    EXPECT_EQ(book->view()->selectionStart(), book->view()->lineIndex(c.line)) << c.value;
+    closeBook(book);
+  }
 }
 
 TEST_F(OpenBooksTest, AFontChangeKeepsTheFirstVisibleLineOfEveryOpenBook) {

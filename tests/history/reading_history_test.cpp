@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,15 @@ TEST(ReadingHistory, StoredSlotTexts) {
       {"   12 340", {12, 340}},
       {"12     340", {12, 340}},
       {"12\t340 and more", {12, 340}},
-      {"12 340 7", {12, 340}},
+      {"12 340 7", {12, 340, 7}},
+      {"  12  340\t7 and more", {12, 340, 7}},
+      {"12 340 0", {12, 340, 0}},
+      {"12 340 -7", {12, 340}},        // no place in a text: as if not stored
+      {"12 340 7x", {12, 340}},
+      {"12 340 +-7", {12, 340}},
+      {"12 340 99999999999", {12, 340}},
+      {"12 340x 7", {12, 340}},
+      {"12 340,7", {12, 340}},
       {"-1 0", {-1, 0}},
       {"+3 -4", {3, -4}},
       {"", {-1, 0}},
@@ -150,6 +159,33 @@ TEST(ReadingHistory, StoredSlotTexts) {
   for (const Case& c : cases) {
     EXPECT_EQ(ReadingHistory::parseSlot(c.text), c.entry) << '"' << c.text << '"';
   }
+}
+
+TEST(ReadingHistory, TheFirstCharacterIsStoredAsAThirdNumberThatOlderReadersPassOver) {
+  MemorySettingsStore store;
+  StoreSlots(store, {HistoryEntry{3, 30}});
+  ReadingHistory history(store);
+  EXPECT_EQ(history.lookupFirstVisibleChar(3), -1) << "a value of the older form has none";
+  EXPECT_EQ(history.lookup(3), 30);
+  history.remember(7, 70, 12345);
+  EXPECT_EQ(store.readText("History", "0", ""), "7 70 12345");
+  EXPECT_EQ(store.readText("History", "1", ""), "3 30");
+  EXPECT_EQ(store.readText("History", "2", ""), "-1 0");
+  EXPECT_EQ(history.lookupFirstVisibleChar(7), 12345);
+  EXPECT_EQ(history.lookupFirstVisibleChar(8), -1);
+  // The older form of the value, read with "%d %d", sees the record index and the line.
+  int record = 0;
+  int line = 0;
+  ASSERT_EQ(std::sscanf(store.readText("History", "0", "").c_str(), "%d %d", &record, &line), 2);
+  EXPECT_EQ(record, 7);
+  EXPECT_EQ(line, 70);
+  ReadingHistory again(store);
+  again.load();
+  EXPECT_EQ(again.entries()[0], (HistoryEntry{7, 70, 12345}));
+  EXPECT_EQ(again.entries()[1], (HistoryEntry{3, 30}));
+  // A remember without a character leaves none behind.
+  again.remember(7, 71);
+  EXPECT_EQ(store.readText("History", "0", ""), "7 71");
 }
 
 TEST(ReadingHistory, FailedWritesGoUnnoticed) {
