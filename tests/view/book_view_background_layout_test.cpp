@@ -1,0 +1,154 @@
+// A long book after a new width or font: the page at the top at once, the lines of the whole text
+// counted on other threads and handed back, and line numbers that wait for them.
+#include "book_view_fixture.h"
+
+#include "view/advance_table.h"
+#include "view/line_layout.h"
+
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Paragraphs of words, ended by CR LF, LF and CR in turn, long enough to be counted on other threads.
+std::shared_ptr<const std::string> LongBook() {
+  static const std::shared_ptr<const std::string> book = [] {
+    std::mt19937 random(12);
+    std::uniform_int_distribution<int> wordLength(1, 14);
+    std::uniform_int_distribution<int> paragraphWords(1, 200);
+    static const char* const breaks[] = {"\r\n", "\n", "\r"};
+    auto text = std::make_shared<std::string>();
+    for (int paragraph = 0; text->size() < 3 * CBookView::kBackgroundLayoutFrom; ++paragraph) {
+      for (int w = paragraphWords(random); w > 0; --w) {
+        text->append(static_cast<std::size_t>(wordLength(random)), static_cast<char>('a' + paragraph % 26));
+        text->push_back(' ');
+      }
+      text->append(breaks[paragraph % 3]);
+    }
+    return text;
+  }();
+  return book;
+}
+
+// The lines the view must end with: the whole text wrapped at its width, serially.
+std::vector<int> SerialStarts(const CBookView& view) {
+  const AdvanceTable table(view.textFont());
+  LineLayout layout;
+  layout.layOut(view.text(), table,
+                static_cast<std::int64_t>(view.viewport()->width() - 2 * CBookView::kMargin) * AdvanceTable::kUnitsPerPixel);
+  std::vector<int> starts;
+  for (int line = 0; line < layout.lineCount(); ++line) {
+    starts.push_back(layout.lineStart(line));
+  }
+  return starts;
+}
+
+int LineHolding(const std::vector<int>& starts, int position) {
+  return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin()) - 1;
+}
+
+class BookViewBackgroundLayoutTest : public BookViewTest {
+ protected:
+  void SetUp() override {
+    BookViewTest::SetUp();
+    view->setText(LongBook());
+  }
+  void waitForTheWholeTable() { ASSERT_TRUE(QTest::qWaitFor([this] { return view->lineTableComplete(); }, 20000)); }
+  // The top line the whole layout gives for a character: the line that holds it, or the last page.
+  int expectedTop(const std::vector<int>& starts, int topChar) const {
+    return std::max(0, std::min(LineHolding(starts, topChar), static_cast<int>(starts.size()) - view->linesPerPage()));
+  }
+};
+
+TEST_F(BookViewBackgroundLayoutTest, AfterAWidthChangeTheTopCharacterStaysAndTheWholeTableArrivesUnasked) {
+  view->ScrollToLine(view->lineCount() / 3);
+  for (const int width : {300, 650, 419, 421}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const int topChar = view->firstVisibleChar();
+    view->resize(width, 300);
+    const std::vector<int> starts = SerialStarts(*view);
+    const int top = expectedTop(starts, topChar);
+    // Before anything asks for a line number: the page is there.
+    EXPECT_EQ(view->firstVisibleChar(), starts[static_cast<std::size_t>(top)]);
+    EXPECT_EQ(view->caretPosition(), view->selectionStart());
+    waitForTheWholeTable();
+    const QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_EQ(bar->maximum(), static_cast<int>(starts.size()) - view->linesPerPage());
+    EXPECT_EQ(bar->value(), top);
+    EXPECT_EQ(view->lineCount(), static_cast<int>(starts.size()));
+    EXPECT_EQ(view->firstVisibleLine(), top);
+  }
+}
+
+TEST_F(BookViewBackgroundLayoutTest, LineNumbersAskedForAtOnceWaitForTheWholeTable) {
+  view->ScrollToLine(1000);
+  const int topChar = view->firstVisibleChar();
+  view->resize(333, 300);
+  const std::vector<int> starts = SerialStarts(*view);
+  EXPECT_EQ(view->firstVisibleLine(), expectedTop(starts, topChar));
+  EXPECT_TRUE(view->lineTableComplete());
+  EXPECT_EQ(view->lineCount(), static_cast<int>(starts.size()));
+  for (int line = 0; line < view->lineCount(); line += 97) {
+    ASSERT_EQ(view->lineIndex(line), starts[static_cast<std::size_t>(line)]);
+  }
+  EXPECT_EQ(view->verticalScrollBar()->maximum(), static_cast<int>(starts.size()) - view->linesPerPage());
+}
+
+TEST_F(BookViewBackgroundLayoutTest, AFontChangeKeepsTheTopCharacterBeforeTheLinesAreCounted) {
+  view->ScrollToLine(2345);
+  for (const std::int32_t height : {-20, -9, 16}) {
+    SCOPED_TRACE("lfHeight " + std::to_string(height));
+    const int topChar = view->firstVisibleChar();
+    view->ApplyViewFont(MonospaceFont(height), 0);
+    const std::vector<int> starts = SerialStarts(*view);
+    const int top = expectedTop(starts, topChar);
+    EXPECT_EQ(view->firstVisibleChar(), starts[static_cast<std::size_t>(top)]);
+    EXPECT_EQ(view->caretPosition(), starts[static_cast<std::size_t>(top)]) << "the caret at the top line's start";
+    EXPECT_EQ(view->firstVisibleLine(), top);
+  }
+}
+
+// What is painted before the table is complete is what is painted after it, also on the last page.
+TEST_F(BookViewBackgroundLayoutTest, ThePagePaintedFirstIsThePageOfTheWholeLayout) {
+  for (const int line : {0, 777, 1 << 30}) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    view->resize(420, 300);
+    view->ScrollToLine(line);
+    view->resize(310 + line % 7, 300);
+    const QImage first = view->viewport()->grab().toImage();
+    waitForTheWholeTable();
+    const QImage settled = view->viewport()->grab().toImage();
+    EXPECT_EQ(first, settled);
+  }
+}
+
+TEST_F(BookViewBackgroundLayoutTest, AScrollToACharacterBeforeTheLinesAreCountedShowsItsLine) {
+  view->resize(380, 300);
+  const std::vector<int> starts = SerialStarts(*view);
+  const int position = starts[starts.size() / 2] + 5;
+  view->ScrollToChar(position);
+  EXPECT_EQ(view->firstVisibleChar(), starts[starts.size() / 2]);
+  EXPECT_EQ(view->caretPosition(), starts[starts.size() / 2]);
+  EXPECT_EQ(view->firstVisibleLine(), static_cast<int>(starts.size() / 2));
+}
+
+TEST_F(BookViewBackgroundLayoutTest, AWindowThatGoesWhileItsLinesAreCountedLeavesNothingRunning) {
+  for (int round = 0; round < 20; ++round) {
+    auto other = std::make_unique<CBookView>();
+    other->resize(400, 300);
+    other->setText(LongBook());
+    other->show();
+    other->resize(300 + round, 300);
+    other.reset();
+  }
+  QTest::qWait(50);  // a hand-back posted before the window went must find nothing to touch
+  view->resize(350, 300);
+  waitForTheWholeTable();
+}
+
+}  // namespace
