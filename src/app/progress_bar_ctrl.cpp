@@ -1,5 +1,9 @@
 #include "app/progress_bar_ctrl.h"
 
+#include <QEvent>
+#include <QStyle>
+#include <QStyleOptionProgressBar>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -43,12 +47,55 @@ double ProgressBarCtrl::fillFraction() const {
          static_cast<double>(static_cast<std::int64_t>(m_high) - m_low);
 }
 
+int ProgressBarCtrl::filledPixels(int value) const {
+  if (m_fillWidth < 0) {
+    QStyleOptionProgressBar option;
+    initStyleOption(&option);
+    m_fillWidth = std::max(0, style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this).width());
+  }
+  return static_cast<int>(static_cast<std::int64_t>(m_fillWidth) * value / kScale);
+}
+
 void ProgressBarCtrl::display() {
   const int value = static_cast<int>(fillFraction() * kScale);
-  if (value != QProgressBar::value()) {
-    setValue(value);
-    if (isVisible()) {
+  if (value == QProgressBar::value()) {
+    return;
+  }
+  const bool seen = isVisible() && filledPixels(value) != m_paintedPixels;
+  // The ends always show at once: an empty bar at the start, a full one before it goes.
+  const bool due = !m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= kRepaintIntervalMs || value == 0 ||
+                   value == kScale;
+  if (seen && due) {
+    setValue(value);  // which repaints by itself when it finds the change large enough
+    if (filledPixels(value) != m_paintedPixels) {
       repaint();
     }
+    return;
+  }
+  // Taken without a paint (QProgressBar would repaint on its own rules): shown by the next
+  // repaint, or by the event loop once it runs again.
+  const bool updates = updatesEnabled();
+  setUpdatesEnabled(false);
+  setValue(value);
+  setUpdatesEnabled(updates);
+}
+
+void ProgressBarCtrl::paintEvent(QPaintEvent* event) {
+  QProgressBar::paintEvent(event);
+  m_paintedPixels = filledPixels(value());
+  m_sinceRepaint.start();
+}
+
+void ProgressBarCtrl::resizeEvent(QResizeEvent* event) {
+  QProgressBar::resizeEvent(event);
+  m_fillWidth = -1;
+  m_paintedPixels = -1;
+}
+
+void ProgressBarCtrl::changeEvent(QEvent* event) {
+  QProgressBar::changeEvent(event);
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+    m_fillWidth = -1;
+    m_paintedPixels = -1;
   }
 }

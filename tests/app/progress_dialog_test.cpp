@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -76,6 +80,76 @@ TEST_F(ProgressDialogTest, TheBarStopsAtBothEndsOfItsRange) {
                 1e-3)
         << "what the bar shows, range " << c.rangeMax;
   }
+}
+
+// Counts the paints that reach the bar, with the share of the bar each one showed.
+class PaintRecorder : public QObject {
+ public:
+  explicit PaintRecorder(ProgressBarCtrl* bar) : m_bar(bar) { bar->installEventFilter(this); }
+  std::vector<double> shown;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      shown.push_back(static_cast<double>(m_bar->value() - m_bar->minimum()) / (m_bar->maximum() - m_bar->minimum()));
+    }
+    return false;
+  }
+
+ private:
+  ProgressBarCtrl* m_bar;
+};
+
+// An archive unpacked as the extraction moves the bar: four deltas for every piece of 64 KB, no
+// event loop in between. The bar paints at most once per pixel of fill and at most about sixty
+// times a second, and it shows the full bar at the end.
+TEST_F(ProgressDialogTest, TheBarRepaintsAtScreenSpeedAndShowsItsEnd) {
+  constexpr int kSize = 16 * 1024 * 1024;
+  std::unique_ptr<ProgressDialog> dialog;
+  ProgressBarCtrl* bar = nullptr;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
+  ShowProgressDialog(&m_parent, kSize, QStringLiteral("Unpacking Archive"), dialog, bar);
+  PaintRecorder paints(bar);
+  QElapsedTimer clock;
+  clock.start();
+  for (int piece = 0; piece < kSize / 65536; ++piece) {
+    for (int step = 0; step < 4; ++step) {
+      bar->DeltaPos(65536 / 4);
+    }
+    // Some work per piece, so that the run lasts long enough to show the rate.
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  const qint64 elapsed = clock.elapsed();
+  EXPECT_EQ(bar->GetPos(), kSize);
+  ASSERT_FALSE(paints.shown.empty());
+  EXPECT_DOUBLE_EQ(paints.shown.back(), 1.0) << "the last paint shows the full bar";
+  EXPECT_LE(static_cast<qint64>(paints.shown.size()), elapsed / ProgressBarCtrl::kRepaintIntervalMs + 2)
+      << elapsed << " ms";
+  EXPECT_LE(static_cast<int>(paints.shown.size()), bar->width() + 1);
+  EXPECT_GE(paints.shown.size(), 3u) << "it still moves while the work goes on";
+}
+
+// Changes too small to move the fill by a pixel paint nothing, however slowly they come.
+TEST_F(ProgressDialogTest, ChangesSmallerThanAPixelPaintNothing) {
+  std::unique_ptr<ProgressDialog> dialog;
+  ProgressBarCtrl* bar = nullptr;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
+  ShowProgressDialog(&m_parent, 1'000'000, QStringLiteral("Loading DataBase"), dialog, bar);
+  bar->DeltaPos(500'000);
+  PaintRecorder paints(bar);
+  for (int i = 0; i < 12; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ProgressBarCtrl::kRepaintIntervalMs + 2));
+    bar->DeltaPos(100);  // a ten-thousandth of the range: less than a pixel of any bar this size
+  }
+  ASSERT_LT(bar->width(), 800);
+  EXPECT_TRUE(paints.shown.empty()) << paints.shown.size() << " paints";
+  EXPECT_EQ(bar->GetPos(), 501'200);
+  // A change held back is shown once the event loop runs again.
+  bar->DeltaPos(100'000);
+  bar->DeltaPos(100'000);
+  QTest::qWait(3 * ProgressBarCtrl::kRepaintIntervalMs);
+  ASSERT_FALSE(paints.shown.empty());
+  EXPECT_NEAR(paints.shown.back(), 0.7012, 1e-4);
 }
 
 TEST_F(ProgressDialogTest, TheSeamShowsTheDialogInItsWindowAndRemovesIt) {
