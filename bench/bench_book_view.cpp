@@ -1,12 +1,17 @@
 // The book view beside QTextEdit on the same text: opening a book at its last line, a font
-// change that keeps the reading position, and one Page Down with its repaint.
+// change that keeps the reading position, and one Page Down with its repaint; a width change to
+// its first painted frame beside the serial layout of the whole text; the line layout on one
+// thread and on every core.
 #include "bench_application.h"
+#include "bench_book_text.h"
 #include "ui_base/log_font.h"
 #include "platform/codepage.h"
 #include "platform/progress.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
 #include "view/char_format.h"
+#include "view/line_layout.h"
+#include "view/parallel_line_layout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,45 +21,17 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QElapsedTimer>
 #include <QWindow>
 
 #include <cstdlib>
-#include <map>
 #include <memory>
-#include <random>
 #include <string>
 
 namespace {
 
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
-
-// A book-like code page 1251 text: Russian words of 1 to 12 letters, punctuation now and then,
-// paragraphs of about 80 words ending with CR LF.
-std::shared_ptr<const std::string> BookText(std::size_t length) {
-  static std::map<std::size_t, std::shared_ptr<const std::string>> made;
-  auto& text = made[length];
-  if (text) {
-    return text;
-  }
-  const std::string letters = Utf8ToAnsi("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
-  std::mt19937 random(1837);
-  std::uniform_int_distribution<int> wordLength(1, 12);
-  std::uniform_int_distribution<std::size_t> letter(0, letters.size() - 1);
-  std::uniform_int_distribution<int> ending(0, 99);
-  auto built = std::make_shared<std::string>();
-  built->reserve(length + 16);
-  while (built->size() < length) {
-    for (int i = wordLength(random); i > 0; --i) {
-      built->push_back(letters[letter(random)]);
-    }
-    const int end = ending(random);
-    built->append(end < 1 ? ".\r\n" : end < 8 ? ", " : end < 12 ? ". " : " ");
-  }
-  built->resize(length);
-  text = built;
-  return text;
-}
 
 // Painting reaches a window only once the platform has exposed it.
 void WaitUntilExposed(QWidget* widget) {
@@ -235,6 +212,88 @@ void BM_QTextEditPageDown(benchmark::State& state) {
   state.counters["paints"] = benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
 }
 
+// A width change of a shown book to its first painted frame: the window alternates between two
+// widths, the text at the top stays. The lines of the whole text are counted after the paint;
+// "settled" is the time to that count, which is not in the figure and is waited for outside it.
+void BM_BookViewResize(benchmark::State& state) {
+  EnsureApplication();
+  auto frame = ShownFrame();
+  NoProgress progress;
+  frame->LoadText(BookText(static_cast<std::size_t>(state.range(0))), progress);
+  CBookView* view = frame->view();
+  view->ScrollToLine(view->lineCount() / 2);
+  const QSize wide = frame->size();
+  const QSize narrow(wide.width() - 160, wide.height());
+  bool toNarrow = true;
+  PaintCounter counter(view->viewport());
+  double settledMs = 0;
+  long long keptTop = 0;
+  for (auto _ : state) {
+    QElapsedTimer clock;
+    clock.start();
+    const int topChar = view->firstVisibleChar();
+    frame->resize(toNarrow ? narrow : wide);
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+    state.PauseTiming();
+    toNarrow = !toNarrow;
+    const int top = view->firstVisibleLine();  // waits for the whole table
+    settledMs += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    keptTop += view->lineIndex(top) <= topChar && topChar < view->lineIndex(top + 1) ? 1 : 0;
+    state.ResumeTiming();
+  }
+  if (keptTop != state.iterations()) {
+    state.SkipWithError("the text at the top moved");
+  }
+  state.counters["settled_ms"] = benchmark::Counter(settledMs, benchmark::Counter::kAvgIterations);
+  state.counters["paints"] = benchmark::Counter(static_cast<double>(counter.paints), benchmark::Counter::kAvgIterations);
+}
+
+// The wrap width of the view in the benchmarks' window, and the table of its default font.
+struct ViewWrap {
+  std::int64_t width;
+  AdvanceTable table;
+};
+
+const ViewWrap& TheViewWrap() {
+  static const ViewWrap wrap = [] {
+    EnsureApplication();
+    auto frame = ShownFrame();
+    return ViewWrap{static_cast<std::int64_t>(frame->view()->viewport()->width() - 2 * CBookView::kMargin) *
+                        AdvanceTable::kUnitsPerPixel,
+                    AdvanceTable(frame->view()->textFont())};
+  }();
+  return wrap;
+}
+
+// The whole text wrapped serially, as every resize and font change did before the page came first.
+void BM_LineLayoutSerial(benchmark::State& state) {
+  const auto text = BookText(static_cast<std::size_t>(state.range(0)));
+  const ViewWrap& wrap = TheViewWrap();
+  LineLayout layout;
+  for (auto _ : state) {
+    layout.layOut(*text, wrap.table, wrap.width);
+    benchmark::DoNotOptimize(layout.lineCount());
+  }
+  state.counters["lines"] = layout.lineCount();
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The same on a given number of threads (0: every core this process may use).
+void BM_LineLayout(benchmark::State& state) {
+  const auto text = BookText(static_cast<std::size_t>(state.range(0)));
+  const ViewWrap& wrap = TheViewWrap();
+  const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1)) : LayoutThreadCount();
+  LineLayout layout;
+  for (auto _ : state) {
+    LayOutInParallel(layout, *text, wrap.table, wrap.width, threads);
+    benchmark::DoNotOptimize(layout.lineCount());
+  }
+  state.counters["lines"] = layout.lineCount();
+  state.counters["threads"] = threads;
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
 // QTextEdit takes seconds on the 16M text: one run, three times, for the median.
@@ -249,4 +308,13 @@ BENCHMARK(BM_QTextEditApplyFont)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BookViewPageDown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BookViewResize)->Arg(CBookView::kTextLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineLayoutSerial)->Arg(CBookView::kTextLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineLayout)
+    ->Args({CBookView::kTextLimit, 1})
+    ->Args({CBookView::kTextLimit, 2})
+    ->Args({CBookView::kTextLimit, 0})
+    ->ArgNames({"", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_QTextEditPageDown)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,184 @@
+// Opening a book as the reader does: CMainFrame::OpenBook of a catalogue row whose archive holds
+// a 16 MB text, to the first painted frame at its stored last page; beside its parts alone, the
+// extraction of the same archive and the serial layout of the same text.
+#include "bench_application.h"
+#include "bench_book_text.h"
+#include "app/main_frame.h"
+#include "catalogue/book_table.h"
+#include "history/reading_history.h"
+#include "platform/drive_table.h"
+#include "platform/message_box.h"
+#include "platform/progress.h"
+#include "platform/settings_store.h"
+#include "retrieval/book_extraction.h"
+#include "retrieval/extracted_text.h"
+#include "support/one_book_library.h"
+#include "support/recode.h"
+#include "support/recorders.h"
+#include "support/temp_dir.h"
+#include "view/book_view.h"
+#include "view/book_view_frame.h"
+#include "view/line_layout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A disc in drive D holding one book of the given length, its catalogue and a main window with
+// the book's last page stored in the reading history, as a reader who closed it there left it.
+struct OpenBookSetting {
+  TempDir library;
+  BookTable table;
+  MemorySettingsStore settings;
+  MemorySettingsStore historyStore;
+  ReadingHistory history{historyStore};
+  DriveTable drives;
+  std::unique_ptr<CMainFrame> frame;
+  std::string archive;
+  int lastLine = 0;
+  int lastChar = 0;
+  bool ready = false;
+
+  explicit OpenBookSetting(std::size_t length) {
+    EnsureApplication();
+    const std::optional<std::string> oem = Recode(*BookText(length), "CP1251", "CP866");
+    if (!oem) {
+      return;
+    }
+    archive = WriteOneBookLibrary(library.path(), std::vector<std::uint8_t>(oem->begin(), oem->end()));
+    const std::string catalogue = library.file("textsr.dbf");
+    RecordingMessageBox messages;
+    CatalogueLoadListener listener;
+    if (!table.load(catalogue.c_str(), messages, listener)) {
+      return;
+    }
+    drives.assign('D', library.file("disc"), DriveType::CdRom);
+    frame = std::make_unique<CMainFrame>(settings);
+    frame->setDriveTableSource([this](const SettingsStore&) { return drives; });
+    frame->setReadingHistory(history);
+    frame->viewSettings().cdDrive = 'D';
+    frame->LoadFrame();
+    frame->resize(1024, 768);
+    frame->show();
+    for (int round = 0; round < 1000 && !(frame->windowHandle() && frame->windowHandle()->isExposed()); ++round) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // Read to the end once and closed there: the history holds the last page.
+    CBookViewFrame* book = open();
+    if (book == nullptr) {
+      return;
+    }
+    book->view()->ScrollToLine(book->view()->lineCount());
+    lastLine = book->view()->firstVisibleLine();
+    lastChar = book->view()->firstVisibleChar();
+    close(book);
+    ready = history.lookup(0) == lastLine && history.lookupFirstVisibleChar(0) == lastChar;
+  }
+
+  CBookViewFrame* open() {
+    const std::size_t before = frame->openBookList().size();
+    if (!frame->OpenBook(table[0]) || frame->openBookList().size() != before + 1) {
+      return nullptr;
+    }
+    return frame->openBookList().back().frame;
+  }
+
+  static void close(CBookViewFrame* book) {
+    book->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+OpenBookSetting& Setting(std::size_t length) {
+  static std::unique_ptr<OpenBookSetting> setting;
+  if (!setting) {
+    setting = std::make_unique<OpenBookSetting>(length);
+  }
+  return *setting;
+}
+
+void BM_OpenBookEndToEnd(benchmark::State& state) {
+  OpenBookSetting& setting = Setting(static_cast<std::size_t>(state.range(0)));
+  if (!setting.ready) {
+    state.SkipWithError("the book could not be set up");
+    return;
+  }
+  long long atLastPage = 0;
+  for (auto _ : state) {
+    CBookViewFrame* book = setting.open();
+    if (book == nullptr) {
+      state.SkipWithError("the book did not open");
+      return;
+    }
+    book->view()->viewport()->repaint();
+    state.PauseTiming();
+    atLastPage += book->view()->firstVisibleChar() == setting.lastChar ? 1 : 0;
+    OpenBookSetting::close(book);
+    state.ResumeTiming();
+  }
+  if (atLastPage != state.iterations()) {
+    state.SkipWithError("the book did not open at its last page");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The first part alone: the archive to the text in memory.
+void BM_OpenBookExtractionAlone(benchmark::State& state) {
+  OpenBookSetting& setting = Setting(static_cast<std::size_t>(state.range(0)));
+  if (!setting.ready) {
+    state.SkipWithError("the book could not be set up");
+    return;
+  }
+  const BookArchiveLocation archive{setting.archive, setting.archive, setting.archive};
+  RecordingMessageBox messages;
+  NoProgress progress;
+  for (auto _ : state) {
+    if (!ExtractBookText(archive, messages, progress)) {
+      state.SkipWithError("the extraction failed");
+      return;
+    }
+    benchmark::DoNotOptimize(ExtractedText.data());
+  }
+  ExtractedText.clear();
+  ExtractedText.shrink_to_fit();
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The second part alone: the whole text wrapped serially at the book window's width.
+void BM_OpenBookLayoutAlone(benchmark::State& state) {
+  OpenBookSetting& setting = Setting(static_cast<std::size_t>(state.range(0)));
+  if (!setting.ready) {
+    state.SkipWithError("the book could not be set up");
+    return;
+  }
+  CBookViewFrame* book = setting.open();
+  if (book == nullptr) {
+    state.SkipWithError("the book did not open");
+    return;
+  }
+  const CBookView* view = book->view();
+  const AdvanceTable table(view->textFont());
+  const std::int64_t width =
+      static_cast<std::int64_t>(view->viewport()->width() - 2 * CBookView::kMargin) * AdvanceTable::kUnitsPerPixel;
+  const std::string text(view->text());
+  OpenBookSetting::close(book);
+  LineLayout layout;
+  for (auto _ : state) {
+    layout.layOut(text, table, width);
+    benchmark::DoNotOptimize(layout.lineCount());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenBookEndToEnd)->Arg(16'777'215)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenBookExtractionAlone)->Arg(16'777'215)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenBookLayoutAlone)->Arg(16'777'215)->Unit(benchmark::kMillisecond)->UseRealTime();
