@@ -4,6 +4,7 @@
 #include "bench_application.h"
 #include "bench_book_text.h"
 #include "app/main_frame.h"
+#include "app/main_frame_dependencies.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
 #include "platform/drive_table.h"
@@ -11,7 +12,6 @@
 #include "platform/progress.h"
 #include "platform/settings_store.h"
 #include "retrieval/book_extraction.h"
-#include "retrieval/extracted_text.h"
 #include "support/one_book_library.h"
 #include "support/recode.h"
 #include "support/recorders.h"
@@ -60,9 +60,13 @@ struct OpenBookSetting {
       return;
     }
     drives.assign('D', library.file("disc"), DriveType::CdRom);
-    frame = std::make_unique<CMainFrame>(settings);
-    frame->setDriveTableSource([this](const SettingsStore&) { return drives; });
-    frame->setReadingHistory(history);
+    MainFrameDependencies dependencies;
+    dependencies.bookTable = &table;
+    dependencies.history = &history;
+    dependencies.driveTableSource = [this](const SettingsStore&) { return drives; };
+    // No book list window: the book opens from its row as the list would open it.
+    dependencies.bookListLoader = [](CMainFrame&, QMdiSubWindow&) {};
+    frame = std::make_unique<CMainFrame>(settings, std::move(dependencies));
     frame->viewSettings().cdDrive = 'D';
     frame->LoadFrame();
     frame->resize(1024, 768);
@@ -140,14 +144,13 @@ void BM_OpenBookExtractionAlone(benchmark::State& state) {
   RecordingMessageBox messages;
   NoProgress progress;
   for (auto _ : state) {
-    if (!ExtractBookText(archive, messages, progress)) {
+    const std::optional<std::string> text = ExtractBookText(archive, messages, progress);
+    if (!text) {
       state.SkipWithError("the extraction failed");
       return;
     }
-    benchmark::DoNotOptimize(ExtractedText.data());
+    benchmark::DoNotOptimize(text->data());
   }
-  ExtractedText.clear();
-  ExtractedText.shrink_to_fit();
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
