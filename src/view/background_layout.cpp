@@ -2,6 +2,7 @@
 
 #include "view/parallel_line_layout.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -18,8 +19,9 @@ void BackgroundLayout::start(std::shared_ptr<const std::string> owner, std::stri
   Job* work = job.get();
   // The worker touches only the job: the text and table it shares, and the layout it makes.
   const auto layOut = [work, text] {
-    const bool complete = LayOutInParallel(work->layout, text, *work->table, work->wrapWidth, LayoutThreadCount(),
-                                           &work->cancelled);
+    // One core is left to the window's own thread, which paints meanwhile.
+    const bool complete = LayOutInParallel(work->layout, text, *work->table, work->wrapWidth,
+                                           std::max(1, LayoutThreadCount() - 1), &work->cancelled);
     work->finished.store(true, std::memory_order_release);
     return complete;
   };

@@ -190,7 +190,13 @@ void CBookView::syncScrollBar() const {
     const std::size_t span = std::max<std::size_t>(1, page.end() - page.begin());
     const double estimate = static_cast<double>(m_shown.size()) * page.lineCount() / static_cast<double>(span);
     last = static_cast<int>(std::max(0.0, std::min(estimate - linesPerPage(), 1e9)));
-    value = m_shown.empty() ? 0 : static_cast<int>(static_cast<double>(last) * m_topChar / static_cast<double>(m_shown.size()));
+    const int pageTopChar = page.lineStart(m_page.topLine);
+    const bool lastPage = page.end() == m_shown.size() && m_page.topLine + linesPerPage() >= page.lineCount();
+    // The ends are known exactly: the bar stands there as it will once the lines are counted.
+    value = pageTopChar == 0 ? 0
+            : lastPage       ? last
+                             : static_cast<int>(std::lround(static_cast<double>(last) * pageTopChar /
+                                                            static_cast<double>(m_shown.size())));
   } else {
     last = lastFirstLine();
     value = m_firstLine;

@@ -113,17 +113,29 @@ TEST_F(BookViewBackgroundLayoutTest, AFontChangeKeepsTheTopCharacterBeforeTheLin
   }
 }
 
-// What is painted before the table is complete is what is painted after it, also on the last page.
+// What is painted before the table is complete is what is painted after it, also on the last page;
+// the scroll bar at either end of the text is at that end already.
 TEST_F(BookViewBackgroundLayoutTest, ThePagePaintedFirstIsThePageOfTheWholeLayout) {
   for (const int line : {0, 777, 1 << 30}) {
     SCOPED_TRACE("line " + std::to_string(line));
     view->resize(420, 300);
     view->ScrollToLine(line);
-    view->resize(310 + line % 7, 300);
+    // Wider at the end, so that the last page stays the last page.
+    view->resize(line == 1 << 30 ? 520 : 310 + line % 7, 300);
     const QImage first = view->viewport()->grab().toImage();
+    const QScrollBar* bar = view->verticalScrollBar();
+    // At either end of the text the bar stands where it will stay.
+    if (line == 0) {
+      EXPECT_EQ(bar->value(), 0);
+    } else if (line == 1 << 30) {
+      EXPECT_EQ(bar->value(), bar->maximum());
+    }
     waitForTheWholeTable();
     const QImage settled = view->viewport()->grab().toImage();
     EXPECT_EQ(first, settled);
+    if (line == 1 << 30) {
+      EXPECT_EQ(bar->value(), bar->maximum());
+    }
   }
 }
 
