@@ -18,8 +18,8 @@ STEPS.json holds a list of steps; each is one of
   {"close": true}              ask the program's top-level window to close, as a window manager
                                does, and wait until the program ends
 A step's time runs from the end of the step before it; "picture" steps print their times, the
-first from the command's start. The command is ended with SIGTERM after the last step, as a
-session's end would end it, and waited for.
+first from the command's start. After the last step the command is ended and waited for: with
+SIGTERM, as a session's end would end it, when recording; with SIGKILL when measuring.
 """
 import ctypes
 import ctypes.util
@@ -254,7 +254,9 @@ def main():
                 screen.double_click(*step["click2"])
                 mark = time.monotonic()
     finally:
-        program.send_signal(signal.SIGTERM)
+        # Measured runs are over once the last picture shows: the program's own ending (storing
+        # its settings) is no part of the figure.
+        program.send_signal(signal.SIGTERM if mode == "record" else signal.SIGKILL)
         try:
             program.wait(timeout=60)
         except subprocess.TimeoutExpired:

@@ -2,9 +2,27 @@
 
 #include "view/parallel_line_layout.h"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
+
+namespace {
+
+// The counting runs at a lower priority than the window's thread and the display server, so that
+// the page painted first reaches the screen while it goes on. Threads started from here inherit it.
+void YieldToTheWindows() {
+#if defined(__linux__)
+  constexpr int kNiceness = 10;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNiceness);
+#endif
+}
+
+}  // namespace
 
 BackgroundLayout::~BackgroundLayout() { cancel(); }
 
@@ -27,6 +45,7 @@ void BackgroundLayout::start(std::shared_ptr<const std::string> owner, std::stri
   };
   try {
     work->worker = std::thread([layOut, done = std::move(done)] {
+      YieldToTheWindows();
       if (layOut() && done) {
         done();
       }
