@@ -83,6 +83,10 @@ void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSou
 
 void CBookView::ApplyViewFont(const LOGFONT& font, COLORREF textColor) {
   const int topChar = currentTopChar();
+  // The lines refer to the advance table that is about to be replaced.
+  m_wholeLayout.cancel();
+  m_layout = LineLayout();
+  m_page = PageLayout();
   const bool updatesWereEnabled = updatesEnabled();
   setUpdatesEnabled(false);
   m_format = CharFormatFromLogFont(font, textColor, logicalDpiY());
