@@ -25,6 +25,7 @@ import ctypes
 import ctypes.util
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -33,6 +34,8 @@ import zlib
 
 X11 = ctypes.CDLL(ctypes.util.find_library("X11"))
 XTST = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+XDAMAGE = ctypes.CDLL(ctypes.util.find_library("Xdamage"))
+XFIXES = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
 ZPIXMAP = 2
 ALL_PLANES = ctypes.c_ulong(0xFFFFFFFF)
 
@@ -103,6 +106,14 @@ X11.XInternAtom.restype = ctypes.c_ulong
 X11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 X11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
 CLIENT_MESSAGE = 33
+DAMAGE_REPORT_NON_EMPTY = 3
+X11.XPending.argtypes = [ctypes.c_void_p]
+X11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+X11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+XDAMAGE.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+XDAMAGE.XDamageCreate.restype = ctypes.c_ulong
+XDAMAGE.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+XDAMAGE.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
 
 
 class Screen:
@@ -114,6 +125,28 @@ class Screen:
         self.width = X11.XDisplayWidth(self.display, 0)
         self.height = X11.XDisplayHeight(self.display, 0)
         self.image = X11.XGetImage(self.display, self.root, 0, 0, self.width, self.height, ALL_PLANES, ZPIXMAP)
+        # The server says when the screen changes, so that it is read only then: reading it
+        # all the time would keep the server from the programs it serves.
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not XDAMAGE.XDamageQueryExtension(self.display, ctypes.byref(event_base), ctypes.byref(error_base)):
+            sys.exit("paint_timer: the X server has no DAMAGE extension")
+        self.damage = XDAMAGE.XDamageCreate(self.display, self.root, DAMAGE_REPORT_NON_EMPTY)
+        X11.XSync(self.display, 0)
+
+    def wait_for_change(self, seconds):
+        """Waits until the screen changed since the last call, or the time is up."""
+        deadline = time.monotonic() + seconds
+        event = XEvent()
+        while not X11.XPending(self.display):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            select.select([X11.XConnectionNumber(self.display)], [], [], left)
+        while X11.XPending(self.display):
+            X11.XNextEvent(self.display, ctypes.byref(event))
+        XDAMAGE.XDamageSubtract(self.display, self.damage, 0, 0)
+        X11.XFlush(self.display)
+        return True
 
     def grab(self):
         X11.XGetSubImage(self.display, self.root, 0, 0, self.width, self.height, ALL_PLANES, ZPIXMAP,
@@ -209,7 +242,12 @@ def settle(screen, quiet_seconds=2.0, limit_seconds=120.0):
 
 def wait_for(screen, pictures, shown_instead, limit_seconds=60.0):
     start = time.monotonic()
+    screen.wait_for_change(0)
+    if screen.picture() in pictures:
+        return
     while time.monotonic() - start < limit_seconds:
+        # Read again after every change (and now and then, should a change go unreported).
+        screen.wait_for_change(0.25)
         if screen.picture() in pictures:
             return
     screen.write_png(shown_instead)

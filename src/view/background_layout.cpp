@@ -24,36 +24,56 @@ void YieldToTheWindows() {
 
 }  // namespace
 
-BackgroundLayout::~BackgroundLayout() { cancel(); }
-
-void BackgroundLayout::start(std::shared_ptr<const std::string> owner, std::string_view text,
-                             std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth,
-                             std::function<void()> done) {
+BackgroundLayout::~BackgroundLayout() {
   cancel();
-  auto job = std::make_unique<Job>();
-  job->owner = std::move(owner);
-  job->table = std::move(table);
-  job->wrapWidth = wrapWidth;
-  Job* work = job.get();
-  // The worker touches only the job: the text and table it shares, and the layout it makes.
-  const auto layOut = [work, text] {
-    // One core is left to the window's own thread, which paints meanwhile.
-    const bool complete = LayOutInParallel(work->layout, text, *work->table, work->wrapWidth,
-                                           std::max(1, LayoutThreadCount() - 1), &work->cancelled);
-    work->finished.store(true, std::memory_order_release);
-    return complete;
-  };
+  for (const std::unique_ptr<Job>& job : m_retired) {
+    job->worker.join();
+  }
+}
+
+void BackgroundLayout::joinEndedRetirees() {
+  std::erase_if(m_retired, [](const std::unique_ptr<Job>& job) {
+    if (!job->finished.load(std::memory_order_acquire)) {
+      return false;
+    }
+    job->worker.join();  // it has ended: no wait
+    return true;
+  });
+}
+
+void BackgroundLayout::prepare(std::shared_ptr<const std::string> owner, std::string_view text,
+                               std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth,
+                               std::function<void()> done) {
+  cancel();
+  joinEndedRetirees();
+  m_job = std::make_unique<Job>();
+  m_job->owner = std::move(owner);
+  m_job->text = text;
+  m_job->table = std::move(table);
+  m_job->wrapWidth = wrapWidth;
+  m_job->done = std::move(done);
+}
+
+void BackgroundLayout::launch() {
+  if (!m_job || m_job->worker.joinable() || m_job->finished.load(std::memory_order_acquire)) {
+    return;
+  }
+  Job* work = m_job.get();
   try {
-    work->worker = std::thread([layOut, done = std::move(done)] {
+    // The worker touches only the job: the text and table it shares, and the layout it makes.
+    work->worker = std::thread([work] {
       YieldToTheWindows();
-      if (layOut() && done) {
-        done();
+      // One core is left to the window's own thread, which paints meanwhile.
+      const bool complete = LayOutInParallel(work->layout, work->text, *work->table, work->wrapWidth,
+                                             std::max(1, LayoutThreadCount() - 1), &work->cancelled);
+      work->finished.store(true, std::memory_order_release);
+      if (complete && work->done) {
+        work->done();
       }
     });
   } catch (const std::system_error&) {
-    layOut();  // no thread to be had: the caller waits for the layout here
+    // No thread to be had: take() does the work.
   }
-  m_job = std::move(job);
 }
 
 LineLayout BackgroundLayout::take() {
@@ -62,6 +82,9 @@ LineLayout BackgroundLayout::take() {
   }
   if (m_job->worker.joinable()) {
     m_job->worker.join();
+  } else if (!m_job->finished.load(std::memory_order_acquire)) {
+    // Never launched: whoever asks waits anyway, so it gets every core.
+    LayOutInParallel(m_job->layout, m_job->text, *m_job->table, m_job->wrapWidth, LayoutThreadCount());
   }
   LineLayout layout = std::move(m_job->layout);
   m_job.reset();
@@ -73,8 +96,10 @@ void BackgroundLayout::cancel() {
     return;
   }
   m_job->cancelled.store(true, std::memory_order_relaxed);
+  // Not waited for here: its threads may be slow to see the cancel on a busy machine, and the
+  // window that cancels wants to paint.
   if (m_job->worker.joinable()) {
-    m_job->worker.join();
+    m_retired.push_back(std::move(m_job));
   }
   m_job.reset();
 }

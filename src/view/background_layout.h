@@ -9,42 +9,55 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 // The lines of a whole text, laid out on other threads while the window goes on. The text and the
 // advance table are shared and never change while the work runs; the layout is handed over only
-// through take(), on the thread that started it, after the work has ended.
+// through take(), on the thread that prepared it, after the work has ended.
 class BackgroundLayout {
  public:
   BackgroundLayout() = default;
   BackgroundLayout(const BackgroundLayout&) = delete;
   BackgroundLayout& operator=(const BackgroundLayout&) = delete;
-  // Cancels any work and waits for it.
+  // Cancels any work and waits for every thread it started.
   ~BackgroundLayout();
 
-  // Cancels any work and starts laying out text (a part of *owner) with the table at the width.
-  // done runs on the worker thread once the whole layout is there (not after a cancel).
-  void start(std::shared_ptr<const std::string> owner, std::string_view text,
-             std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth, std::function<void()> done);
-  // Work started and not yet taken.
+  // Cancels any work and prepares the layout of text (a part of *owner) with the table at the
+  // width; nothing runs until launch(), or until take() does the work itself. done runs on a
+  // worker thread once the whole layout is there (not after a cancel).
+  void prepare(std::shared_ptr<const std::string> owner, std::string_view text,
+               std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth, std::function<void()> done);
+  // Starts the prepared work on other threads; nothing when it runs already or none is prepared.
+  void launch();
+  // Work prepared and not yet taken.
   bool pending() const { return m_job != nullptr; }
-  // The work has ended, so take() will not wait.
+  // Prepared work that runs already (or has run).
+  bool launched() const { return m_job != nullptr && (m_job->worker.joinable() || finished()); }
+  // The work has run to its end, so take() will not wait.
   bool finished() const { return m_job != nullptr && m_job->finished.load(std::memory_order_acquire); }
-  std::int64_t wrapWidth() const { return m_job ? m_job->wrapWidth : 0; }
-  // Waits for the work and gives its layout, which refers to the table given to start(); nothing
-  // is pending after it.
+  // Waits for the work (or, when it was never launched, does it here, on every core) and gives its
+  // layout, which refers to the table given to prepare(); nothing is pending after it.
   LineLayout take();
-  // Stops the work, waits for it to end and drops what it made.
+  // Stops the work and drops what it made. Threads still running end on their own soon after;
+  // they are waited for by the next prepare() that finds them done, and at the latest by the
+  // destructor, so nothing that they report to outlives this object.
   void cancel();
 
  private:
   struct Job {
     std::shared_ptr<const std::string> owner;
     std::shared_ptr<const AdvanceTable> table;
+    std::string_view text;
     std::int64_t wrapWidth = 0;
+    std::function<void()> done;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
     LineLayout layout;
     std::thread worker;
   };
+  // Joins the retired jobs whose threads have ended.
+  void joinEndedRetirees();
+
   std::unique_ptr<Job> m_job;
+  std::vector<std::unique_ptr<Job>> m_retired;
 };

@@ -141,10 +141,12 @@ void CBookView::relayout(int topChar) {
     m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());
   } else {
     // The page first; the whole layout follows on other threads, which only tell this thread
-    // that it is there: the view takes it over itself.
+    // that it is there: the view takes it over itself. They start once the page has been painted
+    // and handed to the display (see paintEvent), so that they do not compete with it; whoever
+    // asks for line numbers before makes the layout at once.
     m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(m_topChar), linesPerPage(),
                         linesShown());
-    m_wholeLayout.start(m_text, m_shown, m_advances, m_layoutWidth, [this] {
+    m_wholeLayout.prepare(m_text, m_shown, m_advances, m_layoutWidth, [this] {
       QMetaObject::invokeMethod(
           this,
           [this] {
@@ -732,6 +734,11 @@ void CBookView::paintEvent(QPaintEvent*) {
   const int last = std::min(whole, first + shown);
   for (int line = first; line < last; ++line) {
     paintLine(painter, lines, line, (line - first) * m_lineHeight);
+  }
+  if (pagePending && !m_wholeLayout.launched()) {
+    // Queued: it runs once this paint has reached the display.
+    QMetaObject::invokeMethod(
+        this, [this] { m_wholeLayout.launch(); }, Qt::QueuedConnection);
   }
   const int caret = caretLineIn(lines);
   if (hasFocus() && caret >= first && caret < last) {
