@@ -63,7 +63,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   CBookView* view = frame->view();
   view->setUpdatesEnabled(false);
   if (firstChar >= 0 && static_cast<std::size_t>(firstChar) <= view->text().size()) {
-    view->ScrollToChar(firstChar);
+    view->scrollToChar(firstChar);
   } else {
     view->ScrollToLine(line);
   }

@@ -237,7 +237,7 @@ void CBookView::ScrollToLine(int line) {
   setSelection(start, start);
 }
 
-void CBookView::ScrollToChar(int position) {
+void CBookView::scrollToChar(int position) {
   position = std::clamp(position, 0, static_cast<int>(m_shown.size()));
   if (m_wholeLayout.pending() && !m_wholeLayout.finished()) {
     m_topChar = position;

@@ -67,7 +67,7 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void ScrollToLine(int line);
   // The same for the line that holds a character (held to the text); needs no line numbers, so it
   // does not wait for the lines of the whole text.
-  void ScrollToChar(int position);
+  void scrollToChar(int position);
   // The first character of the first visible line; needs no line numbers either.
   int firstVisibleChar() const;
   // The lines of the whole text are counted (else line numbers wait for them).

@@ -105,22 +105,21 @@ class PaintRecorder : public QObject {
 // times a second, and it shows the full bar at the end.
 TEST_F(ProgressDialogTest, TheBarRepaintsAtScreenSpeedAndShowsItsEnd) {
   constexpr int kSize = 16 * 1024 * 1024;
-  std::unique_ptr<ProgressDialog> dialog;
-  ProgressBarCtrl* bar = nullptr;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
-  ShowProgressDialog(&m_parent, kSize, QStringLiteral("Unpacking Archive"), dialog, bar);
+  const std::unique_ptr<ProgressDialog> dialog = ShowProgressDialog(&m_parent, kSize, QStringLiteral("Unpacking Archive"));
+  ProgressBarCtrl* bar = dialog->progressBar();
   PaintRecorder paints(bar);
   QElapsedTimer clock;
   clock.start();
   for (int piece = 0; piece < kSize / 65536; ++piece) {
     for (int step = 0; step < 4; ++step) {
-      bar->DeltaPos(65536 / 4);
+      bar->deltaPos(65536 / 4);
     }
     // Some work per piece, so that the run lasts long enough to show the rate.
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
   const qint64 elapsed = clock.elapsed();
-  EXPECT_EQ(bar->GetPos(), kSize);
+  EXPECT_EQ(bar->position(), kSize);
   ASSERT_FALSE(paints.shown.empty());
   EXPECT_DOUBLE_EQ(paints.shown.back(), 1.0) << "the last paint shows the full bar";
   EXPECT_LE(static_cast<qint64>(paints.shown.size()), elapsed / ProgressBarCtrl::kRepaintIntervalMs + 2)
@@ -131,22 +130,21 @@ TEST_F(ProgressDialogTest, TheBarRepaintsAtScreenSpeedAndShowsItsEnd) {
 
 // Changes too small to move the fill by a pixel paint nothing, however slowly they come.
 TEST_F(ProgressDialogTest, ChangesSmallerThanAPixelPaintNothing) {
-  std::unique_ptr<ProgressDialog> dialog;
-  ProgressBarCtrl* bar = nullptr;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_parent));
-  ShowProgressDialog(&m_parent, 1'000'000, QStringLiteral("Loading DataBase"), dialog, bar);
-  bar->DeltaPos(500'000);
+  const std::unique_ptr<ProgressDialog> dialog = ShowProgressDialog(&m_parent, 1'000'000, QStringLiteral("Loading DataBase"));
+  ProgressBarCtrl* bar = dialog->progressBar();
+  bar->deltaPos(500'000);
   PaintRecorder paints(bar);
   for (int i = 0; i < 12; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ProgressBarCtrl::kRepaintIntervalMs + 2));
-    bar->DeltaPos(100);  // a ten-thousandth of the range: less than a pixel of any bar this size
+    bar->deltaPos(100);  // a ten-thousandth of the range: less than a pixel of any bar this size
   }
   ASSERT_LT(bar->width(), 800);
   EXPECT_TRUE(paints.shown.empty()) << paints.shown.size() << " paints";
-  EXPECT_EQ(bar->GetPos(), 501'200);
+  EXPECT_EQ(bar->position(), 501'200);
   // A change held back is shown once the event loop runs again.
-  bar->DeltaPos(100'000);
-  bar->DeltaPos(100'000);
+  bar->deltaPos(100'000);
+  bar->deltaPos(100'000);
   QTest::qWait(3 * ProgressBarCtrl::kRepaintIntervalMs);
   ASSERT_FALSE(paints.shown.empty());
   EXPECT_NEAR(paints.shown.back(), 0.7012, 1e-4);

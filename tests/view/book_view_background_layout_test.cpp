@@ -143,7 +143,7 @@ TEST_F(BookViewBackgroundLayoutTest, AScrollToACharacterBeforeTheLinesAreCounted
   view->resize(380, 300);
   const std::vector<int> starts = SerialStarts(*view);
   const int position = starts[starts.size() / 2] + 5;
-  view->ScrollToChar(position);
+  view->scrollToChar(position);
   EXPECT_EQ(view->firstVisibleChar(), starts[starts.size() / 2]);
   EXPECT_EQ(view->caretPosition(), starts[starts.size() / 2]);
   EXPECT_EQ(view->firstVisibleLine(), static_cast<int>(starts.size() / 2));
