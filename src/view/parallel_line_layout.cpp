@@ -95,9 +95,13 @@ bool LayOutInParallel(LineLayout& layout, std::string_view text, const AdvanceTa
   std::atomic<bool> failed{false};
   const auto work = [&] {
     for (std::size_t k = next.fetch_add(1); k < pieceCount; k = next.fetch_add(1)) {
-      if (!LayOutPiece(pieces[k], text, table, wrapWidth, cuts[k], cuts[k + 1], cancel)) {
+      // Wrapped in a layout of the thread's own: the wrap writes its state for every character,
+      // and neighbouring pieces in one array would share cache lines between threads.
+      LineLayout piece;
+      if (!LayOutPiece(piece, text, table, wrapWidth, cuts[k], cuts[k + 1], cancel)) {
         failed.store(true);
       }
+      pieces[k] = std::move(piece);
     }
   };
   std::vector<std::thread> helpers;
