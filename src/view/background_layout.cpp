@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -14,7 +15,7 @@
 namespace {
 
 // The counting runs at a lower priority than the window's thread and the display server, so that
-// the page painted first reaches the screen while it goes on. Threads started from here inherit it.
+// the window stays quick while it goes on. Threads started from here inherit it.
 void YieldToTheWindows() {
 #if defined(__linux__)
   constexpr int kNiceness = 10;
@@ -63,9 +64,9 @@ void BackgroundLayout::launch() {
     // The worker touches only the job: the text and table it shares, and the layout it makes.
     work->worker = std::thread([work] {
       YieldToTheWindows();
-      // One core is left to the window's own thread, which paints meanwhile.
+      // Every core: at their lower priority the threads leave the window's thread its share.
       const bool complete = LayOutInParallel(work->layout, work->text, *work->table, work->wrapWidth,
-                                             std::max(1, LayoutThreadCount() - 1), &work->cancelled);
+                                             LayoutThreadCount(), &work->cancelled);
       work->finished.store(true, std::memory_order_release);
       if (complete && work->done) {
         work->done();
@@ -80,14 +81,21 @@ LineLayout BackgroundLayout::take() {
   if (!m_job) {
     return {};
   }
-  if (m_job->worker.joinable()) {
-    m_job->worker.join();
-  } else if (!m_job->finished.load(std::memory_order_acquire)) {
-    // Never launched: whoever asks waits anyway, so it gets every core.
-    LayOutInParallel(m_job->layout, m_job->text, *m_job->table, m_job->wrapWidth, LayoutThreadCount());
+  if (m_job->finished.load(std::memory_order_acquire)) {
+    m_job->worker.join();  // it has ended: no wait
+    LineLayout layout = std::move(m_job->layout);
+    m_job.reset();
+    return layout;
   }
-  LineLayout layout = std::move(m_job->layout);
-  m_job.reset();
+  // Whoever asks waits for the lines: they are made here, on every core at this thread's own
+  // priority, rather than waited for at the workers' lower one.
+  const std::string_view text = m_job->text;
+  const std::int64_t wrapWidth = m_job->wrapWidth;
+  const std::shared_ptr<const AdvanceTable> table = m_job->table;
+  const std::shared_ptr<const std::string> owner = m_job->owner;
+  cancel();
+  LineLayout layout;
+  LayOutInParallel(layout, text, *table, wrapWidth, LayoutThreadCount());
   return layout;
 }
 

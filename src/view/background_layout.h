@@ -35,8 +35,9 @@ class BackgroundLayout {
   bool launched() const { return m_job != nullptr && (m_job->worker.joinable() || finished()); }
   // The work has run to its end, so take() will not wait.
   bool finished() const { return m_job != nullptr && m_job->finished.load(std::memory_order_acquire); }
-  // Waits for the work (or, when it was never launched, does it here, on every core) and gives its
-  // layout, which refers to the table given to prepare(); nothing is pending after it.
+  // Gives the layout, which refers to the table given to prepare(): the one made already, or else
+  // one made here and now on every core (dropping the work still under way); nothing is pending
+  // after it.
   LineLayout take();
   // Stops the work and drops what it made. Threads still running end on their own soon after;
   // they are waited for by the next prepare() that finds them done, and at the latest by the
