@@ -235,6 +235,11 @@ TEST_F(OpenBooksTest, ABookClosedInANarrowWindowOpensWithTheSameTextAtTheTopInAW
   const std::string topText(view->text().substr(static_cast<std::size_t>(topChar), 30));
   closeBook(narrow);
   ASSERT_EQ(m_history.lookupFirstVisibleChar(4), topChar);
+  // A new book window takes the size of the one last sized: another book widened makes it wide.
+  CBookViewFrame* other = openAndGetFrame(0);
+  ASSERT_NE(other, nullptr);
+  other->resize(wideWidth, other->height());
+  closeBook(other);
 
   CBookViewFrame* wide = openAndGetFrame(4);
   ASSERT_NE(wide, nullptr);

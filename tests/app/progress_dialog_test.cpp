@@ -134,6 +134,7 @@ TEST_F(ProgressDialogTest, ChangesSmallerThanAPixelPaintNothing) {
   const std::unique_ptr<ProgressDialog> dialog = ShowProgressDialog(&m_parent, 1'000'000, QStringLiteral("Loading DataBase"));
   ProgressBarCtrl* bar = dialog->progressBar();
   bar->deltaPos(500'000);
+  QTest::qWait(3 * ProgressBarCtrl::kRepaintIntervalMs);  // the half-full bar on the screen
   PaintRecorder paints(bar);
   for (int i = 0; i < 12; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ProgressBarCtrl::kRepaintIntervalMs + 2));
