@@ -1,9 +1,9 @@
 // The settings that the program parses: the history slots and "ViewFont", first as values in a
-// store, then as a whole settings file read back through QSettings.
+// store, then as a whole settings file read back by the settings file store.
 #include "ui_base/view_settings.h"
 #include "history/reading_history.h"
 #include "platform/drive_table.h"
-#include "platform/qsettings_store.h"
+#include "platform/settings_file_store.h"
 #include "platform/settings_store.h"
 
 #include <unistd.h>
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (FILE* file = std::fopen(ScratchFile().c_str(), "wb")) {
     std::fwrite(data, 1, size, file);
     std::fclose(file);
-    QSettingsStore fileStore(QString::fromStdString(ScratchFile()));
+    SettingsFileStore fileStore(ScratchFile());
     Exercise(fileStore);
   }
   return 0;

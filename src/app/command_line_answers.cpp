@@ -1,7 +1,7 @@
 #include "app/command_line_answers.h"
 
 #include "app/reader_app.h"
-#include "platform/qsettings_store.h"
+#include "platform/settings_file_store.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -28,8 +28,8 @@ Request FindRequest(int argc, char** argv) {
 }
 
 std::string SettingsLines() {
-  const QString file = QSettingsStore::userFilePath(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
-  return "Settings: " + file.toLocal8Bit().toStdString() +
+  const std::string file = SettingsFileStore::userFilePath(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
+  return "Settings: " + file +
          "\n  (~/.config/Mirostan/Shelvora 1.0/Pagorin.conf; $XDG_CONFIG_HOME, when set,\n"
          "  takes the place of ~/.config)\n";
 }

@@ -4,7 +4,7 @@
 #include "app/command_line_answers.h"
 #include "app/reader_app.h"
 #include "platform/drive_table.h"
-#include "platform/qsettings_store.h"
+#include "platform/settings_file_store.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = AnswerLauncherCommandLine(argc, argv)) {
     return *status;
   }
-  const QSettingsStore settings(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
+  const SettingsFileStore settings(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
   const std::filesystem::path dataFolder =
       QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Pagorin")).toStdString();
   const std::filesystem::path home = QDir::homePath().toStdString();

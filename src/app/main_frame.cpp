@@ -375,11 +375,12 @@ bool CMainFrame::onCdDrive() {
   if (dialog.exec() != QDialog::Accepted) {
     return false;
   }
+  SettingsBatch changes;
   for (const auto& [letter, folder] : dialog.chosenFolders()) {
-    m_settings.writeText(DriveTable::kSettingsSection, std::string(1, letter), folder);
+    changes.setText(DriveTable::kSettingsSection, std::string(1, letter), folder);
   }
   m_viewSettings.cdDrive = dialog.m_driveLetter;
-  m_viewSettings.saveCdDrive(m_settings);
+  m_viewSettings.saveCdDrive(m_settings, changes);
   return true;
 }
 

@@ -3,9 +3,10 @@
 #include "app/main_frame.h"
 #include "app/qt_translations.h"
 #include "app/termination_request.h"
+#include "app/widget_message_box.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
-#include "platform/qsettings_store.h"
+#include "platform/settings_file_store.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -36,7 +37,11 @@ CReaderApp::~CReaderApp() {
 CReaderApp* CReaderApp::instance() { return g_theApp; }
 
 void CReaderApp::InitInstance() {
-  m_settings = std::make_unique<QSettingsStore>(kRegistryKey, kApplicationName);
+  auto settings = std::make_unique<SettingsFileStore>(kRegistryKey, kApplicationName);
+  // No owner window: the report may come while the main window is being destroyed.
+  m_settingsMessages = std::make_unique<WidgetMessageBox>(nullptr);
+  settings->setFailureMessages(m_settingsMessages.get());
+  m_settings = std::move(settings);
   m_history = std::make_unique<ReadingHistory>(*m_settings);
 
   // The main frame is known before its window exists, so that what runs while it is built can

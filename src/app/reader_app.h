@@ -6,6 +6,7 @@ class BookTable;
 class CMainFrame;
 class QApplication;
 class QTranslator;
+class MessageBoxSeam;
 class ReadingHistory;
 class SettingsStore;
 
@@ -40,6 +41,8 @@ class CReaderApp {
  private:
   std::unique_ptr<QApplication> m_ownApplication;
   std::unique_ptr<QTranslator> m_qtTranslations;
+  // Where a failed settings write is told; outlives the store's last write.
+  std::unique_ptr<MessageBoxSeam> m_settingsMessages;
   std::unique_ptr<SettingsStore> m_settings;
   std::unique_ptr<ReadingHistory> m_history;
   BookTable* m_bookTable;

@@ -1,6 +1,9 @@
 #include "catalogue/block_file_reader.h"
 
+#include "platform/regular_file.h"
+
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -8,8 +11,14 @@ BlockFileReader::~BlockFileReader() { close(); }
 
 bool BlockFileReader::open(const char* path) {
   close();
-  m_file = std::fopen(path, "rb");
+  // A FIFO, a device or a folder in the catalogue's place cannot be opened.
+  const RegularFileOpen file = OpenRegularFileForReading(path);
+  if (file.fd < 0) {
+    return false;
+  }
+  m_file = ::fdopen(file.fd, "rb");
   if (m_file == nullptr) {
+    ::close(file.fd);
     return false;
   }
   // The blocks are the buffer; a second one inside stdio would only copy.

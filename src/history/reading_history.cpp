@@ -62,17 +62,27 @@ std::string ReadingHistory::formatSlot(const HistoryEntry& entry) {
 }
 
 void ReadingHistory::load() {
-  for (int n = 0; n < kSlotCount; ++n) {
-    const std::string text = m_settings.readText(kSettingsSection, std::to_string(n), "-1 0");
-    m_slots[static_cast<std::size_t>(n)] = parseSlot(text);
-  }
+  loadFrom(m_settings);
   m_loaded = true;
 }
 
-void ReadingHistory::save() {
+void ReadingHistory::loadFrom(const SettingsReader& stored) {
   for (int n = 0; n < kSlotCount; ++n) {
-    m_settings.writeText(kSettingsSection, std::to_string(n), formatSlot(m_slots[static_cast<std::size_t>(n)]));
+    const std::string text = stored.readText(kSettingsSection, std::to_string(n), "-1 0");
+    m_slots[static_cast<std::size_t>(n)] = parseSlot(text);
   }
+}
+
+void ReadingHistory::writeSlots(SettingsBatch& changes) const {
+  for (int n = 0; n < kSlotCount; ++n) {
+    changes.setText(kSettingsSection, std::to_string(n), formatSlot(m_slots[static_cast<std::size_t>(n)]));
+  }
+}
+
+void ReadingHistory::save() {
+  SettingsBatch changes;
+  writeSlots(changes);
+  m_settings.write(changes);
 }
 
 void ReadingHistory::ensureLoaded() {
@@ -90,16 +100,31 @@ int ReadingHistory::findSlot(std::int32_t recordIndex) const {
   return -1;
 }
 
-void ReadingHistory::remember(std::int32_t recordIndex, std::int32_t firstVisibleLine,
-                              std::int32_t firstVisibleChar) {
-  ensureLoaded();
-  const int found = findSlot(recordIndex);
+void ReadingHistory::moveToFront(const HistoryEntry& entry) {
+  const int found = findSlot(entry.recordIndex);
   // Everything above the book's old slot (or every slot, when it had none) moves down by one.
   for (int j = found >= 0 ? found : kSlotCount - 1; j > 0; --j) {
     m_slots[static_cast<std::size_t>(j)] = m_slots[static_cast<std::size_t>(j - 1)];
   }
-  m_slots[0] = HistoryEntry{recordIndex, firstVisibleLine, std::max<std::int32_t>(-1, firstVisibleChar)};
-  save();
+  m_slots[0] = entry;
+}
+
+void ReadingHistory::remember(std::int32_t recordIndex, std::int32_t firstVisibleLine,
+                              std::int32_t firstVisibleChar) {
+  ensureLoaded();
+  m_unsaved.push_back(HistoryEntry{recordIndex, firstVisibleLine, std::max<std::int32_t>(-1, firstVisibleChar)});
+  // Replaying closes that were moved to the front already changes nothing: each lands where it
+  // stands.
+  const bool saved = m_settings.update([this](const SettingsReader& stored, SettingsBatch& changes) {
+    loadFrom(stored);
+    for (const HistoryEntry& entry : m_unsaved) {
+      moveToFront(entry);
+    }
+    writeSlots(changes);
+  });
+  if (saved) {
+    m_unsaved.clear();
+  }
 }
 
 std::int32_t ReadingHistory::lookup(std::int32_t recordIndex) {

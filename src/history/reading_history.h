@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+class SettingsBatch;
+class SettingsReader;
 class SettingsStore;
 
 struct HistoryEntry {
@@ -28,9 +31,11 @@ class ReadingHistory {
 
   // Replaces the history in memory by the stored one.
   void load();
-  // Writes all sixteen slots, empty ones as "-1 0".
+  // Writes all sixteen slots, empty ones as "-1 0", as one change.
   void save();
-  // Moves the book to the front with the given line (and its first character, when known) and saves.
+  // Moves the book to the front with the given line (and its first character, when known) and
+  // saves. The move is made on the history as stored at that moment, so that what another
+  // running copy stored meanwhile is kept.
   void remember(std::int32_t recordIndex, std::int32_t firstVisibleLine, std::int32_t firstVisibleChar = -1);
   // The stored line of the book, or 0.
   std::int32_t lookup(std::int32_t recordIndex);
@@ -49,9 +54,14 @@ class ReadingHistory {
  private:
   // The history of earlier runs must be in memory before the first lookup or remember of a run.
   void ensureLoaded();
+  void loadFrom(const SettingsReader& stored);
+  void writeSlots(SettingsBatch& changes) const;
+  void moveToFront(const HistoryEntry& entry);
   int findSlot(std::int32_t recordIndex) const;
 
   SettingsStore& m_settings;
   std::array<HistoryEntry, kSlotCount> m_slots{};
   bool m_loaded = false;
+  // Closes whose save failed, oldest first: moved to the front again with the next one.
+  std::vector<HistoryEntry> m_unsaved;
 };

@@ -72,25 +72,64 @@ std::optional<std::vector<std::uint8_t>> MemorySettingsStore::readBinary(std::st
   return std::nullopt;
 }
 
-bool MemorySettingsStore::store(std::string_view section, std::string_view key, Value value) {
+bool MemorySettingsStore::write(const SettingsBatch& changes) {
   if (m_readOnly) {
     return false;
   }
-  m_values.insert_or_assign(std::pair{std::string(section), std::string(key)}, std::move(value));
-  m_writeLog.push_back(std::string(section) + "/" + std::string(key));
+  for (const SettingsBatch::Entry& entry : changes.entries()) {
+    m_values.insert_or_assign(std::pair{entry.section, entry.key}, entry.value);
+    m_writeLog.push_back(entry.section + "/" + entry.key);
+  }
+  ++m_changeCount;
   return true;
 }
 
-bool MemorySettingsStore::writeInt(std::string_view section, std::string_view key, int value) {
-  return store(section, key, value);
+bool MemorySettingsStore::update(const SettingsUpdate& change) {
+  SettingsBatch changes;
+  change(*this, changes);
+  return write(changes);
 }
 
-bool MemorySettingsStore::writeText(std::string_view section, std::string_view key,
-                                    std::string_view value) {
-  return store(section, key, std::string(value));
+void SettingsBatch::set(std::string_view section, std::string_view key, Value value) {
+  for (Entry& entry : m_entries) {
+    if (entry.section == section && entry.key == key) {
+      entry.value = std::move(value);
+      return;
+    }
+  }
+  m_entries.push_back(Entry{std::string(section), std::string(key), std::move(value)});
 }
 
-bool MemorySettingsStore::writeBinary(std::string_view section, std::string_view key,
-                                      std::span<const std::uint8_t> value) {
-  return store(section, key, std::vector<std::uint8_t>(value.begin(), value.end()));
+void SettingsBatch::setInt(std::string_view section, std::string_view key, int value) { set(section, key, value); }
+
+void SettingsBatch::setText(std::string_view section, std::string_view key, std::string_view value) {
+  set(section, key, std::string(value));
+}
+
+void SettingsBatch::setBinary(std::string_view section, std::string_view key, std::span<const std::uint8_t> value) {
+  set(section, key, std::vector<std::uint8_t>(value.begin(), value.end()));
+}
+
+void SettingsBatch::merge(const SettingsBatch& later) {
+  for (const Entry& entry : later.entries()) {
+    set(entry.section, entry.key, entry.value);
+  }
+}
+
+bool SettingsStore::writeInt(std::string_view section, std::string_view key, int value) {
+  SettingsBatch changes;
+  changes.setInt(section, key, value);
+  return write(changes);
+}
+
+bool SettingsStore::writeText(std::string_view section, std::string_view key, std::string_view value) {
+  SettingsBatch changes;
+  changes.setText(section, key, value);
+  return write(changes);
+}
+
+bool SettingsStore::writeBinary(std::string_view section, std::string_view key, std::span<const std::uint8_t> value) {
+  SettingsBatch changes;
+  changes.setBinary(section, key, value);
+  return write(changes);
 }

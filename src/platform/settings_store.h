@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -10,23 +11,63 @@
 #include <variant>
 #include <vector>
 
-// The per-user settings: sections of keys holding integers, texts (UTF-8) or binary blocks.
-// Every read has a default; a value of the wrong kind or unreadable reads as absent.
-class SettingsStore {
+// Reading the per-user settings: sections of keys holding integers, texts (UTF-8) or binary
+// blocks. Every read has a default; a value of the wrong kind or unreadable reads as absent.
+class SettingsReader {
  public:
-  virtual ~SettingsStore() = default;
+  virtual ~SettingsReader() = default;
 
   virtual int readInt(std::string_view section, std::string_view key, int defaultValue) const = 0;
   virtual std::string readText(std::string_view section, std::string_view key,
                                std::string_view defaultValue) const = 0;
   virtual std::optional<std::vector<std::uint8_t>> readBinary(std::string_view section,
                                                               std::string_view key) const = 0;
+};
 
-  // Writes give false when the value could not be stored; callers may ignore it.
-  virtual bool writeInt(std::string_view section, std::string_view key, int value) = 0;
-  virtual bool writeText(std::string_view section, std::string_view key, std::string_view value) = 0;
-  virtual bool writeBinary(std::string_view section, std::string_view key,
-                           std::span<const std::uint8_t> value) = 0;
+// The keys of one logical change (a closing book's sixteen slots, a list's widths, the font),
+// stored together or not at all. A key set twice keeps its later value.
+class SettingsBatch {
+ public:
+  using Value = std::variant<int, std::string, std::vector<std::uint8_t>>;
+  struct Entry {
+    std::string section;
+    std::string key;
+    Value value;
+  };
+
+  void setInt(std::string_view section, std::string_view key, int value);
+  void setText(std::string_view section, std::string_view key, std::string_view value);
+  void setBinary(std::string_view section, std::string_view key, std::span<const std::uint8_t> value);
+  void set(std::string_view section, std::string_view key, Value value);
+  // The later batch's values win.
+  void merge(const SettingsBatch& later);
+
+  const std::vector<Entry>& entries() const { return m_entries; }
+  bool empty() const { return m_entries.empty(); }
+  void clear() { m_entries.clear(); }
+
+ private:
+  std::vector<Entry> m_entries;
+};
+
+// A change worked out from the settings as they are stored at that moment (another copy of the
+// program may have changed them): it reads `current` and puts what it writes into `changes`.
+using SettingsUpdate = std::function<void(const SettingsReader& current, SettingsBatch& changes)>;
+
+// The per-user settings. Writes give false when the values could not be stored; the values are
+// kept for reading all the same.
+class SettingsStore : public SettingsReader {
+ public:
+  // Stores the batch as one change.
+  virtual bool write(const SettingsBatch& changes) = 0;
+  // Runs the change on the current stored settings and stores its batch, with no other copy's
+  // change in between.
+  virtual bool update(const SettingsUpdate& change) = 0;
+
+  // One-key changes.
+  bool writeInt(std::string_view section, std::string_view key, int value);
+  bool writeText(std::string_view section, std::string_view key, std::string_view value);
+  bool writeBinary(std::string_view section, std::string_view key, std::span<const std::uint8_t> value);
 };
 
 // Reads a whole decimal integer (optional sign, surrounding blanks allowed) the way a settings
@@ -36,32 +77,34 @@ std::optional<int> ParseStoredInt(std::string_view text);
 // Settings held in memory: for tests, and as the store of a program that has no settings file.
 class MemorySettingsStore final : public SettingsStore {
  public:
-  using Value = std::variant<int, std::string, std::vector<std::uint8_t>>;
+  using Value = SettingsBatch::Value;
 
   int readInt(std::string_view section, std::string_view key, int defaultValue) const override;
   std::string readText(std::string_view section, std::string_view key,
                        std::string_view defaultValue) const override;
   std::optional<std::vector<std::uint8_t>> readBinary(std::string_view section,
                                                       std::string_view key) const override;
-  bool writeInt(std::string_view section, std::string_view key, int value) override;
-  bool writeText(std::string_view section, std::string_view key, std::string_view value) override;
-  bool writeBinary(std::string_view section, std::string_view key,
-                   std::span<const std::uint8_t> value) override;
+  bool write(const SettingsBatch& changes) override;
+  bool update(const SettingsUpdate& change) override;
 
   const Value* find(std::string_view section, std::string_view key) const;
   bool contains(std::string_view section, std::string_view key) const {
     return find(section, key) != nullptr;
   }
-  // Every write so far, in order, as "section/key".
+  // Every key written so far, in order, as "section/key".
   const std::vector<std::string>& writeLog() const { return m_writeLog; }
-  void clearWriteLog() { m_writeLog.clear(); }
+  // How many changes (batches) were stored.
+  int changeCount() const { return m_changeCount; }
+  void clearWriteLog() {
+    m_writeLog.clear();
+    m_changeCount = 0;
+  }
   // Makes every later write fail, as a read-only store would.
   void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
  private:
-  bool store(std::string_view section, std::string_view key, Value value);
-
   std::map<std::pair<std::string, std::string>, Value, std::less<>> m_values;
   std::vector<std::string> m_writeLog;
+  int m_changeCount = 0;
   bool m_readOnly = false;
 };

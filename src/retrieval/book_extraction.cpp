@@ -2,6 +2,7 @@
 
 #include "platform/message_box.h"
 #include "platform/progress.h"
+#include "platform/regular_file.h"
 #include "platform/termination_signals.h"
 #include "retrieval/archive_data_callback.h"
 #include "retrieval/extracted_text.h"
@@ -28,7 +29,9 @@ RarHandle OpenArchive(const UnrarEntryPoints& rar, const BookArchiveLocation& ar
                       MessageBoxSeam& messages) {
   unsigned int result = ERAR_EOPEN;  // a path that cannot be resolved cannot be opened
   RarHandle handle = nullptr;
-  if (archive.filePath) {
+  // A FIFO or a device in the archive's place would hold the library's open; only a regular
+  // file goes to it.
+  if (archive.filePath && IsReadableRegularFile(archive.filePath->c_str())) {
     std::string name = *archive.filePath;
     std::array<char, kCommentBufferSize> comment{};
     RAROpenArchiveData data{};

@@ -3,33 +3,20 @@
 #include "platform/codepage.h"
 #include "platform/drive_table.h"
 #include "platform/message_box.h"
+#include "platform/regular_file.h"
 #include "retrieval/genre_table.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string_view>
 
 namespace {
 
-// Opening for reading, as the disc check always did; a folder of that name is no marker.
-bool IsReadableFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    return false;
-  }
-  struct stat info {};
-  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  ::close(fd);
-  return regular;
-}
-
 bool MarkerPresent(char drive, std::string_view markerName, const DriveTable& drives) {
   std::string markerPath{drive, ':', '\\'};
   markerPath += markerName;
   const std::optional<std::string> file = drives.resolve(markerPath);
-  return file && IsReadableFile(*file);
+  // Opening for reading, as the disc check always did, without waiting on a FIFO; a folder or a
+  // device of that name is no marker.
+  return file && IsReadableRegularFile(file->c_str());
 }
 
 // A name that stays one component inside its folder: no separator of either kind, no NUL, and

@@ -35,15 +35,20 @@ void ViewSettings::load(const SettingsStore& settings, const DriveTable& drives)
 }
 
 void ViewSettings::saveFont(SettingsStore& settings) const {
-  settings.writeBinary(kFontSection, kViewFontKey, SerializeLogFont(viewFont));
-  settings.writeInt(kFontSection, kViewFontColorKey, static_cast<int>(viewFontColor));
+  SettingsBatch changes;
+  changes.setBinary(kFontSection, kViewFontKey, SerializeLogFont(viewFont));
+  changes.setInt(kFontSection, kViewFontColorKey, static_cast<int>(viewFontColor));
+  settings.write(changes);
 }
 
 void ViewSettings::saveBackground(SettingsStore& settings) const {
   settings.writeInt(kFontSection, kViewBkColorKey, static_cast<int>(viewBkColor));
 }
 
-void ViewSettings::saveCdDrive(SettingsStore& settings) const { settings.writeInt(kCdSection, kCdDriveKey, cdDrive); }
+void ViewSettings::saveCdDrive(SettingsStore& settings, SettingsBatch alongside) const {
+  alongside.setInt(kCdSection, kCdDriveKey, cdDrive);
+  settings.write(alongside);
+}
 
 void DetectCdDrive(std::int32_t& cdDrive, const DriveTable& drives) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

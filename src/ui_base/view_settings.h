@@ -2,11 +2,11 @@
 
 #include "ui_base/color_ref.h"
 #include "ui_base/log_font.h"
+#include "platform/settings_store.h"
 
 #include <cstdint>
 
 class DriveTable;
-class SettingsStore;
 
 // The font and colours of every book view and the CD drive that books are read from.
 struct ViewSettings {
@@ -20,11 +20,12 @@ struct ViewSettings {
 
   // From the sections "Font" and "CD", with the defaults above for what is absent.
   void load(const SettingsStore& settings, const DriveTable& drives);
-  // What the Font, Background and CD drive commands store: "Font"/"ViewFont" (the 60-byte
-  // record) with "Font"/"ViewFontColor", "Font"/"ViewBkColor", "CD"/"CDdrive".
+  // What the Font, Background and CD drive commands store, each as one change: "Font"/"ViewFont"
+  // (the 60-byte record) with "Font"/"ViewFontColor", "Font"/"ViewBkColor", "CD"/"CDdrive"
+  // (with what else the drive dialog chose).
   void saveFont(SettingsStore& settings) const;
   void saveBackground(SettingsStore& settings) const;
-  void saveCdDrive(SettingsStore& settings) const;
+  void saveCdDrive(SettingsStore& settings, SettingsBatch alongside = {}) const;
 };
 
 // The first drive from A to Z that is a CD-ROM drive; cdDrive stays as it is when there is none.

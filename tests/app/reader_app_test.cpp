@@ -2,7 +2,7 @@
 #include "app/main_frame.h"
 #include "app/reader_app.h"
 #include "history/reading_history.h"
-#include "platform/qsettings_store.h"
+#include "platform/settings_file_store.h"
 #include "catalogue/book_table.h"
 #include "lists/book_list_ctrl.h"
 #include "lists/book_list_frame.h"
@@ -67,7 +67,7 @@ TEST_F(ReaderAppTest, StartUpShowsTheMainWindowWithItsMdiArea) {
 
 TEST_F(ReaderAppTest, StartUpReadsTheUsersSettingsFile) {
   {
-    QSettingsStore store(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
+    SettingsFileStore store(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
     store.writeInt("CD", "CDdrive", 'G');
     store.writeInt("Font", "ViewBkColor", 0x00C0FFEE);
     store.writeText("History", "0", "5 77");
@@ -137,7 +137,7 @@ TEST_F(ReaderAppTest, TheCatalogueIsFoundWhateverTheCaseOfItsName) {
 TEST_F(ReaderAppTest, TheDriveChosenAtTheFirstStartFillsTheListAtOnce) {
   // The catalogue is on a disc that Pagorin does not know yet; the reader picks its drive.
   {
-    QSettingsStore store(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
+    SettingsFileStore store(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
     store.writeText("Drives", "K", m_library.path().string());
   }
   QDir::setCurrent(QString::fromStdString(m_config.path().string()));
@@ -170,7 +170,7 @@ TEST_F(ReaderAppTest, TheDriveChosenAtTheFirstStartFillsTheListAtOnce) {
 TEST_F(ReaderAppTest, ADriveWithoutTheCatalogueSaysSoAndAsksAgain) {
   TempDir emptyDisc;
   {
-    QSettingsStore store(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
+    SettingsFileStore store(CReaderApp::kRegistryKey, CReaderApp::kApplicationName);
     store.writeText("Drives", "K", emptyDisc.path().string());
   }
   QDir::setCurrent(QString::fromStdString(m_config.path().string()));

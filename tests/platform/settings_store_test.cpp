@@ -1,12 +1,12 @@
-#include "platform/qsettings_store.h"
+#include "platform/settings_file_store.h"
 #include "platform/settings_store.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QFile>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -23,7 +23,7 @@ class SettingsStoreTest : public ::testing::TestWithParam<StoreKind> {
     if (GetParam() == StoreKind::Memory) {
       m_store = std::make_unique<MemorySettingsStore>();
     } else {
-      m_store = std::make_unique<QSettingsStore>(QString::fromStdString(m_folder.file("Pagorin.conf")));
+      m_store = std::make_unique<SettingsFileStore>(m_folder.file("Pagorin.conf"));
     }
   }
   TempDir m_folder;
@@ -65,28 +65,27 @@ TEST_P(SettingsStoreTest, ValuesOfTheWrongKindReadAsAbsent) {
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsStoreTest, ::testing::Values(StoreKind::Memory, StoreKind::File),
                          [](const auto& testInfo) { return testInfo.param == StoreKind::Memory ? "Memory" : "File"; });
 
-TEST(QSettingsStore, KeepsValuesAcrossInstancesInTheUsersFile) {
+TEST(SettingsFileStore, KeepsValuesAcrossInstancesInTheUsersFile) {
   TempDir config;
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path().string()));
-  const QString expected =
-      QString::fromStdString(config.file("Mirostan/Shelvora 1.0/Pagorin.conf"));
-  EXPECT_EQ(QSettingsStore::userFilePath("Mirostan\\Shelvora 1.0", "Pagorin"), expected);
+  const std::string expected = config.file("Mirostan/Shelvora 1.0/Pagorin.conf");
+  EXPECT_EQ(SettingsFileStore::userFilePath("Mirostan\\Shelvora 1.0", "Pagorin"), expected);
   {
-    QSettingsStore store("Mirostan\\Shelvora 1.0", "Pagorin");
+    SettingsFileStore store("Mirostan\\Shelvora 1.0", "Pagorin");
     store.writeInt("CD", "CDdrive", 'F');
   }
-  EXPECT_TRUE(QFile::exists(expected));
-  QSettingsStore reopened("Mirostan\\Shelvora 1.0", "Pagorin");
+  EXPECT_TRUE(std::filesystem::exists(expected));
+  SettingsFileStore reopened("Mirostan\\Shelvora 1.0", "Pagorin");
   EXPECT_EQ(reopened.readInt("CD", "CDdrive", 65), 'F');
 }
 
-TEST(QSettingsStore, GarbageInTheFileReadsAsDefaults) {
+TEST(SettingsFileStore, GarbageInTheFileReadsAsDefaults) {
   TempDir folder;
   const std::string path = folder.write("Pagorin.conf",
                                         "[CD]\nCDdrive=99999999999999999999\n"
                                         "[Font]\nViewFont=@ByteArray(\\x1\\x2)\nViewBkColor=@Variant(\\0\\0)\n"
                                         "ViewFontColor=\x01\x02garbage\n[History]\n0=12,340\n");
-  QSettingsStore store(QString::fromStdString(path));
+  SettingsFileStore store(path);
   EXPECT_EQ(store.readInt("CD", "CDdrive", 65), 65);
   EXPECT_EQ(store.readBinary("Font", "ViewFont")->size(), 2u);
   EXPECT_EQ(store.readInt("Font", "ViewBkColor", 0xFFFFFF), 0xFFFFFF);
@@ -94,8 +93,8 @@ TEST(QSettingsStore, GarbageInTheFileReadsAsDefaults) {
   EXPECT_EQ(store.readText("History", "0", ""), "12,340");
 }
 
-TEST(QSettingsStore, WriteToAnUnwritableFileReportsFailureAndKeepsRunning) {
-  QSettingsStore store(QStringLiteral("/proc/pagorin-cannot-write/Pagorin.conf"));
+TEST(SettingsFileStore, WriteToAnUnwritableFileReportsFailureAndKeepsRunning) {
+  SettingsFileStore store(std::string("/proc/pagorin-cannot-write/Pagorin.conf"));
   EXPECT_FALSE(store.writeInt("CD", "CDdrive", 'D'));
   EXPECT_EQ(store.readInt("Missing", "key", 7), 7);
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/ini_format.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One key's new line in a rewritten settings file: the value already escaped for the file.
+struct IniAssignment {
+  std::string section;
+  std::string key;
+  std::string encodedValue;
+};
+
+// The settings file's lines as QSettings reads them (logical lines with quotes and backslash
+// continuations, ";" comments, sections merged by name, the last definition of a key winning),
+// indexed without decoding a value until it is asked for. The bytes must outlive the document.
+class IniDocument {
+ public:
+  explicit IniDocument(std::string_view bytes);
+
+  std::optional<IniValue> find(std::string_view section, std::string_view key) const;
+  // Every key in file order with its full name ("section/key") and its raw value.
+  void forEachKey(const std::function<void(const std::string& fullKey, std::string_view rawValue)>& visit) const;
+
+  // The file with the assignments made: every line that set one of their keys is left out, the
+  // new lines go to the end of the first block of their section, or into a new section at the
+  // end; every other byte stays as it was. The pieces point into the document's bytes and into
+  // `inserted`, which must outlive them.
+  std::vector<std::string_view> rewrite(const std::vector<IniAssignment>& assignments,
+                                        std::vector<std::string>& inserted) const;
+
+ private:
+  struct KeyLine {
+    std::size_t begin;  // first byte of the line's text
+    std::size_t end;    // after its line end (comment and newline included)
+    std::size_t keyBegin;
+    std::size_t keyLength;
+    std::size_t valueBegin;
+    std::size_t valueLength;
+    std::uint32_t section;  // index into m_sectionNames
+  };
+  struct SectionBlock {
+    std::uint32_t section;
+    std::size_t insertAt;      // after the block's last line
+    bool needsLineBreak;       // the file ends there without a line end
+  };
+
+  void scan();
+  bool matches(const KeyLine& line, std::string_view section, std::string_view key) const;
+  std::string fullKey(const KeyLine& line) const;
+  std::string_view rawKey(const KeyLine& line) const { return m_bytes.substr(line.keyBegin, line.keyLength); }
+
+  std::string_view m_bytes;
+  std::vector<std::string> m_sectionNames;          // unescaped; "" is the top level
+  std::map<std::string, std::uint32_t, std::less<>> m_sectionIds;
+  std::vector<KeyLine> m_lines;                      // file order
+  // Lines whose key is written plainly, by section: the only ones that can set section/key
+  // without going through an escape or a nested group.
+  std::vector<std::vector<std::uint32_t>> m_plainLinesBySection;
+  std::vector<std::uint32_t> m_escapedLines;
+  std::vector<SectionBlock> m_blocks;                // file order
+};

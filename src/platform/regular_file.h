@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Opening a file that may turn out to be a FIFO, a device or a folder: the open never waits for
+// a writer, and only a regular file counts as readable.
+struct RegularFileOpen {
+  int fd = -1;     // open for reading, blocking mode restored; -1 on failure
+  int error = 0;   // errno of the failure; EISDIR for a folder, ENXIO for any other special file
+  bool special = false;  // the path names something other than a regular file
+};
+RegularFileOpen OpenRegularFileForReading(const char* path);
+
+// Whether the path names a regular file that can be opened for reading.
+bool IsReadableRegularFile(const char* path);
+
+// The whole file behind the descriptor, read from its current position; nothing on a read error
+// (errno tells).
+std::optional<std::string> ReadRestOfFile(int fd);

@@ -1,0 +1,272 @@
+#include "platform/settings_file_store.h"
+
+#include "platform/file_replacement.h"
+#include "platform/ini_document.h"
+#include "platform/message_box.h"
+#include "platform/regular_file.h"
+#include "platform/settings_file_lock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+std::string FullKey(std::string_view section, std::string_view key) {
+  std::string name(section);
+  name += '/';
+  name += key;
+  return name;
+}
+
+int IntOf(const IniValue* value, int defaultValue) {
+  if (value == nullptr || value->kind != IniValue::Kind::Text) {
+    return defaultValue;
+  }
+  return ParseStoredInt(value->text).value_or(defaultValue);
+}
+
+std::string TextOf(const IniValue* value, std::string_view defaultValue) {
+  if (value != nullptr && value->kind == IniValue::Kind::Text) {
+    return value->text;
+  }
+  if (value != nullptr && value->kind == IniValue::Kind::List) {
+    // An unquoted comma in the file makes a list; the text is what the user wrote.
+    std::string joined;
+    for (std::size_t i = 0; i < value->list.size(); ++i) {
+      joined += (i == 0 ? "" : ",") + value->list[i];
+    }
+    return joined;
+  }
+  return std::string(defaultValue);
+}
+
+std::optional<std::vector<std::uint8_t>> BytesOf(const IniValue* value) {
+  if (value == nullptr || value->kind != IniValue::Kind::Bytes) {
+    return std::nullopt;
+  }
+  return value->bytes;
+}
+
+// The settings as the file holds them at this moment.
+class StoredFileReader final : public SettingsReader {
+ public:
+  explicit StoredFileReader(const IniDocument& document) : m_document(document) {}
+
+  int readInt(std::string_view section, std::string_view key, int defaultValue) const override {
+    const std::optional<IniValue> value = m_document.find(section, key);
+    return IntOf(value ? &*value : nullptr, defaultValue);
+  }
+  std::string readText(std::string_view section, std::string_view key,
+                       std::string_view defaultValue) const override {
+    const std::optional<IniValue> value = m_document.find(section, key);
+    return TextOf(value ? &*value : nullptr, defaultValue);
+  }
+  std::optional<std::vector<std::uint8_t>> readBinary(std::string_view section,
+                                                      std::string_view key) const override {
+    const std::optional<IniValue> value = m_document.find(section, key);
+    return BytesOf(value ? &*value : nullptr);
+  }
+
+ private:
+  const IniDocument& m_document;
+};
+
+IniValue MemoryValue(const SettingsBatch::Value& value) {
+  IniValue stored;
+  if (const int* number = std::get_if<int>(&value)) {
+    stored.kind = IniValue::Kind::Text;
+    stored.text = std::to_string(*number);
+  } else if (const auto* text = std::get_if<std::string>(&value)) {
+    stored.kind = IniValue::Kind::Text;
+    stored.text = *text;
+  } else {
+    stored.kind = IniValue::Kind::Bytes;
+    stored.bytes = std::get<std::vector<std::uint8_t>>(value);
+  }
+  return stored;
+}
+
+std::string EncodedValue(const SettingsBatch::Value& value) {
+  std::string encoded;
+  if (const int* number = std::get_if<int>(&value)) {
+    encoded = std::to_string(*number);
+  } else if (const auto* text = std::get_if<std::string>(&value)) {
+    IniAppendEncodedText(*text, encoded);
+  } else {
+    IniAppendEncodedBytes(std::get<std::vector<std::uint8_t>>(value), encoded);
+  }
+  return encoded;
+}
+
+// What open(O_CREAT, 0666) would give a new file.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+}  // namespace
+
+std::string SettingsFileStore::userFilePath(std::string_view registryKey, std::string_view applicationName) {
+  // "Mirostan\Shelvora 1.0" becomes the folders Mirostan/Shelvora 1.0.
+  QString folder = QString::fromUtf8(registryKey.data(), static_cast<qsizetype>(registryKey.size()));
+  folder.replace(u'\\', u'/');
+  const QString configRoot = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString name = QString::fromUtf8(applicationName.data(), static_cast<qsizetype>(applicationName.size()));
+  return QFile::encodeName(QDir(configRoot).filePath(folder + u'/' + name + QStringLiteral(".conf"))).toStdString();
+}
+
+SettingsFileStore::SettingsFileStore(std::string_view registryKey, std::string_view applicationName)
+    : SettingsFileStore(userFilePath(registryKey, applicationName)) {}
+
+SettingsFileStore::SettingsFileStore(std::string filePath)
+    : SettingsFileStore(std::move(filePath), FileSystemCalls::system()) {}
+
+SettingsFileStore::SettingsFileStore(std::string filePath, FileSystemCalls& calls)
+    : m_filePath(std::move(filePath)), m_calls(calls) {
+  {
+    // What killed writers left behind goes while no copy is writing; a folder that does not
+    // exist yet or that cannot be written has nothing to clean.
+    const SettingsFileLock lock(m_filePath);
+    if (lock.held()) {
+      RemoveStaleSettingsTemporaries(m_filePath);
+    }
+  }
+  load();
+}
+
+void SettingsFileStore::load() {
+  const RegularFileOpen file = OpenRegularFileForReading(m_filePath.c_str());
+  if (file.fd < 0) {
+    return;  // no file, or none that can be read: every value has its default
+  }
+  const std::optional<std::string> bytes = ReadRestOfFile(file.fd);
+  ::close(file.fd);
+  if (!bytes) {
+    return;
+  }
+  const IniDocument document(*bytes);
+  document.forEachKey([this](const std::string& fullKey, std::string_view rawValue) {
+    m_values.insert_or_assign(fullKey, IniDecodeValue(rawValue));
+  });
+}
+
+int SettingsFileStore::readInt(std::string_view section, std::string_view key, int defaultValue) const {
+  const auto found = m_values.find(FullKey(section, key));
+  return IntOf(found == m_values.end() ? nullptr : &found->second, defaultValue);
+}
+
+std::string SettingsFileStore::readText(std::string_view section, std::string_view key,
+                                        std::string_view defaultValue) const {
+  const auto found = m_values.find(FullKey(section, key));
+  return TextOf(found == m_values.end() ? nullptr : &found->second, defaultValue);
+}
+
+std::optional<std::vector<std::uint8_t>> SettingsFileStore::readBinary(std::string_view section,
+                                                                       std::string_view key) const {
+  const auto found = m_values.find(FullKey(section, key));
+  return BytesOf(found == m_values.end() ? nullptr : &found->second);
+}
+
+bool SettingsFileStore::write(const SettingsBatch& changes) {
+  m_unsaved.merge(changes);
+  return commit(nullptr);
+}
+
+bool SettingsFileStore::update(const SettingsUpdate& change) { return commit(&change); }
+
+bool SettingsFileStore::commit(const SettingsUpdate* change) {
+  SettingsBatch changes = m_unsaved;
+  const auto apply = [&](const SettingsBatch& own) {
+    changes.merge(own);
+    for (const SettingsBatch::Entry& entry : changes.entries()) {
+      m_values.insert_or_assign(FullKey(entry.section, entry.key), MemoryValue(entry.value));
+    }
+  };
+  // Without the file the change is still worked out, on the values in memory.
+  const auto fail = [&](const std::string& reason) {
+    if (change != nullptr) {
+      SettingsBatch own;
+      (*change)(*this, own);
+      apply(own);
+    }
+    reportFailure(reason);
+    return false;
+  };
+
+  std::error_code folderError;
+  std::filesystem::create_directories(FolderOf(m_filePath), folderError);
+  const SettingsFileLock lock(m_filePath);
+  if (!lock.held()) {
+    return fail(Reason(lock.error()));
+  }
+  std::string bytes;
+  mode_t mode = NewFileMode();
+  const RegularFileOpen file = OpenRegularFileForReading(m_filePath.c_str());
+  if (file.fd >= 0) {
+    struct stat info {};
+    if (::fstat(file.fd, &info) == 0) {
+      mode = info.st_mode & 07777;
+    }
+    std::optional<std::string> read = ReadRestOfFile(file.fd);
+    const int readError = errno;
+    ::close(file.fd);
+    if (!read) {
+      return fail(Reason(readError));
+    }
+    bytes = std::move(*read);
+  } else if (file.special && file.error != EISDIR) {
+    return fail("not a regular file");
+  } else if (file.error != ENOENT) {
+    return fail(Reason(file.error));
+  }
+
+  const IniDocument document(bytes);
+  SettingsBatch own;
+  if (change != nullptr) {
+    const StoredFileReader current(document);
+    (*change)(current, own);
+  }
+  apply(own);
+  if (changes.empty()) {
+    return true;
+  }
+  std::vector<IniAssignment> assignments;
+  assignments.reserve(changes.entries().size());
+  for (const SettingsBatch::Entry& entry : changes.entries()) {
+    assignments.push_back(IniAssignment{entry.section, entry.key, EncodedValue(entry.value)});
+  }
+  std::vector<std::string> inserted;
+  const std::vector<std::string_view> pieces = document.rewrite(assignments, inserted);
+  const int error = ReplaceFileContents(m_filePath, pieces, mode, m_calls);
+  if (error != 0) {
+    reportFailure(Reason(error));
+    return false;
+  }
+  m_unsaved.clear();
+  return true;
+}
+
+void SettingsFileStore::reportFailure(const std::string& reason) {
+  if (m_failureReported || m_messages == nullptr) {
+    return;
+  }
+  m_failureReported = true;
+  m_messages->show("Cannot write the settings file " + m_filePath + ": " + reason, "Error", MessageButtons::Ok,
+                   MessageOwner::None);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/ini_format.h"
+#include "platform/settings_store.h"
+
+#include <map>
+#include <string>
+
+class FileSystemCalls;
+class MessageBoxSeam;
+
+// The settings file of the user: ~/.config/Mirostan/Shelvora 1.0/Pagorin.conf (XDG_CONFIG_HOME
+// honoured), in QSettings' INI format. Sections are groups, keys are keys; binary blocks stay
+// binary.
+//
+// The file is read once, at construction, into memory. Every change is one replacement of the
+// file, made under the file's lock: the current file is read again, only the change's own keys
+// are replaced (everything else stays byte for byte, another copy's keys included), and the new
+// file is renamed over the old one only once it is completely written. When that fails, the old
+// file stays, the values are kept in memory and go out with the next change, and the user is
+// told once per session.
+class SettingsFileStore final : public SettingsStore {
+ public:
+  // The user's own file for the given registry-style key and application name.
+  SettingsFileStore(std::string_view registryKey, std::string_view applicationName);
+  // A settings file at an explicit path (tests, tools); tests give failing system calls.
+  explicit SettingsFileStore(std::string filePath);
+  SettingsFileStore(std::string filePath, FileSystemCalls& calls);
+
+  static std::string userFilePath(std::string_view registryKey, std::string_view applicationName);
+  const std::string& filePath() const { return m_filePath; }
+
+  // Where a failed write is reported; none: not reported.
+  void setFailureMessages(MessageBoxSeam* messages) { m_messages = messages; }
+
+  int readInt(std::string_view section, std::string_view key, int defaultValue) const override;
+  std::string readText(std::string_view section, std::string_view key,
+                       std::string_view defaultValue) const override;
+  std::optional<std::vector<std::uint8_t>> readBinary(std::string_view section,
+                                                      std::string_view key) const override;
+  bool write(const SettingsBatch& changes) override;
+  bool update(const SettingsUpdate& change) override;
+
+ private:
+  void load();
+  // One replacement of the file with the unsaved values and what `change` (if any) adds.
+  bool commit(const SettingsUpdate* change);
+  void reportFailure(const std::string& reason);
+
+  std::string m_filePath;
+  FileSystemCalls& m_calls;
+  MessageBoxSeam* m_messages = nullptr;
+  std::map<std::string, IniValue, std::less<>> m_values;  // by "section/key"
+  SettingsBatch m_unsaved;
+  bool m_failureReported = false;
+};
