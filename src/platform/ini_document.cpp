@@ -61,7 +61,7 @@ void IniDocument::scan() {
   std::uint32_t section = 0;
   std::size_t pos = 0;
   // The top level is a block too: keys before the first section header.
-  m_blocks.push_back(SectionBlock{0, 0, false});
+  m_blocks.push_back(SectionBlock{0, 0});
   const auto endOfPhysicalLine = [&](std::size_t from) {
     while (from < n && !IsLineEnd(b[from])) {
       ++from;
@@ -122,7 +122,6 @@ void IniDocument::scan() {
     const std::size_t contentEnd = i;
     const std::size_t end = endOfPhysicalLine(contentEnd);
     pos = end;
-    const bool needsLineBreak = end == n && !IsLineEnd(b[n - 1]);
     if (b[begin] == '[') {
       std::string_view header = b.substr(begin + 1, contentEnd - begin - 1);
       header = Trimmed(header.substr(0, header.find(']')));
@@ -133,7 +132,7 @@ void IniDocument::scan() {
         m_plainLinesBySection.emplace_back();
       }
       section = found->second;
-      m_blocks.push_back(SectionBlock{section, end, needsLineBreak});
+      m_blocks.push_back(SectionBlock{section, end});
       continue;
     }
     if (equals == std::string_view::npos) {
@@ -151,7 +150,6 @@ void IniDocument::scan() {
       m_escapedLines.push_back(index);
     }
     m_blocks.back().insertAt = end;
-    m_blocks.back().needsLineBreak = needsLineBreak;
   }
 }
 
@@ -233,53 +231,62 @@ std::vector<std::string_view> IniDocument::rewrite(const std::vector<IniAssignme
                                           [&](const SectionBlock& b) { return b.section == id->second; });
     if (block == m_blocks.end()) {
       newSections[assignment.section] += line;
-      continue;
+    } else {
+      insertions[block->insertAt] += line;
     }
-    std::string& text = insertions[block->insertAt];
-    if (text.empty() && block->needsLineBreak) {
-      text += '\n';
-    }
-    text += line;
   }
-  if (!newSections.empty()) {
-    std::string& text = insertions[m_bytes.size()];
-    if (text.empty() && !m_bytes.empty() && !IsLineEnd(m_bytes.back())) {
-      text += '\n';
-    }
-    for (const auto& [section, lines] : newSections) {
-      if (!text.empty() || !m_bytes.empty()) {
-        text += '\n';  // a blank line between sections, as QSettings writes them
-      }
-      text += '[';
-      IniAppendEscapedSection(section, text);
-      text += "]\n";
-      text += lines;
-    }
+  std::string sectionsAtEnd;
+  for (const auto& [section, lines] : newSections) {
+    sectionsAtEnd += '[';
+    IniAppendEscapedSection(section, sectionsAtEnd);
+    sectionsAtEnd += "]\n";
+    sectionsAtEnd += lines;
+    sectionsAtEnd += '\n';  // a blank line between sections, as QSettings writes them
+  }
+  if (!sectionsAtEnd.empty()) {
+    sectionsAtEnd.pop_back();
   }
 
+  static constexpr std::string_view kLineEnd = "\n";
   inserted.clear();
-  inserted.reserve(insertions.size());
+  inserted.reserve(insertions.size() + 1);
   std::vector<std::string_view> pieces;
+  const auto emit = [&](std::string_view piece) {
+    if (!piece.empty()) {
+      pieces.push_back(piece);
+    }
+  };
+  // New lines start on a line of their own, whatever ended the text before them.
+  const auto startLine = [&] {
+    if (!pieces.empty() && !IsLineEnd(pieces.back().back())) {
+      pieces.push_back(kLineEnd);
+    }
+  };
   std::size_t copiedTo = 0;
   auto nextDropped = dropped.begin();
-  for (auto& [offset, text] : insertions) {
-    // Lines dropped before the insertion point.
+  const auto copyUpTo = [&](std::size_t offset) {
     for (; nextDropped != dropped.end() && m_lines[*nextDropped].begin < offset; ++nextDropped) {
       const KeyLine& line = m_lines[*nextDropped];
-      pieces.push_back(m_bytes.substr(copiedTo, line.begin - copiedTo));
+      emit(m_bytes.substr(copiedTo, line.begin - copiedTo));
       copiedTo = line.end;
     }
-    pieces.push_back(m_bytes.substr(copiedTo, offset - copiedTo));
+    emit(m_bytes.substr(copiedTo, offset - copiedTo));
     copiedTo = offset;
+  };
+  for (auto& [offset, text] : insertions) {
+    copyUpTo(offset);
+    startLine();
     inserted.push_back(std::move(text));
     pieces.push_back(inserted.back());
   }
-  for (; nextDropped != dropped.end(); ++nextDropped) {
-    const KeyLine& line = m_lines[*nextDropped];
-    pieces.push_back(m_bytes.substr(copiedTo, line.begin - copiedTo));
-    copiedTo = line.end;
+  copyUpTo(m_bytes.size());
+  if (!sectionsAtEnd.empty()) {
+    startLine();
+    if (!pieces.empty()) {
+      pieces.push_back(kLineEnd);
+    }
+    inserted.push_back(std::move(sectionsAtEnd));
+    pieces.push_back(inserted.back());
   }
-  pieces.push_back(m_bytes.substr(copiedTo));
-  std::erase_if(pieces, [](std::string_view piece) { return piece.empty(); });
   return pieces;
 }

@@ -48,8 +48,7 @@ class IniDocument {
   };
   struct SectionBlock {
     std::uint32_t section;
-    std::size_t insertAt;      // after the block's last line
-    bool needsLineBreak;       // the file ends there without a line end
+    std::size_t insertAt;  // after the block's last line
   };
 
   void scan();
