@@ -8,12 +8,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -65,6 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
     SettingsFileStore fileStore(ScratchFile());
     Exercise(fileStore);
+    // Whatever the file held, a change put into it reads back as written, beside the rest.
+    const std::vector<std::uint8_t> font(data, data + std::min<std::size_t>(size, 60));
+    SettingsBatch changes;
+    changes.setText("History", "0", "12 340");
+    changes.setBinary("Font", "ViewFont", font);
+    changes.setInt("CD", "CDdrive", 'E');
+    if (fileStore.write(changes)) {
+      const SettingsFileStore reread(ScratchFile());
+      if (reread.readText("History", "0", "") != "12 340" || reread.readBinary("Font", "ViewFont") != font ||
+          reread.readInt("CD", "CDdrive", 0) != 'E') {
+        std::abort();
+      }
+    }
   }
   return 0;
 }

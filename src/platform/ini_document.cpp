@@ -89,6 +89,7 @@ void IniDocument::scan() {
     // One logical line: a line end or ";" ends it outside quotes; a backslash takes the next
     // character with it (a line end after it continues the line).
     bool inQuotes = false;
+    bool danglingBackslash = false;
     std::size_t equals = std::string_view::npos;
     std::size_t i = pos;
     while (i < n) {
@@ -108,6 +109,7 @@ void IniDocument::scan() {
           break;
         }
       } else if (c == '\\') {
+        danglingBackslash = i + 1 >= n;
         if (i + 1 < n) {
           const char next = b[++i];
           if (i + 1 < n && IsLineEnd(next) && IsLineEnd(b[i + 1]) && b[i + 1] != next) {
@@ -120,6 +122,12 @@ void IniDocument::scan() {
       ++i;
     }
     const std::size_t contentEnd = i;
+    if (contentEnd == n) {
+      // A line that runs into the end of the file open would swallow whatever is added after
+      // it: a backslash is closed by a line end (a continuation, which adds nothing to the
+      // value), a quote by its closing quote.
+      m_endRepair = danglingBackslash ? (inQuotes ? "\n\"" : "\n") : (inQuotes ? "\"" : "");
+    }
     const std::size_t end = endOfPhysicalLine(contentEnd);
     pos = end;
     if (b[begin] == '[') {
@@ -143,6 +151,9 @@ void IniDocument::scan() {
       --keyEnd;
     }
     const auto index = static_cast<std::uint32_t>(m_lines.size());
+    if (contentEnd == n) {
+      m_openAtEndLine = index;
+    }
     m_lines.push_back(KeyLine{begin, end, begin, keyEnd - begin, equals + 1, contentEnd - equals - 1, section});
     if (IsPlainKey(b.substr(begin, keyEnd - begin))) {
       m_plainLinesBySection[section].push_back(index);
@@ -273,14 +284,25 @@ std::vector<std::string_view> IniDocument::rewrite(const std::vector<IniAssignme
     emit(m_bytes.substr(copiedTo, offset - copiedTo));
     copiedTo = offset;
   };
+  bool endRepaired = false;
+  const auto repairEndBeforeAdding = [&](std::size_t offset) {
+    const bool lastLineLeftOut =
+        m_openAtEndLine && std::binary_search(dropped.begin(), dropped.end(), *m_openAtEndLine);
+    if (offset == m_bytes.size() && !endRepaired && !lastLineLeftOut) {
+      emit(m_endRepair);
+      endRepaired = true;
+    }
+  };
   for (auto& [offset, text] : insertions) {
     copyUpTo(offset);
+    repairEndBeforeAdding(offset);
     startLine();
     inserted.push_back(std::move(text));
     pieces.push_back(inserted.back());
   }
   copyUpTo(m_bytes.size());
   if (!sectionsAtEnd.empty()) {
+    repairEndBeforeAdding(m_bytes.size());
     startLine();
     if (!pieces.empty()) {
       pieces.push_back(kLineEnd);

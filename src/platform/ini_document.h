@@ -65,4 +65,6 @@ class IniDocument {
   std::vector<std::vector<std::uint32_t>> m_plainLinesBySection;
   std::vector<std::uint32_t> m_escapedLines;
   std::vector<SectionBlock> m_blocks;                // file order
+  std::string_view m_endRepair;  // what closes a last line left open by the end of the file
+  std::optional<std::uint32_t> m_openAtEndLine;  // that line, when it sets a key
 };

@@ -200,11 +200,11 @@ bool SettingsFileStore::commit(const SettingsUpdate* change) {
   };
   // Without the file the change is still worked out, on the values in memory.
   const auto fail = [&](const std::string& reason) {
+    SettingsBatch own;
     if (change != nullptr) {
-      SettingsBatch own;
       (*change)(*this, own);
-      apply(own);
     }
+    apply(own);
     reportFailure(reason);
     return false;
   };

@@ -1,11 +1,13 @@
 #include "catalogue/book_table.h"
 
 #include "support/dbase_writer.h"
+#include "support/fifo_guard.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,6 +174,25 @@ TEST_F(BookTableLoad, AFileThatCannotBeReadShowsTheErrorAndLeavesTheTableEmpty) 
     EXPECT_EQ(listener.events, std::vector<std::string>{"failed"});
     EXPECT_EQ(table.count(), 0);
     EXPECT_EQ(table.find(0), nullptr);
+  }
+}
+
+TEST_F(BookTableLoad, AFifoADeviceOrAFolderInTheCataloguesPlaceIsAFileThatCannotBeOpened) {
+  const std::string fifo = m_dir.file("fifo.dbf");
+  ASSERT_TRUE(MakeFifo(fifo));
+  const std::string folder = m_dir.file("folder.dbf");
+  std::filesystem::create_directory(folder);
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    BookTable table;
+    RecordingMessageBox messages;
+    RecordingLoadListener listener(table);
+    bool loaded = true;
+    EXPECT_TRUE(FinishesWithoutWaitingOnFifos([&] { loaded = table.load(path.c_str(), messages, listener); }, {fifo}));
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].text, "Can't open textsr.dbf");
+    EXPECT_EQ(table.count(), 0);
   }
 }
 

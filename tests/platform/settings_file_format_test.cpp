@@ -249,6 +249,11 @@ TEST(SettingsFileFormat, ARewriteReplacesOnlyItsOwnLines) {
       {"a key of another spelling, a duplicate, a key split over lines",
        "[History]\n%30=old\n[CD]\nCDdrive=\"6\\\n5\"\n[History]\n1=x\n1=y\n",
        "[History]\n0=1 2\n1=3 4\n[CD]\nCDdrive=69\n[History]\n"},
+      {"a last line left open in a quote", "[CD]\nCDdrive=65\n[Tail]\nnote=\"open",
+       "[CD]\nCDdrive=69\n[Tail]\nnote=\"open\"\n\n[History]\n0=1 2\n1=3 4\n"},
+      {"a last line ending in a backslash", "[Tail]\nnote=open\\",
+       "[Tail]\nnote=open\\\n\n[CD]\nCDdrive=69\n\n[History]\n0=1 2\n1=3 4\n"},
+      {"an open last line of our own", "[CD]\nCDdrive=\"65", "[CD]\nCDdrive=69\n\n[History]\n0=1 2\n1=3 4\n"},
       {"a nested spelling in the top level", "History\\0=old\n[Keep]\nk=v\n",
        "[Keep]\nk=v\n\n[CD]\nCDdrive=69\n\n[History]\n0=1 2\n1=3 4\n"},
   };
@@ -266,6 +271,16 @@ TEST(SettingsFileFormat, ARewriteReplacesOnlyItsOwnLines) {
     changes.setInt("CD", "CDdrive", 'E');
     ASSERT_TRUE(store.write(changes));
     EXPECT_EQ(ReadFile(path), c.after);
+    // QSettings finds the other program's value as it was.
+    const std::map<std::string, QVariant> before = ReadWithQSettings(folder.write("before.conf", c.before));
+    const std::map<std::string, QVariant> after = ReadWithQSettings(path);
+    for (const auto& [key, value] : before) {
+      if (key.rfind("Tail/", 0) == 0 || key.rfind("Keep/", 0) == 0) {
+        EXPECT_EQ(after.at(key), value) << key;
+      }
+    }
+    EXPECT_EQ(after.at("History/0").toString(), "1 2");
+    EXPECT_EQ(after.at("CD/CDdrive").toString(), "69");
   }
 }
 

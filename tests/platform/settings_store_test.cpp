@@ -1,12 +1,16 @@
 #include "platform/settings_file_store.h"
 #include "platform/settings_store.h"
+#include "support/fifo_guard.h"
+#include "support/recorders.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -97,6 +101,58 @@ TEST(SettingsFileStore, WriteToAnUnwritableFileReportsFailureAndKeepsRunning) {
   SettingsFileStore store(std::string("/proc/pagorin-cannot-write/Pagorin.conf"));
   EXPECT_FALSE(store.writeInt("CD", "CDdrive", 'D'));
   EXPECT_EQ(store.readInt("Missing", "key", 7), 7);
+}
+
+TEST(SettingsFileStore, SomethingElseInTheFilesPlaceGivesDefaultsAndAFailedWrite) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO", [](const std::string& path) { ASSERT_TRUE(MakeFifo(path)); }, "not a regular file"},
+      {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const std::string path = folder.file("Pagorin.conf");
+    c.make(path);
+    RecordingMessageBox messages;
+    std::unique_ptr<SettingsFileStore> store;
+    ASSERT_TRUE(FinishesWithoutWaitingOnFifos([&] { store = std::make_unique<SettingsFileStore>(path); }, {path}));
+    store->setFailureMessages(&messages);
+    EXPECT_EQ(store->readInt("Font", "ViewBkColor", 0xFFFFFF), 0xFFFFFF);
+    bool written = true;
+    ASSERT_TRUE(FinishesWithoutWaitingOnFifos([&] { written = store->writeInt("CD", "CDdrive", 'E'); }, {path}));
+    EXPECT_FALSE(written);
+    EXPECT_EQ(store->readInt("CD", "CDdrive", 65), 'E') << "kept in memory";
+    ASSERT_EQ(messages.boxes().size(), 1u);
+    EXPECT_EQ(messages.boxes()[0].caption, "Error");
+    EXPECT_EQ(messages.boxes()[0].text, "Cannot write the settings file " + path + ": " + c.reason);
+    EXPECT_FALSE(std::filesystem::is_regular_file(path)) << "what was there is left as it was";
+  }
+}
+
+TEST(SettingsFileStore, LeftoversOfKilledWritersGoAtStartAndOtherFilesStay) {
+  TempDir folder;
+  const std::string path = folder.write("Pagorin.conf", "[CD]\nCDdrive=69\n");
+  folder.write("Pagorin.conf.lock", "4242\nsomehost\nPagorin\n");  // QLockFile's, of a dead process
+  folder.write("Pagorin.conf.aB3xYz", "[CD]\nCDdr");                 // a half-written new file
+  folder.write("Pagorin.conf.Q1w2E3", "");
+  folder.write("Pagorin.conf.backup", "a copy the user made");
+  folder.write("Pagorin.conf.123456", "");
+  folder.write("Pagorin.conf.aB3xYz7", "");
+  folder.write("Other.conf.aB3xYz", "");
+  const SettingsFileStore store(path);
+  EXPECT_EQ(store.readInt("CD", "CDdrive", 65), 'E');
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Other.conf.aB3xYz", "Pagorin.conf", "Pagorin.conf.123456",
+                                             "Pagorin.conf.aB3xYz7", "Pagorin.conf.backup"}));
 }
 
 TEST(ParseStoredInt, AcceptsWholeDecimalsOnly) {

@@ -5,6 +5,7 @@
 #include "platform/termination_signals.h"
 #include "retrieval/unrar_library.h"
 #include "support/dbase_writer.h"
+#include "support/fifo_guard.h"
 #include "support/rar_write_options.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
@@ -18,6 +19,7 @@
 
 #include <csignal>
 
+#include <filesystem>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -151,6 +153,21 @@ TEST_F(BookExtraction, ArchivesThatCannotBeOpenedShowTheOpenErrorWithThePath) {
     EXPECT_FALSE(extract(c.location));
     expectOneError(c.text);
     EXPECT_EQ(m_progress.openCount(), 0);
+  }
+}
+
+TEST_F(BookExtraction, AFifoADeviceOrAFolderInTheArchivesPlaceCannotBeOpened) {
+  const std::string fifo = m_folder.file("FIFO.RAR");
+  ASSERT_TRUE(MakeFifo(fifo));
+  const std::string folder = m_folder.file("FOLDER.RAR");
+  std::filesystem::create_directory(folder);
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    m_messages = RecordingMessageBox();
+    bool read = true;
+    EXPECT_TRUE(FinishesWithoutWaitingOnFifos([&] { read = extract(fileAt(path)); }, {fifo}));
+    EXPECT_FALSE(read);
+    expectOneError("Cannot open E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc)");
   }
 }
 

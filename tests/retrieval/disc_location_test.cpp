@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/drive_table.h"
+#include "support/fifo_guard.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
 
@@ -71,6 +72,25 @@ TEST_F(DiscInDrive, DiscNumberFollowsTheMarkerFiles) {
   }
   // A drive without a folder holds no disc.
   EXPECT_EQ(ReadDiscNumber('Q', m_drives), 0);
+}
+
+TEST_F(DiscInDrive, AFifoAsMarkerFileIsNoMarkerAndDoesNotHoldTheCheck) {
+  const std::string fifo = (m_disc.path() / "library.#01").string();
+  ASSERT_TRUE(MakeFifo(fifo));
+  int disc = -1;
+  EXPECT_TRUE(FinishesWithoutWaitingOnFifos([&] { disc = ReadDiscNumber('E', m_drives); }, {fifo}));
+  EXPECT_EQ(disc, 0);
+
+  RecordingMessageBox messages;
+  messages.script({MessageAnswer::Cancel});
+  std::optional<BookArchiveLocation> location;
+  const BookRecord record = book("драма", "BOOK", 1);
+  EXPECT_TRUE(FinishesWithoutWaitingOnFifos(
+      [&] { location = LocateBookArchive(record, 'E', m_drives, messages); }, {fifo}));
+  EXPECT_FALSE(location.has_value());
+  ASSERT_EQ(messages.boxes().size(), 1u);
+  EXPECT_EQ(messages.boxes()[0].caption, "Смените Диск");
+  EXPECT_EQ(messages.boxes()[0].text, "Вставьте диск номер 1 в драйв E:");
 }
 
 TEST_F(DiscInDrive, AHistoryBookOnDriveEIsFiledUnderRussianHistory) {
