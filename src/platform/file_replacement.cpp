@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 FileSystemCalls& FileSystemCalls::system() {
@@ -38,20 +39,34 @@ int WriteAll(FileSystemCalls& calls, int fd, std::string_view bytes) {
   return 0;
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 }  // namespace
+
+bool IsTemporaryFileSuffix(std::string_view suffix) {
+  const auto isAlnum = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  };
+  const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), isAlnum) &&
+         !std::all_of(suffix.begin(), suffix.end(), isLower) && !std::all_of(suffix.begin(), suffix.end(), isDigit);
+}
 
 int ReplaceFileContents(const std::string& path, std::span<const std::string_view> pieces, mode_t mode,
                         FileSystemCalls& calls) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = calls.createTemporary(temporary);
-  if (fd < 0) {
-    return errno;
-  }
+  std::string temporary;
+  int fd = -1;
+  // A name that a later start would not take for a leftover is drawn again.
+  do {
+    if (fd >= 0) {
+      calls.close(fd);
+      calls.unlink(temporary.c_str());
+    }
+    temporary = path + ".XXXXXX";
+    fd = calls.createTemporary(temporary);
+    if (fd < 0) {
+      return errno;
+    }
+  } while (!IsTemporaryFileSuffix(std::string_view(temporary).substr(path.size() + 1)));
   // mkstemp makes the file private; the new file gets the old one's permissions.
   ::fchmod(fd, mode);
   int error = 0;
@@ -71,15 +86,11 @@ int ReplaceFileContents(const std::string& path, std::span<const std::string_vie
   if (error == 0 && calls.rename(temporary.c_str(), path.c_str()) != 0) {
     error = errno;
   }
+  // The folder is not synced: the rename gives the old or the new file whatever happens, and
+  // a crash before the next sync of the folder can only bring the old one back.
   if (error != 0) {
     calls.unlink(temporary.c_str());
     return error;
-  }
-  // The rename itself is made durable with the folder; the file is whole either way.
-  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
   }
   return 0;
 }

@@ -22,6 +22,11 @@ class FileSystemCalls {
   virtual int unlink(const char* path);
 };
 
+// Whether the six characters after "<name>." are those of a temporary file: letters and digits
+// as mkstemp and QSaveFile choose them. A name a person would give (all small letters, all
+// digits, like "backup" or a date) does not count, and the new files made here never have one.
+bool IsTemporaryFileSuffix(std::string_view suffix);
+
 // Replaces the file at `path` by the pieces, one after the other: they go into a new file
 // beside it ("<name>.XXXXXX"), every write, the fsync and the close are checked, and only a
 // complete file is renamed over the old one. On any failure the old file stays as it was and

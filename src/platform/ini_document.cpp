@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::array<bool, 256> MakeTable(std::string_view members) {
@@ -14,16 +18,9 @@ constexpr std::array<bool, 256> MakeTable(std::string_view members) {
 }
 
 constexpr std::array<bool, 256> kSpace = MakeTable(" \t\n\r\v\f");
-constexpr std::array<bool, 256> kLineSpecial = MakeTable("=\n\r\\\";");
 
 bool IsSpace(char c) { return kSpace[static_cast<unsigned char>(c)]; }
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
-// A key that unescapes to itself: no escape, no group separator, nothing but ASCII.
-bool IsPlainKey(std::string_view raw) {
-  return std::none_of(raw.begin(), raw.end(),
-                      [](char c) { return c == '%' || c == '\\' || static_cast<unsigned char>(c) >= 0x80; });
-}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && IsSpace(text.front())) {
@@ -48,183 +45,274 @@ std::string FullName(std::string_view section, std::string_view key) {
 
 }  // namespace
 
+namespace {
+
+// One logical line of the file, as QSettings' reader splits it.
+struct ScannedLine {
+  std::size_t begin = 0;       // first byte of its text (blank space before it skipped)
+  std::size_t contentEnd = 0;  // where the line end, a ";" or the end of the file stopped it
+  std::size_t end = 0;         // after its physical line end
+  std::size_t equals = std::string_view::npos;
+  bool plainKey = true;        // nothing before the "=" that an unescape would change
+  bool comment = false;
+  bool openAtEnd = false;      // ran into the end of the file inside a quote or after a backslash
+  std::string_view repair;     // what closes it then
+};
+
+// The first byte from `i` on that is one of the characters, or (with kHigh) from 0x80 on; the
+// end when there is none. Sixteen bytes at a time where the processor has SSE2.
+template <bool kHigh, char... kChars>
+std::size_t FindFirstOf(std::string_view b, std::size_t i) {
+#if defined(__SSE2__)
+  while (i + 16 <= b.size()) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
+    __m128i hit = _mm_setzero_si128();
+    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kChars)))), ...);
+    int mask = _mm_movemask_epi8(hit);
+    if constexpr (kHigh) {
+      mask |= _mm_movemask_epi8(chunk);  // the top bit of every byte from 0x80 on
+    }
+    if (mask != 0) {
+      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+    i += 16;
+  }
+#endif
+  for (; i < b.size(); ++i) {
+    const char c = b[i];
+    if ((kHigh && static_cast<unsigned char>(c) >= 0x80) || ((c == kChars) || ...)) {
+      return i;
+    }
+  }
+  return b.size();
+}
+
+// Where the scan of a line must look next: only at what changes something in the part of the
+// line it is in. Before the "=" a "%" or a byte from 0x80 on makes the key need unescaping;
+// inside quotes line ends, ";" and "=" are text.
+std::size_t NextStop(std::string_view b, std::size_t i, bool inKey, bool inQuotes) {
+  if (inQuotes) {
+    return inKey ? FindFirstOf<true, '\\', '"', '%'>(b, i) : FindFirstOf<false, '\\', '"'>(b, i);
+  }
+  return inKey ? FindFirstOf<true, '=', '\n', '\r', '\\', '"', ';', '%'>(b, i)
+               : FindFirstOf<false, '\n', '\r', '\\', '"', ';'>(b, i);
+}
+
+std::size_t EndOfPhysicalLine(std::string_view b, std::size_t from) {
+  const std::size_t n = b.size();
+  while (from < n && !IsLineEnd(b[from])) {
+    ++from;
+  }
+  if (from < n) {
+    const char first = b[from++];
+    if (from < n && IsLineEnd(b[from]) && b[from] != first) {
+      ++from;
+    }
+  }
+  return from;
+}
+
+// The logical line that starts at or after `pos`; nothing at the end of the file. A line end or
+// ";" ends it outside quotes; a backslash takes the next character with it (a line end after
+// it continues the line).
+std::optional<ScannedLine> ScanLine(std::string_view b, std::size_t pos) {
+  const std::size_t n = b.size();
+  while (pos < n && IsSpace(b[pos])) {
+    ++pos;
+  }
+  if (pos >= n) {
+    return std::nullopt;
+  }
+  ScannedLine line;
+  line.begin = pos;
+  if (b[pos] == ';') {
+    line.comment = true;
+    line.contentEnd = line.end = EndOfPhysicalLine(b, pos);
+    return line;
+  }
+  bool inQuotes = false;
+  bool danglingBackslash = false;
+  std::size_t i = pos;
+  while ((i = NextStop(b, i, line.equals == std::string_view::npos, inQuotes)) < n) {
+    const char c = b[i];
+    const bool inKey = line.equals == std::string_view::npos;
+    if (c == '=') {
+      if (!inQuotes && inKey) {
+        line.equals = i;
+      }
+    } else if (c == '\n' || c == '\r' || c == ';') {
+      if (!inQuotes) {
+        break;
+      }
+    } else if (c == '\\') {
+      line.plainKey = line.plainKey && !inKey;
+      danglingBackslash = i + 1 >= n;
+      if (i + 1 < n) {
+        const char next = b[++i];
+        if (i + 1 < n && IsLineEnd(next) && IsLineEnd(b[i + 1]) && b[i + 1] != next) {
+          ++i;
+        }
+      }
+    } else if (c == '"') {
+      inQuotes = !inQuotes;
+    } else {
+      line.plainKey = line.plainKey && !inKey;  // "%" or a byte from 0x80 on
+    }
+    ++i;
+  }
+  line.contentEnd = std::min(i, n);
+  if (line.contentEnd == n && (inQuotes || danglingBackslash)) {
+    // It would swallow whatever is added after it: a backslash takes a line end with it (a
+    // continuation, which adds nothing to the value) and a second one ends the line; a quote is
+    // closed by its closing quote.
+    line.openAtEnd = true;
+    line.repair = danglingBackslash ? (inQuotes ? "\n\"" : "\n\n") : "\"";
+  }
+  line.end = EndOfPhysicalLine(b, line.contentEnd);
+  return line;
+}
+
+}  // namespace
+
 IniDocument::IniDocument(std::string_view bytes) : m_bytes(bytes) {
   m_sectionNames.emplace_back();
   m_sectionIds.emplace("", 0);
-  m_plainLinesBySection.emplace_back();
   scan();
 }
 
 void IniDocument::scan() {
   const std::string_view b = m_bytes;
-  const std::size_t n = b.size();
-  std::uint32_t section = 0;
-  std::size_t pos = 0;
   // The top level is a block too: keys before the first section header.
-  m_blocks.push_back(SectionBlock{0, 0});
-  const auto endOfPhysicalLine = [&](std::size_t from) {
-    while (from < n && !IsLineEnd(b[from])) {
-      ++from;
-    }
-    if (from < n) {
-      const char first = b[from++];
-      if (from < n && IsLineEnd(b[from]) && b[from] != first) {
-        ++from;
-      }
-    }
-    return from;
-  };
-  while (true) {
-    while (pos < n && IsSpace(b[pos])) {
-      ++pos;
-    }
-    if (pos >= n) {
-      break;
-    }
-    const std::size_t begin = pos;
-    if (b[pos] == ';') {
-      pos = endOfPhysicalLine(pos);
+  m_blocks.push_back(SectionBlock{0, 0, b.size(), 0});
+  for (std::optional<ScannedLine> line = ScanLine(b, 0); line; line = ScanLine(b, line->end)) {
+    m_endRepair = line->repair;
+    m_openAtEndLine.reset();
+    if (line->comment) {
       continue;
     }
-    // One logical line: a line end or ";" ends it outside quotes; a backslash takes the next
-    // character with it (a line end after it continues the line).
-    bool inQuotes = false;
-    bool danglingBackslash = false;
-    std::size_t equals = std::string_view::npos;
-    std::size_t i = pos;
-    while (i < n) {
-      while (i < n && !kLineSpecial[static_cast<unsigned char>(b[i])]) {
-        ++i;
-      }
-      if (i >= n) {
-        break;
-      }
-      const char c = b[i];
-      if (c == '=') {
-        if (!inQuotes && equals == std::string_view::npos) {
-          equals = i;
-        }
-      } else if (c == '\n' || c == '\r' || c == ';') {
-        if (!inQuotes) {
-          break;
-        }
-      } else if (c == '\\') {
-        danglingBackslash = i + 1 >= n;
-        if (i + 1 < n) {
-          const char next = b[++i];
-          if (i + 1 < n && IsLineEnd(next) && IsLineEnd(b[i + 1]) && b[i + 1] != next) {
-            ++i;
-          }
-        }
-      } else {
-        inQuotes = !inQuotes;
-      }
-      ++i;
-    }
-    const std::size_t contentEnd = i;
-    if (contentEnd == n) {
-      // A line that runs into the end of the file open would swallow whatever is added after
-      // it: a backslash is closed by a line end (a continuation, which adds nothing to the
-      // value), a quote by its closing quote.
-      m_endRepair = danglingBackslash ? (inQuotes ? "\n\"" : "\n") : (inQuotes ? "\"" : "");
-    }
-    const std::size_t end = endOfPhysicalLine(contentEnd);
-    pos = end;
-    if (b[begin] == '[') {
-      std::string_view header = b.substr(begin + 1, contentEnd - begin - 1);
+    if (b[line->begin] == '[') {
+      std::string_view header = b.substr(line->begin + 1, line->contentEnd - line->begin - 1);
       header = Trimmed(header.substr(0, header.find(']')));
       const std::string name = IniUnescapeSection(header);
       const auto [found, inserted] = m_sectionIds.try_emplace(name, static_cast<std::uint32_t>(m_sectionNames.size()));
       if (inserted) {
         m_sectionNames.push_back(name);
-        m_plainLinesBySection.emplace_back();
       }
-      section = found->second;
-      m_blocks.push_back(SectionBlock{section, end});
+      m_blocks.back().end = line->begin;
+      m_blocks.push_back(SectionBlock{found->second, line->end, b.size(), line->end});
       continue;
     }
-    if (equals == std::string_view::npos) {
+    if (line->equals == std::string_view::npos) {
       continue;  // no key: QSettings skips such a line too
     }
-    std::size_t keyEnd = equals;
-    while (keyEnd > begin && (b[keyEnd - 1] == ' ' || b[keyEnd - 1] == '\t')) {
+    if (line->openAtEnd) {
+      m_openAtEndLine = line->begin;
+    }
+    m_blocks.back().insertAt = line->end;
+    if (!line->plainKey) {
+      std::size_t keyEnd = line->equals;
+      while (keyEnd > line->begin && (b[keyEnd - 1] == ' ' || b[keyEnd - 1] == '\t')) {
+        --keyEnd;
+      }
+      m_escapedLines.push_back(KeyLine{line->begin, line->end, keyEnd - line->begin, line->equals + 1,
+                                       line->contentEnd - line->equals - 1, m_blocks.back().section, false});
+    }
+  }
+}
+
+void IniDocument::forEachLineOf(const SectionBlock& block, const std::function<void(const KeyLine&)>& visit) const {
+  const std::string_view b = m_bytes.substr(0, block.end);
+  for (std::optional<ScannedLine> line = ScanLine(b, block.begin); line; line = ScanLine(b, line->end)) {
+    if (line->comment || line->equals == std::string_view::npos) {
+      continue;
+    }
+    std::size_t keyEnd = line->equals;
+    while (keyEnd > line->begin && (b[keyEnd - 1] == ' ' || b[keyEnd - 1] == '\t')) {
       --keyEnd;
     }
-    const auto index = static_cast<std::uint32_t>(m_lines.size());
-    if (contentEnd == n) {
-      m_openAtEndLine = index;
-    }
-    m_lines.push_back(KeyLine{begin, end, begin, keyEnd - begin, equals + 1, contentEnd - equals - 1, section});
-    if (IsPlainKey(b.substr(begin, keyEnd - begin))) {
-      m_plainLinesBySection[section].push_back(index);
-    } else {
-      m_escapedLines.push_back(index);
-    }
-    m_blocks.back().insertAt = end;
+    visit(KeyLine{line->begin, line->end, keyEnd - line->begin, line->equals + 1, line->contentEnd - line->equals - 1,
+                  block.section, line->plainKey});
   }
+}
+
+const std::vector<IniDocument::KeyLine>& IniDocument::plainLinesOf(std::string_view section) const {
+  static const std::vector<KeyLine> kNone;
+  const auto id = m_sectionIds.find(section);
+  if (id == m_sectionIds.end()) {
+    return kNone;
+  }
+  const auto [cached, inserted] = m_plainLines.try_emplace(id->second);
+  if (inserted) {
+    for (const SectionBlock& block : m_blocks) {
+      if (block.section == id->second) {
+        forEachLineOf(block, [&](const KeyLine& line) {
+          if (line.plainKey) {
+            cached->second.push_back(line);
+          }
+        });
+      }
+    }
+  }
+  return cached->second;
 }
 
 std::string IniDocument::fullKey(const KeyLine& line) const {
   const std::string_view raw = rawKey(line);
-  return FullName(m_sectionNames[line.section], IsPlainKey(raw) ? std::string(raw) : IniUnescapeKey(raw));
+  return FullName(m_sectionNames[line.section], line.plainKey ? std::string(raw) : IniUnescapeKey(raw));
 }
 
 bool IniDocument::matches(const KeyLine& line, std::string_view section, std::string_view key) const {
-  const std::string_view raw = rawKey(line);
-  if (IsPlainKey(raw)) {
-    return m_sectionNames[line.section] == section && raw == key;
+  if (line.plainKey) {
+    return m_sectionNames[line.section] == section && rawKey(line) == key;
   }
   return fullKey(line) == FullName(section, key);
 }
 
+std::vector<IniDocument::KeyLine> IniDocument::linesSetting(std::string_view section, std::string_view key) const {
+  std::vector<KeyLine> lines;
+  for (const KeyLine& line : plainLinesOf(section)) {
+    if (rawKey(line) == key) {
+      lines.push_back(line);
+    }
+  }
+  for (const KeyLine& line : m_escapedLines) {
+    if (matches(line, section, key)) {
+      lines.push_back(line);
+    }
+  }
+  std::sort(lines.begin(), lines.end(), [](const KeyLine& a, const KeyLine& b) { return a.begin < b.begin; });
+  return lines;
+}
+
 std::optional<IniValue> IniDocument::find(std::string_view section, std::string_view key) const {
-  std::optional<std::uint32_t> last;
-  if (const auto id = m_sectionIds.find(section); id != m_sectionIds.end()) {
-    for (const std::uint32_t index : m_plainLinesBySection[id->second]) {
-      if (rawKey(m_lines[index]) == key) {
-        last = index;
-      }
-    }
-  }
-  for (const std::uint32_t index : m_escapedLines) {
-    if ((!last || index > *last) && matches(m_lines[index], section, key)) {
-      last = index;
-    }
-  }
-  if (!last) {
+  const std::vector<KeyLine> lines = linesSetting(section, key);
+  if (lines.empty()) {
     return std::nullopt;
   }
-  const KeyLine& line = m_lines[*last];
-  return IniDecodeValue(m_bytes.substr(line.valueBegin, line.valueLength));
+  return IniDecodeValue(m_bytes.substr(lines.back().valueBegin, lines.back().valueLength));
 }
 
 void IniDocument::forEachKey(
     const std::function<void(const std::string& fullKey, std::string_view rawValue)>& visit) const {
-  for (const KeyLine& line : m_lines) {
-    visit(fullKey(line), m_bytes.substr(line.valueBegin, line.valueLength));
+  for (const SectionBlock& block : m_blocks) {
+    forEachLineOf(block, [&](const KeyLine& line) {
+      visit(fullKey(line), m_bytes.substr(line.valueBegin, line.valueLength));
+    });
   }
 }
 
 std::vector<std::string_view> IniDocument::rewrite(const std::vector<IniAssignment>& assignments,
                                                    std::vector<std::string>& inserted) const {
   // The lines to leave out, in file order.
-  std::vector<std::uint32_t> dropped;
+  std::vector<KeyLine> dropped;
   for (const IniAssignment& assignment : assignments) {
-    if (const auto id = m_sectionIds.find(assignment.section); id != m_sectionIds.end()) {
-      for (const std::uint32_t index : m_plainLinesBySection[id->second]) {
-        if (rawKey(m_lines[index]) == assignment.key) {
-          dropped.push_back(index);
-        }
-      }
-    }
-    for (const std::uint32_t index : m_escapedLines) {
-      if (matches(m_lines[index], assignment.section, assignment.key)) {
-        dropped.push_back(index);
-      }
-    }
+    const std::vector<KeyLine> lines = linesSetting(assignment.section, assignment.key);
+    dropped.insert(dropped.end(), lines.begin(), lines.end());
   }
-  std::sort(dropped.begin(), dropped.end());
-  dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+  std::sort(dropped.begin(), dropped.end(), [](const KeyLine& a, const KeyLine& b) { return a.begin < b.begin; });
+  dropped.erase(std::unique(dropped.begin(), dropped.end(),
+                            [](const KeyLine& a, const KeyLine& b) { return a.begin == b.begin; }),
+                dropped.end());
 
   // The new lines, by the place they go: a block of their section, or the end of the file.
   std::map<std::size_t, std::string> insertions;
@@ -276,8 +364,8 @@ std::vector<std::string_view> IniDocument::rewrite(const std::vector<IniAssignme
   std::size_t copiedTo = 0;
   auto nextDropped = dropped.begin();
   const auto copyUpTo = [&](std::size_t offset) {
-    for (; nextDropped != dropped.end() && m_lines[*nextDropped].begin < offset; ++nextDropped) {
-      const KeyLine& line = m_lines[*nextDropped];
+    for (; nextDropped != dropped.end() && nextDropped->begin < offset; ++nextDropped) {
+      const KeyLine& line = *nextDropped;
       emit(m_bytes.substr(copiedTo, line.begin - copiedTo));
       copiedTo = line.end;
     }
@@ -287,7 +375,8 @@ std::vector<std::string_view> IniDocument::rewrite(const std::vector<IniAssignme
   bool endRepaired = false;
   const auto repairEndBeforeAdding = [&](std::size_t offset) {
     const bool lastLineLeftOut =
-        m_openAtEndLine && std::binary_search(dropped.begin(), dropped.end(), *m_openAtEndLine);
+        m_openAtEndLine && std::any_of(dropped.begin(), dropped.end(),
+                                       [&](const KeyLine& line) { return line.begin == *m_openAtEndLine; });
     if (offset == m_bytes.size() && !endRepaired && !lastLineLeftOut) {
       emit(m_endRepair);
       endRepaired = true;

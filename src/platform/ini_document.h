@@ -38,33 +38,41 @@ class IniDocument {
 
  private:
   struct KeyLine {
-    std::size_t begin;  // first byte of the line's text
+    std::size_t begin;  // first byte of the line's text; lines are ordered by it
     std::size_t end;    // after its line end (comment and newline included)
-    std::size_t keyBegin;
     std::size_t keyLength;
     std::size_t valueBegin;
     std::size_t valueLength;
     std::uint32_t section;  // index into m_sectionNames
+    bool plainKey;          // no escape, no group separator, only ASCII: the key is its bytes
   };
   struct SectionBlock {
     std::uint32_t section;
-    std::size_t insertAt;  // after the block's last line
+    std::size_t begin;     // after the header line
+    std::size_t end;       // where the next header starts
+    std::size_t insertAt;  // after the block's last key line
   };
 
   void scan();
+  // Every key line of the block, in order.
+  void forEachLineOf(const SectionBlock& block, const std::function<void(const KeyLine&)>& visit) const;
+  // The lines of the section whose keys are their bytes: found again in its blocks when first
+  // asked for, so that a large section nobody asks for costs one pass and no memory.
+  const std::vector<KeyLine>& plainLinesOf(std::string_view section) const;
+  // The lines that set section/key, in file order.
+  std::vector<KeyLine> linesSetting(std::string_view section, std::string_view key) const;
   bool matches(const KeyLine& line, std::string_view section, std::string_view key) const;
   std::string fullKey(const KeyLine& line) const;
-  std::string_view rawKey(const KeyLine& line) const { return m_bytes.substr(line.keyBegin, line.keyLength); }
+  std::string_view rawKey(const KeyLine& line) const { return m_bytes.substr(line.begin, line.keyLength); }
 
   std::string_view m_bytes;
-  std::vector<std::string> m_sectionNames;          // unescaped; "" is the top level
+  std::vector<std::string> m_sectionNames;  // unescaped; "" is the top level
   std::map<std::string, std::uint32_t, std::less<>> m_sectionIds;
-  std::vector<KeyLine> m_lines;                      // file order
-  // Lines whose key is written plainly, by section: the only ones that can set section/key
-  // without going through an escape or a nested group.
-  std::vector<std::vector<std::uint32_t>> m_plainLinesBySection;
-  std::vector<std::uint32_t> m_escapedLines;
-  std::vector<SectionBlock> m_blocks;                // file order
+  std::vector<SectionBlock> m_blocks;  // file order
+  // Lines whose key goes through an escape or names a nested group: they may set any section's
+  // keys, so they are kept from the first pass.
+  std::vector<KeyLine> m_escapedLines;
+  mutable std::map<std::uint32_t, std::vector<KeyLine>> m_plainLines;
   std::string_view m_endRepair;  // what closes a last line left open by the end of the file
-  std::optional<std::uint32_t> m_openAtEndLine;  // that line, when it sets a key
+  std::optional<std::size_t> m_openAtEndLine;  // that line's begin, when it sets a key
 };

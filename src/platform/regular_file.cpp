@@ -43,15 +43,15 @@ bool IsReadableRegularFile(const char* path) {
   return true;
 }
 
-std::optional<std::string> ReadRestOfFile(int fd) {
+bool ReadRestOfFile(int fd, std::string& bytes) {
   struct stat info {};
   std::size_t expected = 0;
   if (::fstat(fd, &info) == 0 && info.st_size > 0) {
     expected = static_cast<std::size_t>(info.st_size);
   }
-  // One byte beyond the expected length shows the end without a second allocation; a file that
-  // grows meanwhile makes the buffer grow.
-  std::string bytes(expected + 1, '\0');
+  // One byte beyond the expected length shows the end without a second read; a file that grows
+  // meanwhile makes the buffer grow.
+  bytes.resize(expected + 1);
   std::size_t used = 0;
   for (;;) {
     if (used == bytes.size()) {
@@ -62,7 +62,8 @@ std::optional<std::string> ReadRestOfFile(int fd) {
       if (errno == EINTR) {
         continue;
       }
-      return std::nullopt;
+      bytes.clear();
+      return false;
     }
     if (got == 0) {
       break;
@@ -70,5 +71,5 @@ std::optional<std::string> ReadRestOfFile(int fd) {
     used += static_cast<std::size_t>(got);
   }
   bytes.resize(used);
-  return bytes;
+  return true;
 }

@@ -15,6 +15,6 @@ RegularFileOpen OpenRegularFileForReading(const char* path);
 // Whether the path names a regular file that can be opened for reading.
 bool IsReadableRegularFile(const char* path);
 
-// The whole file behind the descriptor, read from its current position; nothing on a read error
-// (errno tells).
-std::optional<std::string> ReadRestOfFile(int fd);
+// The whole file behind the descriptor, read from its current position into `bytes` (whose
+// memory is used again); false on a read error (errno tells).
+bool ReadRestOfFile(int fd, std::string& bytes);

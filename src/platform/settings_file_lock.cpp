@@ -1,5 +1,7 @@
 #include "platform/settings_file_lock.h"
 
+#include "platform/file_replacement.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -52,22 +54,6 @@ SettingsFileLock::~SettingsFileLock() {
   }
 }
 
-namespace {
-
-// mkstemp and QSaveFile fill XXXXXX with letters and digits; a name a person would give (all
-// small letters, all digits, like "backup" or a date) is left alone.
-bool IsTemporarySuffix(std::string_view suffix) {
-  const auto isAlnum = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  };
-  const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), isAlnum) &&
-         !std::all_of(suffix.begin(), suffix.end(), isLower) && !std::all_of(suffix.begin(), suffix.end(), isDigit);
-}
-
-}  // namespace
-
 void RemoveStaleSettingsTemporaries(const std::string& settingsPath) {
   const std::size_t slash = settingsPath.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : settingsPath.substr(0, std::max<std::size_t>(slash, 1));
@@ -78,7 +64,7 @@ void RemoveStaleSettingsTemporaries(const std::string& settingsPath) {
   }
   while (const dirent* entry = ::readdir(directory)) {
     const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) || !IsTemporarySuffix(name.substr(prefix.size()))) {
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) || !IsTemporaryFileSuffix(name.substr(prefix.size()))) {
       continue;
     }
     const std::string path = folder + "/" + std::string(name);

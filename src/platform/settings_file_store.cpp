@@ -155,12 +155,12 @@ void SettingsFileStore::load() {
   if (file.fd < 0) {
     return;  // no file, or none that can be read: every value has its default
   }
-  const std::optional<std::string> bytes = ReadRestOfFile(file.fd);
+  const bool read = ReadRestOfFile(file.fd, m_fileBytes);
   ::close(file.fd);
-  if (!bytes) {
+  if (!read) {
     return;
   }
-  const IniDocument document(*bytes);
+  const IniDocument document(m_fileBytes);
   document.forEachKey([this](const std::string& fullKey, std::string_view rawValue) {
     m_values.insert_or_assign(fullKey, IniDecodeValue(rawValue));
   });
@@ -215,7 +215,7 @@ bool SettingsFileStore::commit(const SettingsUpdate* change) {
   if (!lock.held()) {
     return fail(Reason(lock.error()));
   }
-  std::string bytes;
+  m_fileBytes.clear();
   mode_t mode = NewFileMode();
   const RegularFileOpen file = OpenRegularFileForReading(m_filePath.c_str());
   if (file.fd >= 0) {
@@ -223,20 +223,19 @@ bool SettingsFileStore::commit(const SettingsUpdate* change) {
     if (::fstat(file.fd, &info) == 0) {
       mode = info.st_mode & 07777;
     }
-    std::optional<std::string> read = ReadRestOfFile(file.fd);
+    const bool read = ReadRestOfFile(file.fd, m_fileBytes);
     const int readError = errno;
     ::close(file.fd);
     if (!read) {
       return fail(Reason(readError));
     }
-    bytes = std::move(*read);
   } else if (file.special && file.error != EISDIR) {
     return fail("not a regular file");
   } else if (file.error != ENOENT) {
     return fail(Reason(file.error));
   }
 
-  const IniDocument document(bytes);
+  const IniDocument document(m_fileBytes);
   SettingsBatch own;
   if (change != nullptr) {
     const StoredFileReader current(document);

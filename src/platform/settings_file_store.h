@@ -52,5 +52,8 @@ class SettingsFileStore final : public SettingsStore {
   MessageBoxSeam* m_messages = nullptr;
   std::map<std::string, IniValue, std::less<>> m_values;  // by "section/key"
   SettingsBatch m_unsaved;
+  // The file as read for the latest change; kept, so that a large file is not paid for in fresh
+  // memory at every change.
+  std::string m_fileBytes;
   bool m_failureReported = false;
 };
