@@ -112,6 +112,61 @@ std::size_t EndOfPhysicalLine(std::string_view b, std::size_t from) {
   return from;
 }
 
+#if defined(__SSE2__)
+// The common line, "key=value" or "key="text, with commas"" on one physical line ended by "\n",
+// with no backslash, ";", "\r", "%" or byte from 0x80 on, and an "=" before any quote: read
+// sixteen bytes at a time without stopping at each quote. Anything else is left to the general
+// scan (nothing).
+std::optional<ScannedLine> ScanCommonLine(std::string_view b, std::size_t begin) {
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i equals = _mm_set1_epi8('=');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i semicolon = _mm_set1_epi8(';');
+  const __m128i carriage = _mm_set1_epi8('\r');
+  const __m128i percent = _mm_set1_epi8('%');
+  std::size_t firstEquals = std::string_view::npos;
+  std::size_t firstQuote = std::string_view::npos;
+  int quotes = 0;
+  for (std::size_t i = begin; i + 16 <= b.size(); i += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
+    const auto lineEnd = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
+    // Only the bytes before the line end count.
+    const unsigned within = lineEnd != 0 ? (lineEnd & (0u - lineEnd)) - 1 : 0xFFFFu;
+    __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(chunk, backslash), _mm_cmpeq_epi8(chunk, semicolon));
+    odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(chunk, carriage), _mm_cmpeq_epi8(chunk, percent)));
+    const unsigned unusual = static_cast<unsigned>(_mm_movemask_epi8(odd) | _mm_movemask_epi8(chunk)) & within;
+    if (unusual != 0) {
+      return std::nullopt;
+    }
+    const unsigned quoteBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote))) & within;
+    const unsigned equalsBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, equals))) & within;
+    if (firstQuote == std::string_view::npos && quoteBits != 0) {
+      firstQuote = i + static_cast<std::size_t>(__builtin_ctz(quoteBits));
+    }
+    if (firstEquals == std::string_view::npos && equalsBits != 0) {
+      firstEquals = i + static_cast<std::size_t>(__builtin_ctz(equalsBits));
+    }
+    for (unsigned bits = quoteBits; bits != 0; bits &= bits - 1) {
+      ++quotes;
+    }
+    if (lineEnd != 0) {
+      // An odd number of quotes goes on past the line end; an "=" after a quote may be text.
+      if (quotes % 2 != 0 || (firstQuote != std::string_view::npos && firstQuote < firstEquals)) {
+        return std::nullopt;
+      }
+      ScannedLine line;
+      line.begin = begin;
+      line.contentEnd = i + static_cast<std::size_t>(__builtin_ctz(lineEnd));
+      line.end = EndOfPhysicalLine(b, line.contentEnd);  // "\n\r" is one line end
+      line.equals = firstEquals < line.contentEnd ? firstEquals : std::string_view::npos;
+      return line;
+    }
+  }
+  return std::nullopt;
+}
+#endif
+
 // The logical line that starts at or after `pos`; nothing at the end of the file. A line end or
 // ";" ends it outside quotes; a backslash takes the next character with it (a line end after
 // it continues the line).
@@ -130,6 +185,11 @@ std::optional<ScannedLine> ScanLine(std::string_view b, std::size_t pos) {
     line.contentEnd = line.end = EndOfPhysicalLine(b, pos);
     return line;
   }
+#if defined(__SSE2__)
+  if (std::optional<ScannedLine> common = ScanCommonLine(b, pos)) {
+    return common;
+  }
+#endif
   bool inQuotes = false;
   bool danglingBackslash = false;
   std::size_t i = pos;
@@ -185,8 +245,9 @@ void IniDocument::scan() {
   // The top level is a block too: keys before the first section header.
   m_blocks.push_back(SectionBlock{0, 0, b.size(), 0});
   for (std::optional<ScannedLine> line = ScanLine(b, 0); line; line = ScanLine(b, line->end)) {
-    m_endRepair = line->repair;
-    m_openAtEndLine.reset();
+    if (line->openAtEnd) {
+      m_endRepair = line->repair;
+    }
     if (line->comment) {
       continue;
     }
@@ -369,8 +430,10 @@ std::vector<std::string_view> IniDocument::rewrite(const std::vector<IniAssignme
       emit(m_bytes.substr(copiedTo, line.begin - copiedTo));
       copiedTo = line.end;
     }
-    emit(m_bytes.substr(copiedTo, offset - copiedTo));
-    copiedTo = offset;
+    if (offset > copiedTo) {
+      emit(m_bytes.substr(copiedTo, offset - copiedTo));
+      copiedTo = offset;
+    }
   };
   bool endRepaired = false;
   const auto repairEndBeforeAdding = [&](std::size_t offset) {
