@@ -302,19 +302,20 @@ const std::vector<IniDocument::KeyLine>& IniDocument::plainLinesOf(std::string_v
   if (id == m_sectionIds.end()) {
     return kNone;
   }
-  const auto [cached, inserted] = m_plainLines.try_emplace(id->second);
-  if (inserted) {
+  const auto cached = m_plainLines.try_emplace(id->second);
+  std::vector<KeyLine>& lines = cached.first->second;
+  if (cached.second) {
     for (const SectionBlock& block : m_blocks) {
       if (block.section == id->second) {
-        forEachLineOf(block, [&](const KeyLine& line) {
+        forEachLineOf(block, [&lines](const KeyLine& line) {
           if (line.plainKey) {
-            cached->second.push_back(line);
+            lines.push_back(line);
           }
         });
       }
     }
   }
-  return cached->second;
+  return lines;
 }
 
 std::string IniDocument::fullKey(const KeyLine& line) const {

@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <thread>
 
-SettingsFileLock::SettingsFileLock(const std::string& settingsPath) : m_lockPath(settingsPath + ".lock") {
+SettingsFileLock::SettingsFileLock(const std::string& settingsPath, std::chrono::milliseconds limit)
+    : m_lockPath(settingsPath + ".lock") {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
     const int fd = ::open(m_lockPath.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -26,9 +29,10 @@ SettingsFileLock::SettingsFileLock(const std::string& settingsPath) : m_lockPath
       return;
     }
     int locked = 0;
-    do {
-      locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     if (locked != 0) {
       m_error = errno;
       ::close(fd);

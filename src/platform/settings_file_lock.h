@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 // The lock that every copy of the program holds while it reads and replaces the settings file:
@@ -8,8 +9,11 @@
 // a killed copy (or by QSettings' own lock) is simply taken over.
 class SettingsFileLock {
  public:
-  // Waits for the lock. Check held(); error() gives the errno when the lock could not be had.
-  explicit SettingsFileLock(const std::string& settingsPath);
+  // Waits for the lock, up to the limit: a copy that stopped while holding it must not freeze
+  // this one for ever. Check held(); error() gives the errno when the lock could not be had
+  // (EWOULDBLOCK when the wait ran out).
+  explicit SettingsFileLock(const std::string& settingsPath,
+                            std::chrono::milliseconds limit = std::chrono::seconds(10));
   ~SettingsFileLock();
   SettingsFileLock(const SettingsFileLock&) = delete;
   SettingsFileLock& operator=(const SettingsFileLock&) = delete;
