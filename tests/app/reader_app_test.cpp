@@ -198,6 +198,38 @@ TEST_F(ReaderAppTest, ADriveWithoutTheCatalogueSaysSoAndAsksAgain) {
   EXPECT_EQ(texts[1], QStringLiteral("Can't open textsr.dbf (%1)").arg(QString::fromStdString(emptyDisc.path().string())));
   EXPECT_EQ(dialogs, 2);
   EXPECT_EQ(m_table.count(), 0);
+TEST_F(ReaderAppTest, ASettingsFileThatCannotBeWrittenIsReportedOncePerSession) {
+  // A folder where the file should be: the defaults at start, and no write can succeed.
+  const std::string file = m_config.file("Mirostan/Shelvora 1.0/Pagorin.conf");
+  std::filesystem::create_directories(file);
+  CReaderApp app(m_argc, m_argv);
+  app.setBookTable(m_table);
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(app.mainFrame()->viewSettings().viewBkColor, 0xFFFFFFu);
+
+  int boxes = 0;
+  QString caption;
+  QString text;
+  const auto closeTheReport = [&] {
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+      ++boxes;
+      caption = box.windowTitle();
+      text = box.text();
+      box.accept();
+    });
+  };
+  closeTheReport();
+  EXPECT_FALSE(app.settings().writeInt("Font", "ViewBkColor", 0x00C0FFEE));
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(caption, QStringLiteral("Error"));
+  EXPECT_EQ(text, QString::fromStdString("Cannot write the settings file " + file + ": Is a directory"));
+  // The next failure of the session is not shown again; the value is in use all the same.
+  closeTheReport();
+  app.history().remember(1, 5);
+  QApplication::processEvents();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(app.settings().readInt("Font", "ViewBkColor", 0), 0x00C0FFEE);
+  EXPECT_EQ(app.history().lookup(1), 5);
 }
 
 }  // namespace
