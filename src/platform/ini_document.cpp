@@ -192,6 +192,7 @@ std::optional<ScannedLine> ScanLine(std::string_view b, std::size_t pos) {
 #endif
   bool inQuotes = false;
   bool danglingBackslash = false;
+  bool escapedLineEndLast = false;  // the file ends with a line end taken by a backslash
   std::size_t i = pos;
   while ((i = NextStop(b, i, line.equals == std::string_view::npos, inQuotes)) < n) {
     const char c = b[i];
@@ -212,6 +213,7 @@ std::optional<ScannedLine> ScanLine(std::string_view b, std::size_t pos) {
         if (i + 1 < n && IsLineEnd(next) && IsLineEnd(b[i + 1]) && b[i + 1] != next) {
           ++i;
         }
+        escapedLineEndLast = IsLineEnd(next) && i + 1 >= n;
       }
     } else if (c == '"') {
       inQuotes = !inQuotes;
@@ -221,12 +223,16 @@ std::optional<ScannedLine> ScanLine(std::string_view b, std::size_t pos) {
     ++i;
   }
   line.contentEnd = std::min(i, n);
-  if (line.contentEnd == n && (inQuotes || danglingBackslash)) {
-    // It would swallow whatever is added after it: a backslash takes a line end with it (a
-    // continuation, which adds nothing to the value) and a second one ends the line; a quote is
+  if (line.contentEnd == n && (inQuotes || danglingBackslash || escapedLineEndLast)) {
+    // It would swallow whatever is added after it. A backslash takes a line end with it (a
+    // continuation, which adds nothing to the value) and the next one ends the line; a quote is
     // closed by its closing quote.
     line.openAtEnd = true;
-    line.repair = danglingBackslash ? (inQuotes ? "\n\"" : "\n\n") : "\"";
+    if (inQuotes) {
+      line.repair = danglingBackslash ? "\n\"" : "\"";
+    } else {
+      line.repair = danglingBackslash ? "\n\n" : "\n";
+    }
   }
   line.end = EndOfPhysicalLine(b, line.contentEnd);
   return line;

@@ -255,6 +255,8 @@ TEST(SettingsFileFormat, ARewriteReplacesOnlyItsOwnLines) {
        "[Tail]\nnote=open\\\n\n\n[CD]\nCDdrive=69\n\n[History]\n0=1 2\n1=3 4\n"},
       {"a last line of the section ending in a backslash", "[History]\n0=9 9\nnote=open\\",
        "[History]\nnote=open\\\n\n0=1 2\n1=3 4\n\n[CD]\nCDdrive=69\n"},
+      {"a last line continued past the end of the file", "[History]\n0=9 9\nnote=open\\\n",
+       "[History]\nnote=open\\\n\n0=1 2\n1=3 4\n\n[CD]\nCDdrive=69\n"},
       {"an open last line of our own", "[CD]\nCDdrive=\"65", "[CD]\nCDdrive=69\n\n[History]\n0=1 2\n1=3 4\n"},
       {"line ends of \\n\\r", "[CD]\nCDdrive=68\n\r[Tail]\nz=1\n",
        "[CD]\nCDdrive=69\n[Tail]\nz=1\n\n[History]\n0=1 2\n1=3 4\n"},
