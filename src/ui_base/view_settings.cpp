@@ -45,6 +45,8 @@ void ViewSettings::saveBackground(SettingsStore& settings) const {
   settings.writeInt(kFontSection, kViewBkColorKey, static_cast<int>(viewBkColor));
 }
 
+void ViewSettings::saveCdDrive(SettingsStore& settings) const { saveCdDrive(settings, SettingsBatch()); }
+
 void ViewSettings::saveCdDrive(SettingsStore& settings, SettingsBatch alongside) const {
   alongside.setInt(kCdSection, kCdDriveKey, cdDrive);
   settings.write(alongside);

@@ -25,7 +25,8 @@ struct ViewSettings {
   // (with what else the drive dialog chose).
   void saveFont(SettingsStore& settings) const;
   void saveBackground(SettingsStore& settings) const;
-  void saveCdDrive(SettingsStore& settings, SettingsBatch alongside = {}) const;
+  void saveCdDrive(SettingsStore& settings) const;
+  void saveCdDrive(SettingsStore& settings, SettingsBatch alongside) const;
 };
 
 // The first drive from A to Z that is a CD-ROM drive; cdDrive stays as it is when there is none.

@@ -212,7 +212,7 @@ TEST_P(SettingsWriteFaults, WithoutAFaultOneChangeIsOneReplacementOfTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SettingsWriteFaults, ::testing::Values(Change::CloseBook, Change::Font),
-                         [](const auto& info) { return info.param == Change::CloseBook ? "CloseBook" : "Font"; });
+                         [](const auto& change) { return change.param == Change::CloseBook ? "CloseBook" : "Font"; });
 
 // A real full disk: a small tmpfs, where the system lets the test mount one.
 class FullDisk : public ::testing::Test {
