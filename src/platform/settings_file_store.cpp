@@ -141,8 +141,9 @@ SettingsFileStore::SettingsFileStore(std::string filePath, FileSystemCalls& call
     : m_filePath(std::move(filePath)), m_calls(calls) {
   {
     // What killed writers left behind goes while no copy is writing; a folder that does not
-    // exist yet or that cannot be written has nothing to clean.
-    const SettingsFileLock lock(m_filePath);
+    // exist yet or that cannot be written has nothing to clean, and a copy that is writing just
+    // now leaves it for the next start rather than make this one wait.
+    const SettingsFileLock lock(m_filePath, std::chrono::milliseconds(200));
     if (lock.held()) {
       RemoveStaleSettingsTemporaries(m_filePath);
     }
