@@ -15,6 +15,7 @@ RegularFileOpen OpenRegularFileForReading(const char* path);
 // Whether the path names a regular file that can be opened for reading.
 bool IsReadableRegularFile(const char* path);
 
-// The whole file behind the descriptor, read from its current position into `bytes` (whose
-// memory is used again); false on a read error (errno tells).
+// The whole file behind the descriptor, read from its current position into `bytes`, whose
+// memory is used again (a buffer that already has the length is not cleared first); false on a
+// read error (errno tells).
 bool ReadRestOfFile(int fd, std::string& bytes);

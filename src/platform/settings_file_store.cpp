@@ -216,7 +216,6 @@ bool SettingsFileStore::commit(const SettingsUpdate* change) {
   if (!lock.held()) {
     return fail(Reason(lock.error()));
   }
-  m_fileBytes.clear();
   mode_t mode = NewFileMode();
   const RegularFileOpen file = OpenRegularFileForReading(m_filePath.c_str());
   if (file.fd >= 0) {
@@ -234,6 +233,8 @@ bool SettingsFileStore::commit(const SettingsUpdate* change) {
     return fail("not a regular file");
   } else if (file.error != ENOENT) {
     return fail(Reason(file.error));
+  } else {
+    m_fileBytes.clear();  // no file yet: the change makes it
   }
 
   const IniDocument document(m_fileBytes);
