@@ -17,16 +17,20 @@ constexpr std::array<bool, 256> MakeTable(std::string_view members) {
   return table;
 }
 
-constexpr std::array<bool, 256> kSpace = MakeTable(" \t\n\r\v\f");
+// What QSettings passes over before a line; a key and a section name are trimmed of all white
+// space, vertical tab and form feed too.
+constexpr std::array<bool, 256> kLineSpace = MakeTable(" \t\n\r");
+constexpr std::array<bool, 256> kWhiteSpace = MakeTable(" \t\n\r\v\f");
 
-bool IsSpace(char c) { return kSpace[static_cast<unsigned char>(c)]; }
+bool IsSpace(char c) { return kLineSpace[static_cast<unsigned char>(c)]; }
+bool IsWhiteSpace(char c) { return kWhiteSpace[static_cast<unsigned char>(c)]; }
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) {
+  while (!text.empty() && IsWhiteSpace(text.front())) {
     text.remove_prefix(1);
   }
-  while (!text.empty() && IsSpace(text.back())) {
+  while (!text.empty() && IsWhiteSpace(text.back())) {
     text.remove_suffix(1);
   }
   return text;
@@ -45,8 +49,6 @@ std::string FullName(std::string_view section, std::string_view key) {
 
 }  // namespace
 
-namespace {
-
 // One logical line of the file, as QSettings' reader splits it.
 struct ScannedLine {
   std::size_t begin = 0;       // first byte of its text (blank space before it skipped)
@@ -58,6 +60,8 @@ struct ScannedLine {
   bool openAtEnd = false;      // ran into the end of the file inside a quote or after a backslash
   std::string_view repair;     // what closes it then
 };
+
+namespace {
 
 // The first byte from `i` on that is one of the characters, or (with kHigh) from 0x80 on; the
 // end when there is none. Sixteen bytes at a time where the processor has SSE2.
@@ -277,12 +281,7 @@ void IniDocument::scan() {
     }
     m_blocks.back().insertAt = line->end;
     if (!line->plainKey) {
-      std::size_t keyEnd = line->equals;
-      while (keyEnd > line->begin && (b[keyEnd - 1] == ' ' || b[keyEnd - 1] == '\t')) {
-        --keyEnd;
-      }
-      m_escapedLines.push_back(KeyLine{line->begin, line->end, keyEnd - line->begin, line->equals + 1,
-                                       line->contentEnd - line->equals - 1, m_blocks.back().section, false});
+      m_escapedLines.push_back(keyLineOf(*line, m_blocks.back().section));
     }
   }
 }
@@ -293,13 +292,14 @@ void IniDocument::forEachLineOf(const SectionBlock& block, const std::function<v
     if (line->comment || line->equals == std::string_view::npos) {
       continue;
     }
-    std::size_t keyEnd = line->equals;
-    while (keyEnd > line->begin && (b[keyEnd - 1] == ' ' || b[keyEnd - 1] == '\t')) {
-      --keyEnd;
-    }
-    visit(KeyLine{line->begin, line->end, keyEnd - line->begin, line->equals + 1, line->contentEnd - line->equals - 1,
-                  block.section, line->plainKey});
+    visit(keyLineOf(*line, block.section));
   }
+}
+
+IniDocument::KeyLine IniDocument::keyLineOf(const ScannedLine& line, std::uint32_t section) const {
+  const std::string_view key = Trimmed(m_bytes.substr(line.begin, line.equals - line.begin));
+  return KeyLine{line.begin,      line.end, static_cast<std::size_t>(key.data() - m_bytes.data()), key.size(),
+                 line.equals + 1, line.contentEnd - line.equals - 1, section, line.plainKey};
 }
 
 const std::vector<IniDocument::KeyLine>& IniDocument::plainLinesOf(std::string_view section) const {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+struct ScannedLine;
+
 // One key's new line in a rewritten settings file: the value already escaped for the file.
 struct IniAssignment {
   std::string section;
@@ -40,6 +42,7 @@ class IniDocument {
   struct KeyLine {
     std::size_t begin;  // first byte of the line's text; lines are ordered by it
     std::size_t end;    // after its line end (comment and newline included)
+    std::size_t keyBegin;
     std::size_t keyLength;
     std::size_t valueBegin;
     std::size_t valueLength;
@@ -63,7 +66,8 @@ class IniDocument {
   std::vector<KeyLine> linesSetting(std::string_view section, std::string_view key) const;
   bool matches(const KeyLine& line, std::string_view section, std::string_view key) const;
   std::string fullKey(const KeyLine& line) const;
-  std::string_view rawKey(const KeyLine& line) const { return m_bytes.substr(line.begin, line.keyLength); }
+  std::string_view rawKey(const KeyLine& line) const { return m_bytes.substr(line.keyBegin, line.keyLength); }
+  KeyLine keyLineOf(const ScannedLine& line, std::uint32_t section) const;
 
   std::string_view m_bytes;
   std::vector<std::string> m_sectionNames;  // unescaped; "" is the top level

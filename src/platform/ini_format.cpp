@@ -1,5 +1,6 @@
 #include "platform/ini_format.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -7,48 +8,103 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
+// The length of the UTF-8 sequence that the lead byte starts; 0 for a byte that starts none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The character of the whole sequence at the start of `bytes`, when it is one.
+std::optional<char32_t> DecodeSequence(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  const std::size_t length = SequenceLength(lead);
+  if (length == 0 || length > bytes.size()) {
+    return std::nullopt;
+  }
+  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(bytes[k]);
+    if ((next & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < kMinimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return code;
+}
+
+void AppendUtf16(char32_t code, std::u16string& out) {
+  if (code >= 0x10000) {
+    code -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(code));
+  }
+}
+
 // UTF-8 to UTF-16 the way QString::fromUtf8 reads it: every byte that starts no valid sequence
 // becomes one replacement character.
 void AppendUtf16FromUtf8(std::string_view bytes, std::u16string& out) {
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    int length = 0;
-    char32_t code = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, code = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, code = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, code = lead & 0x07, minimum = 0x10000;
-    }
-    bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    valid = valid && code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-    if (!valid) {
+    if (const std::optional<char32_t> code = DecodeSequence(bytes.substr(i))) {
+      AppendUtf16(*code, out);
+      i += SequenceLength(static_cast<unsigned char>(bytes[i]));
+    } else {
       out.push_back(kReplacement);
       ++i;
-      continue;
     }
-    if (code >= 0x10000) {
-      code -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(code));
-    }
-    i += static_cast<std::size_t>(length);
   }
+}
+
+// One more piece of a text that QSettings decodes with one decoder from start to end (Qt's
+// stateful decoder): a sequence cut off by the end of a piece waits in `pending` for the next
+// piece, and is lost when none comes. When the next piece does not complete it, the decoder
+// gives one replacement character and passes over that piece's first byte.
+void AppendUtf16FromUtf8Piece(std::string_view bytes, std::string& pending, std::u16string& out) {
+  if (!pending.empty() && !bytes.empty()) {
+    const std::size_t needed = SequenceLength(static_cast<unsigned char>(pending[0])) - pending.size();
+    const std::size_t available = std::min(needed, bytes.size());
+    const std::string_view more = bytes.substr(0, available);
+    const bool continues = std::all_of(more.begin(), more.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    });
+    if (continues && available < needed) {
+      pending += more;
+      return;
+    }
+    const std::string sequence = pending + std::string(more);
+    const std::optional<char32_t> code = continues ? DecodeSequence(sequence) : std::nullopt;
+    if (code) {
+      AppendUtf16(*code, out);
+      bytes.remove_prefix(available);
+    } else {
+      out.push_back(kReplacement);
+      bytes.remove_prefix(1);
+    }
+    pending.clear();
+  }
+  // A sequence that the end of this piece cuts off waits for the next one.
+  std::size_t tail = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((c & 0xC0) == 0x80) {
+      continue;  // a continuation byte: look further back for the lead
+    }
+    if (SequenceLength(c) > back) {
+      tail = bytes.size() - back;
+    }
+    break;
+  }
+  AppendUtf16FromUtf8(bytes.substr(0, tail), out);
+  pending += bytes.substr(tail);
 }
 
 std::u16string Utf16FromUtf8(std::string_view bytes) {
@@ -123,6 +179,38 @@ void AppendLowerHex(unsigned value, std::string& out) {
   }
 }
 
+// The digits of a %XX or %UXXXX escape, read as QString::toUShort reads a hexadecimal number:
+// white space around it, a "+" and a "0x" allowed, a NUL ending it.
+std::optional<unsigned> HexField(std::u16string_view field) {
+  // The number is read as a C string: a NUL ends it.
+  field = field.substr(0, field.find(u'\0'));
+  const auto isSpace = [](char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!field.empty() && isSpace(field.front())) {
+    field.remove_prefix(1);
+  }
+  while (!field.empty() && isSpace(field.back())) {
+    field.remove_suffix(1);
+  }
+  if (!field.empty() && field.front() == '+') {
+    field.remove_prefix(1);
+  }
+  if (field.size() > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) {
+    field.remove_prefix(2);
+  }
+  if (field.empty()) {
+    return std::nullopt;
+  }
+  unsigned value = 0;
+  for (const char16_t c : field) {
+    const int digit = HexValue(c);
+    if (digit < 0) {
+      return std::nullopt;
+    }
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  return value;
+}
+
 std::u16string UnescapeKeyUtf16(std::string_view raw) {
   const std::u16string decoded = Utf16FromUtf8(raw);
   std::u16string result;
@@ -146,19 +234,14 @@ std::u16string UnescapeKeyUtf16(std::string_view raw) {
       ++first;
       digits = 4;
     }
-    bool valid = first + digits <= decoded.size();
-    unsigned value = 0;
-    for (std::size_t k = 0; valid && k < digits; ++k) {
-      const int digit = HexValue(decoded[first + k]);
-      valid = digit >= 0;
-      value = value * 16 + static_cast<unsigned>(digit);
-    }
-    if (!valid) {
+    const std::optional<unsigned> value =
+        first + digits <= decoded.size() ? HexField(std::u16string_view(decoded).substr(first, digits)) : std::nullopt;
+    if (!value) {
       result.push_back('%');
       ++i;
       continue;
     }
-    result.push_back(static_cast<char16_t>(value));
+    result.push_back(static_cast<char16_t>(*value));
     i = first + digits;
   }
   return result;
@@ -226,6 +309,7 @@ UnescapedValue UnescapeValue(std::string_view raw) {
   std::u16string& current = value.text;
   bool inQuotes = false;
   bool currentQuoted = false;
+  std::string pendingBytes;  // the start of a UTF-8 sequence that the next piece may complete
   std::size_t i = 0;
   const std::size_t size = raw.size();
   const auto skipBlanks = [&] {
@@ -318,7 +402,7 @@ UnescapedValue UnescapeValue(std::string_view raw) {
     while (j < size && raw[j] != '\\' && raw[j] != '"' && raw[j] != ',') {
       ++j;
     }
-    AppendUtf16FromUtf8(raw.substr(i, j - i), current);
+    AppendUtf16FromUtf8Piece(raw.substr(i, j - i), pendingBytes, current);
     i = j;
   }
   if (chopAtEnd && !currentQuoted) {

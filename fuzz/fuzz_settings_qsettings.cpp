@@ -1,0 +1,67 @@
+// Any settings file reads through the settings file store as QSettings reads it: every text,
+// list and binary value QSettings finds, the store finds the same.
+#include "platform/settings_file_store.h"
+
+#include <QSettings>
+#include <QStringList>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// QSettings keeps the files it read by name; every input gets a name of its own.
+std::string NextScratchFile() {
+  static int count = 0;
+  return "/tmp/pagorin-fuzz-qsettings-" + std::to_string(::getpid()) + "-" + std::to_string(++count) + ".conf";
+}
+
+std::string TextAsQSettingsGivesIt(const QVariant& value) {
+  if (value.typeId() == QMetaType::QStringList) {
+    return value.toStringList().join(u',').toStdString();
+  }
+  return value.toString().toStdString();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string path = NextScratchFile();
+  if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+  } else {
+    return 0;
+  }
+  {
+    const SettingsFileStore store(path);
+    const QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    for (const QString& name : settings.allKeys()) {
+      const std::string fullKey = name.toStdString();
+      const std::size_t slash = fullKey.rfind('/');
+      if (slash == std::string::npos || slash + 1 == fullKey.size()) {
+        continue;  // the top level or an empty key: nothing this program reads
+      }
+      const std::string section = fullKey.substr(0, slash);
+      const std::string key = fullKey.substr(slash + 1);
+      const QVariant value = settings.value(name);
+      if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        const auto read = store.readBinary(section, key);
+        if (!read || std::string(read->begin(), read->end()) != bytes.toStdString()) {
+          std::abort();
+        }
+      } else if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QStringList) {
+        if (store.readText(section, key, "") != TextAsQSettingsGivesIt(value)) {
+          std::abort();
+        }
+      }
+    }
+  }
+  std::remove(path.c_str());
+  return 0;
+}
