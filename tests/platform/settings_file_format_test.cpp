@@ -207,6 +207,12 @@ TEST(SettingsFileFormat, HandWrittenFilesReadAsQSettingsReadsThem) {
       "[  Spaced  ]\nk=trimmed header\n[Unclosed\nk=header without bracket\n",
       "k=top without header\n[S]\nat=@String(text form)\nbytes=@ByteArray(\\0\\x1\\xff)\nraw=\xD0\xB6\n",
       "[S]\n\xD0\xB6=raw utf-8 key\ninvalid=\xFF\xFE\n",
+      // Vertical tab and form feed start no line of their own but are trimmed from a key.
+      "[S]\nk=1\n\v[T]\nk2=2\n\fk3\v=3\n",
+      // UTF-8 cut by escapes, quotes and commas, as Qt's decoder goes through a value piece by piece.
+      "[S]\nv=a\xE4\\tb\nw=\xE4\\x78x\nl=\xE4\xB8,\xBFx\nu=@ByteArray(\\x1\xE2\\0\xBFx)\nend=\xD0\n",
+      // %XX digits as QString::toUShort reads them.
+      std::string("[S]\n%4\0k=v\n%+41=plus\n%U 41=spaced\n%0x41=hex\n%4G=not a number\n", 61),
   };
   for (const std::string& text : files) {
     SCOPED_TRACE(text);
