@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const QString& name : settings.allKeys()) {
       const std::string fullKey = name.toStdString();
       const std::size_t slash = fullKey.rfind('/');
-      if (slash == std::string::npos || slash == 0 || slash + 1 == fullKey.size() ||
+      if (slash == std::string::npos || slash + 1 == fullKey.size() || fullKey.front() == '/' ||
           fullKey.find("//") != std::string::npos) {
-        // The top level, an empty section or key: nothing this program reads; and a name with
-        // an empty group that QSettings itself cannot read back.
+        // The top level or an empty key: nothing this program reads; and a name with an empty
+        // group (a "[]" section, a "\\" in a key) that QSettings itself cannot read back.
         continue;
       }
       const std::string section = fullKey.substr(0, slash);

@@ -36,11 +36,12 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-std::string FullName(std::string_view section, std::string_view key) {
+// A key's whole name: "section/key", or the key alone at the top level.
+std::string FullName(const std::string* section, std::string_view key) {
   std::string name;
-  name.reserve(section.size() + 1 + key.size());
-  if (!section.empty()) {
-    name += section;
+  if (section != nullptr) {
+    name.reserve(section->size() + 1 + key.size());
+    name += *section;
     name += '/';
   }
   name += key;
@@ -245,8 +246,7 @@ std::optional<ScannedLine> ScanLine(std::string_view b, std::size_t pos) {
 }  // namespace
 
 IniDocument::IniDocument(std::string_view bytes) : m_bytes(bytes) {
-  m_sectionNames.emplace_back();
-  m_sectionIds.emplace("", 0);
+  m_sectionNames.emplace_back();  // the top level, which no name finds
   scan();
 }
 
@@ -264,13 +264,17 @@ void IniDocument::scan() {
     if (b[line->begin] == '[') {
       std::string_view header = b.substr(line->begin + 1, line->contentEnd - line->begin - 1);
       header = Trimmed(header.substr(0, header.find(']')));
-      const std::string name = IniUnescapeSection(header);
-      const auto [found, inserted] = m_sectionIds.try_emplace(name, static_cast<std::uint32_t>(m_sectionNames.size()));
-      if (inserted) {
-        m_sectionNames.push_back(name);
+      const std::optional<std::string> name = IniUnescapeSection(header);
+      std::uint32_t section = kTopLevel;
+      if (name) {
+        const auto [found, inserted] = m_sectionIds.try_emplace(*name, static_cast<std::uint32_t>(m_sectionNames.size()));
+        if (inserted) {
+          m_sectionNames.push_back(*name);
+        }
+        section = found->second;
       }
       m_blocks.back().end = line->begin;
-      m_blocks.push_back(SectionBlock{found->second, line->end, b.size(), line->end});
+      m_blocks.push_back(SectionBlock{section, line->end, b.size(), line->end});
       continue;
     }
     if (line->equals == std::string_view::npos) {
@@ -326,14 +330,17 @@ const std::vector<IniDocument::KeyLine>& IniDocument::plainLinesOf(std::string_v
 
 std::string IniDocument::fullKey(const KeyLine& line) const {
   const std::string_view raw = rawKey(line);
-  return FullName(m_sectionNames[line.section], line.plainKey ? std::string(raw) : IniUnescapeKey(raw));
+  return FullName(line.section == kTopLevel ? nullptr : &m_sectionNames[line.section],
+                  line.plainKey ? std::string(raw) : IniUnescapeKey(raw));
 }
 
 bool IniDocument::matches(const KeyLine& line, std::string_view section, std::string_view key) const {
   if (line.plainKey) {
-    return m_sectionNames[line.section] == section && rawKey(line) == key;
+    // A plain key at the top level has no "/" and so is no section's key.
+    return line.section != kTopLevel && m_sectionNames[line.section] == section && rawKey(line) == key;
   }
-  return fullKey(line) == FullName(section, key);
+  const std::string wanted(section);
+  return fullKey(line) == FullName(&wanted, key);
 }
 
 std::vector<IniDocument::KeyLine> IniDocument::linesSetting(std::string_view section, std::string_view key) const {

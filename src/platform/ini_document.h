@@ -70,8 +70,9 @@ class IniDocument {
   KeyLine keyLineOf(const ScannedLine& line, std::uint32_t section) const;
 
   std::string_view m_bytes;
-  std::vector<std::string> m_sectionNames;  // unescaped; "" is the top level
-  std::map<std::string, std::uint32_t, std::less<>> m_sectionIds;
+  static constexpr std::uint32_t kTopLevel = 0;
+  std::vector<std::string> m_sectionNames;  // unescaped, by section; kTopLevel has none
+  std::map<std::string, std::uint32_t, std::less<>> m_sectionIds;  // the named sections
   std::vector<SectionBlock> m_blocks;  // file order
   // Lines whose key goes through an escape or names a nested group: they may set any section's
   // keys, so they are kept from the first pass.

@@ -513,9 +513,9 @@ std::string IniUnescapeKey(std::string_view raw) { return Utf8FromUtf16(Unescape
 
 void IniAppendEscapedKey(std::string_view name, std::string& out) { AppendEscapedKeyUtf16(Utf16FromUtf8(name), out); }
 
-std::string IniUnescapeSection(std::string_view raw) {
+std::optional<std::string> IniUnescapeSection(std::string_view raw) {
   if (EqualsIgnoringAsciiCase(raw, "general")) {
-    return {};
+    return std::nullopt;
   }
   if (EqualsIgnoringAsciiCase(raw, "%general")) {
     return std::string(raw.substr(1));

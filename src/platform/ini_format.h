@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,9 +24,9 @@ struct IniValue {
 // Key and section names: the raw bytes of the file to the UTF-8 name ("\" becomes "/").
 std::string IniUnescapeKey(std::string_view raw);
 void IniAppendEscapedKey(std::string_view name, std::string& out);
-// A section's name as its header holds it: "[General]" is the top level, a group really named
-// General is written "%General".
-std::string IniUnescapeSection(std::string_view raw);
+// A section's name as its header holds it: "[General]" is the top level (nothing), a group
+// really named General is written "%General"; "[]" is a group with an empty name.
+std::optional<std::string> IniUnescapeSection(std::string_view raw);
 void IniAppendEscapedSection(std::string_view name, std::string& out);
 
 // The bytes after "=" up to the end of the logical line.
