@@ -114,18 +114,21 @@ std::optional<QSize> WindowMemory::lastSize(WindowIconId kind) const {
 }
 
 void WindowMemory::save(const QWidget& mainWindow) {
+  // The window places are one change: stored together or not at all.
+  SettingsBatch changes;
   const QRect normal = mainWindow.normalGeometry();
   if (normal.width() > 0 && normal.height() > 0) {
-    m_settings.writeInt(kSection, "Left", normal.x());
-    m_settings.writeInt(kSection, "Top", normal.y());
-    m_settings.writeInt(kSection, "Width", normal.width());
-    m_settings.writeInt(kSection, "Height", normal.height());
+    changes.setInt(kSection, "Left", normal.x());
+    changes.setInt(kSection, "Top", normal.y());
+    changes.setInt(kSection, "Width", normal.width());
+    changes.setInt(kSection, "Height", normal.height());
   }
-  m_settings.writeInt(kSection, "Maximized", (mainWindow.windowState() & Qt::WindowMaximized) != 0 ? 1 : 0);
+  changes.setInt(kSection, "Maximized", (mainWindow.windowState() & Qt::WindowMaximized) != 0 ? 1 : 0);
   for (const SizeKeys& keys : kChildKeys) {
     if (const auto size = lastSize(keys.kind)) {
-      m_settings.writeInt(kSection, keys.width, size->width());
-      m_settings.writeInt(kSection, keys.height, size->height());
+      changes.setInt(kSection, keys.width, size->width());
+      changes.setInt(kSection, keys.height, size->height());
     }
   }
+  m_settings.write(changes);
 }

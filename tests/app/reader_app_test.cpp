@@ -198,6 +198,8 @@ TEST_F(ReaderAppTest, ADriveWithoutTheCatalogueSaysSoAndAsksAgain) {
   EXPECT_EQ(texts[1], QStringLiteral("Can't open textsr.dbf (%1)").arg(QString::fromStdString(emptyDisc.path().string())));
   EXPECT_EQ(dialogs, 2);
   EXPECT_EQ(m_table.count(), 0);
+}
+
 TEST_F(ReaderAppTest, ASettingsFileThatCannotBeWrittenIsReportedOncePerSession) {
   // A folder where the file should be: the defaults at start, and no write can succeed.
   const std::string file = m_config.file("Mirostan/Shelvora 1.0/Pagorin.conf");

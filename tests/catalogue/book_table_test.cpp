@@ -191,7 +191,8 @@ TEST_F(BookTableLoad, AFifoADeviceOrAFolderInTheCataloguesPlaceIsAFileThatCannot
     EXPECT_TRUE(FinishesWithoutWaitingOnFifos([&] { loaded = table.load(path.c_str(), messages, listener); }, {fifo}));
     EXPECT_FALSE(loaded);
     ASSERT_EQ(messages.boxes().size(), 1u);
-    EXPECT_EQ(messages.boxes()[0].text, "Can't open textsr.dbf");
+    EXPECT_EQ(messages.boxes()[0].text,
+              "Can't open textsr.dbf (" + std::filesystem::path(path).parent_path().string() + ")");
     EXPECT_EQ(table.count(), 0);
   }
 }

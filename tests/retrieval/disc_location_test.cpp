@@ -90,7 +90,7 @@ TEST_F(DiscInDrive, AFifoAsMarkerFileIsNoMarkerAndDoesNotHoldTheCheck) {
   EXPECT_FALSE(location.has_value());
   ASSERT_EQ(messages.boxes().size(), 1u);
   EXPECT_EQ(messages.boxes()[0].caption, "Смените Диск");
-  EXPECT_EQ(messages.boxes()[0].text, "Вставьте диск номер 1 в драйв E:");
+  EXPECT_EQ(messages.boxes()[0].text, "Вставьте диск номер 1 в драйв E: (" + m_disc.path().string() + ")");
 }
 
 TEST_F(DiscInDrive, AHistoryBookOnDriveEIsFiledUnderRussianHistory) {
