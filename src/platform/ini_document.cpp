@@ -93,13 +93,14 @@ std::size_t FindFirstOf(std::string_view b, std::size_t i) {
 }
 
 // Where the scan of a line must look next: only at what changes something in the part of the
-// line it is in. Before the "=" a "%" or a byte from 0x80 on makes the key need unescaping;
+// line it is in. Before the "=" a "%" or a byte from 0x80 on makes the key need unescaping, and
+// a "/" names a group inside the section;
 // inside quotes line ends, ";" and "=" are text.
 std::size_t NextStop(std::string_view b, std::size_t i, bool inKey, bool inQuotes) {
   if (inQuotes) {
-    return inKey ? FindFirstOf<true, '\\', '"', '%'>(b, i) : FindFirstOf<false, '\\', '"'>(b, i);
+    return inKey ? FindFirstOf<true, '\\', '"', '%', '/'>(b, i) : FindFirstOf<false, '\\', '"'>(b, i);
   }
-  return inKey ? FindFirstOf<true, '=', '\n', '\r', '\\', '"', ';', '%'>(b, i)
+  return inKey ? FindFirstOf<true, '=', '\n', '\r', '\\', '"', ';', '%', '/'>(b, i)
                : FindFirstOf<false, '\n', '\r', '\\', '"', ';'>(b, i);
 }
 
@@ -130,8 +131,10 @@ std::optional<ScannedLine> ScanCommonLine(std::string_view b, std::size_t begin)
   const __m128i semicolon = _mm_set1_epi8(';');
   const __m128i carriage = _mm_set1_epi8('\r');
   const __m128i percent = _mm_set1_epi8('%');
+  const __m128i slash = _mm_set1_epi8('/');
   std::size_t firstEquals = std::string_view::npos;
   std::size_t firstQuote = std::string_view::npos;
+  std::size_t firstSlash = std::string_view::npos;
   int quotes = 0;
   for (std::size_t i = begin; i + 16 <= b.size(); i += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
@@ -146,6 +149,10 @@ std::optional<ScannedLine> ScanCommonLine(std::string_view b, std::size_t begin)
     }
     const unsigned quoteBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote))) & within;
     const unsigned equalsBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, equals))) & within;
+    const unsigned slashBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, slash))) & within;
+    if (firstSlash == std::string_view::npos && slashBits != 0) {
+      firstSlash = i + static_cast<std::size_t>(__builtin_ctz(slashBits));
+    }
     if (firstQuote == std::string_view::npos && quoteBits != 0) {
       firstQuote = i + static_cast<std::size_t>(__builtin_ctz(quoteBits));
     }
@@ -165,6 +172,7 @@ std::optional<ScannedLine> ScanCommonLine(std::string_view b, std::size_t begin)
       line.contentEnd = i + static_cast<std::size_t>(__builtin_ctz(lineEnd));
       line.end = EndOfPhysicalLine(b, line.contentEnd);  // "\n\r" is one line end
       line.equals = firstEquals < line.contentEnd ? firstEquals : std::string_view::npos;
+      line.plainKey = !(firstSlash < firstEquals);  // a "/" in the key names a group
       return line;
     }
   }
@@ -223,7 +231,7 @@ std::optional<ScannedLine> ScanLine(std::string_view b, std::size_t pos) {
     } else if (c == '"') {
       inQuotes = !inQuotes;
     } else {
-      line.plainKey = line.plainKey && !inKey;  // "%" or a byte from 0x80 on
+      line.plainKey = line.plainKey && !inKey;  // "%", "/" or a byte from 0x80 on
     }
     ++i;
   }
@@ -328,6 +336,10 @@ const std::vector<IniDocument::KeyLine>& IniDocument::plainLinesOf(std::string_v
   return lines;
 }
 
+std::string IniDocument::readingRank(std::uint32_t section) const {
+  return section == kTopLevel ? std::string() : m_sectionNames[section] + "/";
+}
+
 std::string IniDocument::fullKey(const KeyLine& line) const {
   const std::string_view raw = rawKey(line);
   return FullName(line.section == kTopLevel ? nullptr : &m_sectionNames[line.section],
@@ -355,7 +367,10 @@ std::vector<IniDocument::KeyLine> IniDocument::linesSetting(std::string_view sec
       lines.push_back(line);
     }
   }
-  std::sort(lines.begin(), lines.end(), [](const KeyLine& a, const KeyLine& b) { return a.begin < b.begin; });
+  // QSettings reads the sections in the order of their names and, within one, its lines in
+  // file order; a later definition wins.
+  const auto order = [this](const KeyLine& line) { return std::pair(readingRank(line.section), line.begin); };
+  std::sort(lines.begin(), lines.end(), [&](const KeyLine& a, const KeyLine& b) { return order(a) < order(b); });
   return lines;
 }
 
@@ -369,8 +384,16 @@ std::optional<IniValue> IniDocument::find(std::string_view section, std::string_
 
 void IniDocument::forEachKey(
     const std::function<void(const std::string& fullKey, std::string_view rawValue)>& visit) const {
+  // In the order QSettings reads them, so that a later definition wins as it does there.
+  std::vector<const SectionBlock*> blocks;
   for (const SectionBlock& block : m_blocks) {
-    forEachLineOf(block, [&](const KeyLine& line) {
+    blocks.push_back(&block);
+  }
+  const auto order = [this](const SectionBlock* block) { return std::pair(readingRank(block->section), block->begin); };
+  std::stable_sort(blocks.begin(), blocks.end(),
+                   [&](const SectionBlock* a, const SectionBlock* b) { return order(a) < order(b); });
+  for (const SectionBlock* block : blocks) {
+    forEachLineOf(*block, [&](const KeyLine& line) {
       visit(fullKey(line), m_bytes.substr(line.valueBegin, line.valueLength));
     });
   }

@@ -65,6 +65,8 @@ class IniDocument {
   // The lines that set section/key, in file order.
   std::vector<KeyLine> linesSetting(std::string_view section, std::string_view key) const;
   bool matches(const KeyLine& line, std::string_view section, std::string_view key) const;
+  // QSettings reads the sections in the order of these texts: the top level, then "name/".
+  std::string readingRank(std::uint32_t section) const;
   std::string fullKey(const KeyLine& line) const;
   std::string_view rawKey(const KeyLine& line) const { return m_bytes.substr(line.keyBegin, line.keyLength); }
   KeyLine keyLineOf(const ScannedLine& line, std::uint32_t section) const;

@@ -211,6 +211,10 @@ TEST(SettingsFileFormat, HandWrittenFilesReadAsQSettingsReadsThem) {
       "[S]\nk=1\n\v[T]\nk2=2\n\fk3\v=3\n",
       // UTF-8 cut by escapes, quotes and commas, as Qt's decoder goes through a value piece by piece.
       "[S]\nv=a\xE4\\tb\nw=\xE4\\x78x\nl=\xE4\xB8,\xBFx\nu=@ByteArray(\\x1\xE2\\0\xBFx)\nend=\xD0\n",
+      // A "/" in a key names a group; one key set in two sections: QSettings reads the sections
+      // in the order of their names.
+      "[Drives]\nD=/media/first\n[General]\nDrives/D=second\n[a]\nb/c=nested by a slash\n[a/b]\nc=later\n"
+      "[q]\nr/s=the only definition, on a line long enough for the sixteen-byte scan\n",
       // %XX digits as QString::toUShort reads them.
       std::string("[S]\n%4\0k=v\n%+41=plus\n%U 41=spaced\n%0x41=hex\n%4G=not a number\n", 61),
   };
@@ -266,6 +270,8 @@ TEST(SettingsFileFormat, ARewriteReplacesOnlyItsOwnLines) {
       {"an open last line of our own", "[CD]\nCDdrive=\"65", "[CD]\nCDdrive=69\n\n[History]\n0=1 2\n1=3 4\n"},
       {"line ends of \\n\\r", "[CD]\nCDdrive=68\n\r[Tail]\nz=1\n",
        "[CD]\nCDdrive=69\n[Tail]\nz=1\n\n[History]\n0=1 2\n1=3 4\n"},
+      {"a slash in a top-level key", "History/0=old, spelled with a slash at the top level\n[Keep]\nk=v\n",
+       "[Keep]\nk=v\n\n[CD]\nCDdrive=69\n\n[History]\n0=1 2\n1=3 4\n"},
       {"a nested spelling in the top level", "History\\0=old\n[Keep]\nk=v\n",
        "[Keep]\nk=v\n\n[CD]\nCDdrive=69\n\n[History]\n0=1 2\n1=3 4\n"},
   };
