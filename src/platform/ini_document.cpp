@@ -122,8 +122,9 @@ std::size_t EndOfPhysicalLine(std::string_view b, std::size_t from) {
 // The common line, "key=value" or "key="text, with commas"" on one physical line ended by "\n",
 // with no backslash, ";", "\r", "%" or byte from 0x80 on, and an "=" before any quote: read
 // sixteen bytes at a time without stopping at each quote. Anything else is left to the general
-// scan (nothing).
-std::optional<ScannedLine> ScanCommonLine(std::string_view b, std::size_t begin) {
+// scan (false). The line is filled in place: a copy of a returned one would cost more than the
+// scan.
+bool ScanCommonLine(std::string_view b, std::size_t begin, ScannedLine& line) {
   const __m128i newline = _mm_set1_epi8('\n');
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i equals = _mm_set1_epi8('=');
@@ -145,7 +146,7 @@ std::optional<ScannedLine> ScanCommonLine(std::string_view b, std::size_t begin)
     odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(chunk, carriage), _mm_cmpeq_epi8(chunk, percent)));
     const unsigned unusual = static_cast<unsigned>(_mm_movemask_epi8(odd) | _mm_movemask_epi8(chunk)) & within;
     if (unusual != 0) {
-      return std::nullopt;
+      return false;
     }
     const unsigned quoteBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote))) & within;
     const unsigned equalsBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, equals))) & within;
@@ -165,42 +166,42 @@ std::optional<ScannedLine> ScanCommonLine(std::string_view b, std::size_t begin)
     if (lineEnd != 0) {
       // An odd number of quotes goes on past the line end; an "=" after a quote may be text.
       if (quotes % 2 != 0 || (firstQuote != std::string_view::npos && firstQuote < firstEquals)) {
-        return std::nullopt;
+        return false;
       }
-      ScannedLine line;
       line.begin = begin;
       line.contentEnd = i + static_cast<std::size_t>(__builtin_ctz(lineEnd));
-      line.end = EndOfPhysicalLine(b, line.contentEnd);  // "\n\r" is one line end
+      // "\n\r" is one line end, as everywhere else.
+      line.end = line.contentEnd + 1 < b.size() && b[line.contentEnd + 1] == '\r' ? line.contentEnd + 2 : line.contentEnd + 1;
       line.equals = firstEquals < line.contentEnd ? firstEquals : std::string_view::npos;
       line.plainKey = !(firstSlash < firstEquals);  // a "/" in the key names a group
-      return line;
+      return true;
     }
   }
-  return std::nullopt;
+  return false;
 }
 #endif
 
-// The logical line that starts at or after `pos`; nothing at the end of the file. A line end or
+// The logical line that starts at or after `pos`, into `line`; false at the end of the file. A line end or
 // ";" ends it outside quotes; a backslash takes the next character with it (a line end after
 // it continues the line).
-std::optional<ScannedLine> ScanLine(std::string_view b, std::size_t pos) {
+bool ScanLine(std::string_view b, std::size_t pos, ScannedLine& line) {
   const std::size_t n = b.size();
   while (pos < n && IsSpace(b[pos])) {
     ++pos;
   }
   if (pos >= n) {
-    return std::nullopt;
+    return false;
   }
-  ScannedLine line;
+  line = ScannedLine{};
   line.begin = pos;
   if (b[pos] == ';') {
     line.comment = true;
     line.contentEnd = line.end = EndOfPhysicalLine(b, pos);
-    return line;
+    return true;
   }
 #if defined(__SSE2__)
-  if (std::optional<ScannedLine> common = ScanCommonLine(b, pos)) {
-    return common;
+  if (ScanCommonLine(b, pos, line)) {
+    return true;
   }
 #endif
   bool inQuotes = false;
@@ -248,7 +249,7 @@ std::optional<ScannedLine> ScanLine(std::string_view b, std::size_t pos) {
     }
   }
   line.end = EndOfPhysicalLine(b, line.contentEnd);
-  return line;
+  return true;
 }
 
 }  // namespace
@@ -262,15 +263,16 @@ void IniDocument::scan() {
   const std::string_view b = m_bytes;
   // The top level is a block too: keys before the first section header.
   m_blocks.push_back(SectionBlock{0, 0, b.size(), 0});
-  for (std::optional<ScannedLine> line = ScanLine(b, 0); line; line = ScanLine(b, line->end)) {
-    if (line->openAtEnd) {
-      m_endRepair = line->repair;
+  ScannedLine line;
+  for (bool more = ScanLine(b, 0, line); more; more = ScanLine(b, line.end, line)) {
+    if (line.openAtEnd) {
+      m_endRepair = line.repair;
     }
-    if (line->comment) {
+    if (line.comment) {
       continue;
     }
-    if (b[line->begin] == '[') {
-      std::string_view header = b.substr(line->begin + 1, line->contentEnd - line->begin - 1);
+    if (b[line.begin] == '[') {
+      std::string_view header = b.substr(line.begin + 1, line.contentEnd - line.begin - 1);
       header = Trimmed(header.substr(0, header.find(']')));
       const std::optional<std::string> name = IniUnescapeSection(header);
       std::uint32_t section = kTopLevel;
@@ -281,30 +283,31 @@ void IniDocument::scan() {
         }
         section = found->second;
       }
-      m_blocks.back().end = line->begin;
-      m_blocks.push_back(SectionBlock{section, line->end, b.size(), line->end});
+      m_blocks.back().end = line.begin;
+      m_blocks.push_back(SectionBlock{section, line.end, b.size(), line.end});
       continue;
     }
-    if (line->equals == std::string_view::npos) {
+    if (line.equals == std::string_view::npos) {
       continue;  // no key: QSettings skips such a line too
     }
-    if (line->openAtEnd) {
-      m_openAtEndLine = line->begin;
+    if (line.openAtEnd) {
+      m_openAtEndLine = line.begin;
     }
-    m_blocks.back().insertAt = line->end;
-    if (!line->plainKey) {
-      m_escapedLines.push_back(keyLineOf(*line, m_blocks.back().section));
+    m_blocks.back().insertAt = line.end;
+    if (!line.plainKey) {
+      m_escapedLines.push_back(keyLineOf(line, m_blocks.back().section));
     }
   }
 }
 
 void IniDocument::forEachLineOf(const SectionBlock& block, const std::function<void(const KeyLine&)>& visit) const {
   const std::string_view b = m_bytes.substr(0, block.end);
-  for (std::optional<ScannedLine> line = ScanLine(b, block.begin); line; line = ScanLine(b, line->end)) {
-    if (line->comment || line->equals == std::string_view::npos) {
+  ScannedLine line;
+  for (bool more = ScanLine(b, block.begin, line); more; more = ScanLine(b, line.end, line)) {
+    if (line.comment || line.equals == std::string_view::npos) {
       continue;
     }
-    visit(keyLineOf(*line, block.section));
+    visit(keyLineOf(line, block.section));
   }
 }
 
