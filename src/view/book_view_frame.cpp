@@ -11,6 +11,9 @@
 CBookViewFrame::CBookViewFrame(QWidget* parent) : QMdiSubWindow(parent), m_view(new CBookView(this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWidget(m_view);
+  // The view takes the focus given to the frame even in a window that is not active (no window
+  // manager gave it the focus): the keys the server still sends there go to the focus child.
+  setFocusProxy(m_view);
   m_view->show();
   followCommandState(*m_view);
 }
@@ -40,13 +43,6 @@ void CBookViewFrame::closeEvent(QCloseEvent* event) {
   QMdiSubWindow::closeEvent(event);
   if (event->isAccepted()) {
     reportClosing(line, firstChar);
-  }
-}
-
-void CBookViewFrame::focusInEvent(QFocusEvent* event) {
-  QMdiSubWindow::focusInEvent(event);
-  if (m_view) {
-    m_view->setFocus(event->reason());
   }
 }
 

@@ -36,7 +36,6 @@ class CBookViewFrame : public QMdiSubWindow, public CommandTarget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void reportClosing(int firstVisibleLine, int firstVisibleChar);

@@ -17,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <csignal>
@@ -356,6 +359,66 @@ TEST_F(OpenBooksTest, TheSessionsEndWhileABookIsReadOpensNothingAndClosesTheWind
   const auto& entries = stored.entries();
   EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const HistoryEntry& entry) { return entry.recordIndex == 1; }))
       << "the book that was being read never opened";
+}
+
+}  // namespace
+
+namespace {
+
+// On an X server a window is active only when someone gives it the focus, and without a window
+// manager nobody does; the server still hands it the keys while the pointer is over it. Those
+// keys go to the main window's focus child, so that is where an opened book must put its view.
+class OpenBooksUnderX : public OpenBooksTest {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+      GTEST_SKIP() << "not on X11; the suite runs this test under xvfb-run";
+    }
+    OpenBooksTest::SetUp();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  }
+  // A key as the X server delivers it: to the main window, not to a widget in it.
+  void pressOnTheWindow(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(frame().windowHandle(), key, modifiers);
+  }
+};
+
+enum class Chooser { BookList, HistoryDoubleClick };
+
+TEST_F(OpenBooksUnderX, TheOpenedBookTakesTheKeysAndItsCloseHandsThemBack) {
+  m_history.remember(2, 0);
+  for (const Chooser chooser : {Chooser::BookList, Chooser::HistoryDoubleClick}) {
+    const char* how = chooser == Chooser::BookList ? "from the book list" : "from the history";
+    CBookViewFrame* book = nullptr;
+    QMdiSubWindow* before = nullptr;
+    if (chooser == Chooser::BookList) {
+      frame().OnBookList();
+      before = frame().bookListFrame();
+      // What the list's choice runs.
+      book = openAndGetFrame(0);
+    } else {
+      frame().OnHistory();
+      before = frame().historyFrame();
+      auto* history = dynamic_cast<CHistoryListFrame*>(before);
+      ASSERT_NE(history, nullptr);
+      CHistoryListCtrl& list = history->list();
+      ASSERT_GE(list.itemCount(), 1);
+      QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(0, 1)).center());
+      ASSERT_FALSE(frame().openBookList().empty());
+      book = frame().openBookList().back().frame;
+    }
+    ASSERT_NE(book, nullptr) << how;
+    EXPECT_EQ(frame().mdiArea()->activeSubWindow(), book) << how;
+    EXPECT_EQ(frame().focusWidget(), book->view()) << how;
+    pressOnTheWindow(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_GT(book->view()->firstVisibleLine(), 0) << how << ": Ctrl+End reached the book";
+
+    closeBook(book);
+    EXPECT_EQ(frame().activeChild(), before) << how;
+    QWidget* focus = frame().focusWidget();
+    EXPECT_TRUE(focus == before || before->isAncestorOf(focus)) << how;
+  }
 }
 
 }  // namespace
