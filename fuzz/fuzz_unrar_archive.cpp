@@ -3,8 +3,8 @@
 // parsing. The readers map a file, so each input is written to one scratch file.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "archive_handle.h"
 #include "header_record.h"
@@ -16,21 +16,18 @@ namespace {
 // Enough to cross several pieces; a compression bomb is cut short here rather than run for long.
 constexpr std::uint64_t kMostBytesPerFile = 8u * 1024 * 1024;
 
-const std::string& ScratchPath() {
+// Each input in turn, in one scratch file.
+std::string WriteScratchArchive(const std::uint8_t* data, std::size_t size) {
   static const TempDir folder;
-  static const std::string path = folder.file("input.rar");
-  return path;
+  return folder.write("input.rar", std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(ScratchPath(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const std::string path = WriteScratchArchive(data, size);
   ArchiveFile file;
-  if (!file.open(ScratchPath())) {
+  if (!file.open(path)) {
     return 0;
   }
   int result = ERAR_UNKNOWN;
@@ -44,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     RARHeaderData header{};
-    FillHeaderRecord(entry, ScratchPath(), header);
+    FillHeaderRecord(entry, path, header);
     if (header.FileName[sizeof header.FileName - 1] != '\0' || header.ArcName[sizeof header.ArcName - 1] != '\0') {
       __builtin_trap();  // the names must end inside their fields
     }

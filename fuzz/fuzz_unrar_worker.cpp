@@ -4,8 +4,8 @@
 // input is written to one scratch file.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "support/temp_dir.h"
 #include "unrar_api.h"
@@ -28,20 +28,17 @@ int CountData(unsigned char* address, int size) {
   return g_received > kMostBytesPerFile ? -1 : 1;
 }
 
-const std::string& ScratchPath() {
+// Each input in turn, in one scratch file.
+std::string WriteScratchArchive(const std::uint8_t* data, std::size_t size) {
   static const TempDir folder;
-  static const std::string path = folder.file("input.rar");
-  return path;
+  return folder.write("input.rar", std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(ScratchPath(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
-  std::string name = ScratchPath();
+  const std::string path = WriteScratchArchive(data, size);
+  std::string name = path;
   char comment[256];
   RAROpenArchiveData open{};
   open.ArcName = name.data();

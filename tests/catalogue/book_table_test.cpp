@@ -178,17 +178,15 @@ TEST_F(BookTableLoad, AFileThatCannotBeReadShowsTheErrorAndLeavesTheTableEmpty) 
 }
 
 TEST_F(BookTableLoad, AFifoADeviceOrAFolderInTheCataloguesPlaceIsAFileThatCannotBeOpened) {
-  const std::string fifo = m_dir.file("fifo.dbf");
-  ASSERT_TRUE(MakeFifo(fifo));
-  const std::string folder = m_dir.file("folder.dbf");
-  std::filesystem::create_directory(folder);
-  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+  const auto special = MakeNotRegularFiles(m_dir.file("fifo.dbf"), m_dir.file("folder.dbf"));
+  ASSERT_TRUE(special.has_value());
+  for (const std::string& path : special->paths) {
     SCOPED_TRACE(path);
     BookTable table;
     RecordingMessageBox messages;
     RecordingLoadListener listener(table);
     bool loaded = true;
-    EXPECT_TRUE(FinishesWithoutWaitingOnFifos([&] { loaded = table.load(path.c_str(), messages, listener); }, {fifo}));
+    EXPECT_TRUE(FinishesWithoutWaitingOnFifos([&] { loaded = table.load(path.c_str(), messages, listener); }, {special->fifo}));
     EXPECT_FALSE(loaded);
     ASSERT_EQ(messages.boxes().size(), 1u);
     EXPECT_EQ(messages.boxes()[0].text,

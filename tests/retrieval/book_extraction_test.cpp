@@ -157,15 +157,13 @@ TEST_F(BookExtraction, ArchivesThatCannotBeOpenedShowTheOpenErrorWithThePath) {
 }
 
 TEST_F(BookExtraction, AFifoADeviceOrAFolderInTheArchivesPlaceCannotBeOpened) {
-  const std::string fifo = m_folder.file("FIFO.RAR");
-  ASSERT_TRUE(MakeFifo(fifo));
-  const std::string folder = m_folder.file("FOLDER.RAR");
-  std::filesystem::create_directory(folder);
-  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+  const auto special = MakeNotRegularFiles(m_folder.file("FIFO.RAR"), m_folder.file("FOLDER.RAR"));
+  ASSERT_TRUE(special.has_value());
+  for (const std::string& path : special->paths) {
     SCOPED_TRACE(path);
     m_messages = RecordingMessageBox();
     bool read = true;
-    EXPECT_TRUE(FinishesWithoutWaitingOnFifos([&] { read = extract(fileAt(path)); }, {fifo}));
+    EXPECT_TRUE(FinishesWithoutWaitingOnFifos([&] { read = extract(fileAt(path)); }, {special->fifo}));
     EXPECT_FALSE(read);
     expectOneError("Cannot open E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc)");
   }

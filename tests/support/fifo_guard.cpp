@@ -4,10 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <future>
 #include <thread>
 
 bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+std::optional<NotRegularFiles> MakeNotRegularFiles(const std::string& fifoPath, const std::string& folderPath) {
+  if (!MakeFifo(fifoPath) || !std::filesystem::create_directory(folderPath)) {
+    return std::nullopt;
+  }
+  return NotRegularFiles{fifoPath, {fifoPath, folderPath, "/dev/zero"}};
+}
 
 bool FinishesWithoutWaitingOnFifos(const std::function<void()>& work, const std::vector<std::string>& fifos,
                                    std::chrono::milliseconds limit) {
