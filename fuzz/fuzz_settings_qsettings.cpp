@@ -7,10 +7,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,8 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     const SettingsFileStore store(path);
     const QSettings settings(QString::fromStdString(path), QSettings::IniFormat);
+    // The program names its keys in UTF-8, where a lone surrogate reads as "?": names that only
+    // that tells apart are one name to it, and it finds the value of one of them.
+    std::map<std::string, std::vector<QString>> names;
     for (const QString& name : settings.allKeys()) {
-      const std::string fullKey = name.toStdString();
+      names[name.toStdString()].push_back(name);
+    }
+    for (const auto& [fullKey, spellings] : names) {
       const std::size_t slash = fullKey.rfind('/');
       if (slash == std::string::npos || slash + 1 == fullKey.size() || fullKey.front() == '/' ||
           fullKey.find("//") != std::string::npos) {
@@ -51,17 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       const std::string section = fullKey.substr(0, slash);
       const std::string key = fullKey.substr(slash + 1);
-      const QVariant value = settings.value(name);
-      if (value.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = value.toByteArray();
-        const auto read = store.readBinary(section, key);
-        if (!read || std::string(read->begin(), read->end()) != bytes.toStdString()) {
-          std::abort();
+      const std::optional<std::vector<std::uint8_t>> bytes = store.readBinary(section, key);
+      const std::string text = store.readText(section, key, "");
+      const bool found = std::any_of(spellings.begin(), spellings.end(), [&](const QString& name) {
+        const QVariant value = settings.value(name);
+        if (value.typeId() == QMetaType::QByteArray) {
+          return bytes && std::string(bytes->begin(), bytes->end()) == value.toByteArray().toStdString();
         }
-      } else if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QStringList) {
-        if (store.readText(section, key, "") != TextAsQSettingsGivesIt(value)) {
-          std::abort();
+        if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::QStringList) {
+          return text == TextAsQSettingsGivesIt(value);
         }
+        return true;  // a typed value: nothing this program reads
+      });
+      if (!found) {
+        std::abort();
       }
     }
   }

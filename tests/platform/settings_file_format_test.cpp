@@ -215,6 +215,8 @@ TEST(SettingsFileFormat, HandWrittenFilesReadAsQSettingsReadsThem) {
       // in the order of their names.
       "[Drives]\nD=/media/first\n[General]\nDrives/D=second\n[a]\nb/c=nested by a slash\n[a/b]\nc=later\n"
       "[q]\nr/s=the only definition, on a line long enough for the sixteen-byte scan\n",
+      // A lone surrogate from an escape, which Qt's encoder gives as "?"; a pair is one character.
+      "[S]\nhex=a\\xDDDD-z\noctal=\\155555\nhigh=\\xD83D\npair=\\xD83D\\xDE00\nlist=\\xDC00,x\n",
       // %XX digits as QString::toUShort reads them.
       std::string("[S]\n%4\0k=v\n%+41=plus\n%U 41=spaced\n%0x41=hex\n%4G=not a number\n", 61),
   };
