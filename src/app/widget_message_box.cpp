@@ -17,6 +17,8 @@ MessageAnswer WidgetMessageBox::show(std::string_view text, std::string_view cap
                                      MessageOwner owner) {
   QWidget* parent = owner == MessageOwner::Window ? m_ownerWindow.data() : nullptr;
   QMessageBox box(QMessageBox::NoIcon, FromUtf8(caption), FromUtf8(text), QMessageBox::NoButton, parent);
+  // The texts carry catalogue fields and paths: a "<b>" in them is shown, not obeyed.
+  box.setTextFormat(Qt::PlainText);
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   QPushButton* cancel = buttons == MessageButtons::OkCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
   box.setDefaultButton(ok);

@@ -119,6 +119,22 @@ QString AnsiToQString(std::string_view ansi) {
 
 std::string AnsiToUtf8(std::string_view ansi) { return AnsiToQString(ansi).toStdString(); }
 
+std::string AnsiToShownUtf8(std::string_view ansi) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  std::string shown;
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < ansi.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(ansi[i]);
+    if (byte >= 0x20 && byte != 0x7F) {
+      continue;
+    }
+    shown += AnsiToUtf8(ansi.substr(plainFrom, i - plainFrom));
+    shown += {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+    plainFrom = i + 1;
+  }
+  return shown + AnsiToUtf8(ansi.substr(plainFrom));
+}
+
 std::string QStringToAnsi(const QString& text) {
   const auto& table = UnicodeToAnsiTable();
   std::string result;

@@ -21,6 +21,10 @@ char16_t AnsiByteToUnicode(unsigned char ansi);
 
 QString AnsiToQString(std::string_view ansi);
 std::string AnsiToUtf8(std::string_view ansi);
+// The same for a text that a message box shows: each control character (0x00 to 0x1F, 0x7F)
+// becomes \xNN, so that a damaged catalogue field shows what it holds instead of breaking the
+// message's lines or vanishing from it. Backslashes stay as they are: the texts are DOS paths.
+std::string AnsiToShownUtf8(std::string_view ansi);
 
 // Characters that code page 1251 lacks become '?'.
 std::string QStringToAnsi(const QString& text);

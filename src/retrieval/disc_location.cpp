@@ -31,7 +31,7 @@ BookArchiveLocation BuildLocation(char drive, std::string_view directory, std::s
   location.drivePath = std::string{drive, ':', '\\'} + "RUSSIAN\\" + std::string(directory) + "\\" +
                        std::string(fileName) + ".RAR";
   const std::string drivePathUtf8 = AnsiToUtf8(location.drivePath);
-  location.displayPath = drives.describe(drivePathUtf8);
+  location.displayPath = drives.describe(AnsiToShownUtf8(location.drivePath));
   if (IsPlainName(directory) && IsPlainName(fileName)) {
     location.filePath = drives.resolve(drivePathUtf8);
   }
@@ -79,7 +79,7 @@ std::optional<BookArchiveLocation> LocateBookArchive(const BookRecord& book, cha
                                                      const DriveTable& drives, MessageBoxSeam& messages) {
   const std::optional<std::string_view> directory = FindGenreDirectory(book.genre);
   if (!directory) {
-    messages.show("Illegal Type: " + AnsiToUtf8(book.genre), "Base Error", MessageButtons::Ok,
+    messages.show("Illegal Type: " + AnsiToShownUtf8(book.genre), "Base Error", MessageButtons::Ok,
                   MessageOwner::Window);
     return std::nullopt;
   }

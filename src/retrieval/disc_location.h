@@ -12,7 +12,8 @@ class MessageBoxSeam;
 // for it, and the file that stands for it on this machine.
 struct BookArchiveLocation {
   std::string drivePath;    // "E:\RUSSIAN\History\X.RAR", code page 1251
-  std::string displayPath;  // the drive form and the folder it was looked for in, UTF-8
+  std::string displayPath;  // the drive form, its control characters shown, and the folder it was
+                            // looked for in, UTF-8
   std::optional<std::string> filePath;  // nothing when it cannot be resolved
 };
 

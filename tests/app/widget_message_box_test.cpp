@@ -56,4 +56,15 @@ TEST(WidgetMessageBox, ShowsARealBoxOwnedAsAskedAndGivesThePressedButton) {
   }
 }
 
+TEST(WidgetMessageBox, ShowsMarkupInTheTextAsItIs) {
+  Qt::TextFormat format = Qt::AutoText;
+  WhenModal<QMessageBox>([&](QMessageBox& box) {
+    format = box.textFormat();
+    box.button(QMessageBox::Ok)->click();
+  });
+  WidgetMessageBox seam(nullptr);
+  seam.show("Illegal Type: <b>роман</b>", "Base Error", MessageButtons::Ok, MessageOwner::None);
+  EXPECT_EQ(format, Qt::PlainText);
+}
+
 }  // namespace

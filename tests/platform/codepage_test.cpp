@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,38 @@ TEST(OemToAnsi, ConvertsInPlaceAndKeepsTheLength) {
   OemToAnsi(text);
   ASSERT_EQ(text.size(), length);
   EXPECT_EQ(AnsiToUtf8(text), std::string("Привет, Ёж") + '\0' + "н");
+}
+
+TEST(AnsiToShownUtf8, ShowsEachControlCharacterAsItsHexCodeAndConvertsTheRest) {
+  struct Case {
+    const char* name;
+    std::string ansi;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"plain Cyrillic", "\xD4\xE0\xED\xF2\xE0\xF1\xF2\xE8\xEA\xE0", "Фантастика"},
+      {"empty", "", ""},
+      {"line breaks and a tab", "a\r\nb\tc", "a\\x0D\\x0Ab\\x09c"},
+      {"NUL inside", std::string("AB\0C", 4), "AB\\x00C"},
+      {"control characters only", "\x01\x1F\x7F", "\\x01\\x1F\\x7F"},
+      {"beside Cyrillic", "\xD0\x1B\xC0", "Р\\x1BА"},
+      {"a DOS path keeps its backslashes", "E:\\RUSSIAN\\X\x01.RAR", "E:\\RUSSIAN\\X\\x01.RAR"},
+      {"the unassigned byte", "\x98", "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AnsiToShownUtf8(c.ansi), c.shown) << c.name;
+  }
+  // Every byte: the printable ones as AnsiToUtf8 gives them, the others as four characters.
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    if (b < 0x20 || b == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
+      EXPECT_EQ(AnsiToShownUtf8(byte), escaped) << "byte " << b;
+    } else {
+      EXPECT_EQ(AnsiToShownUtf8(byte), AnsiToUtf8(byte)) << "byte " << b;
+    }
+  }
 }
 
 TEST(AnsiToQString, MatchesIconvForEveryAssignedByte) {

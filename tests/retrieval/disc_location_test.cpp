@@ -112,13 +112,35 @@ TEST_F(DiscInDrive, AHistoryBookOnDriveEIsFiledUnderRussianHistory) {
   }
 }
 
+TEST_F(DiscInDrive, AFileNameWithControlCharactersIsShownEscapedAndStillFound) {
+  const std::string name = "KARAM\x01ZIN\t";
+  m_disc.write("RUSSIAN/History/" + name + ".RAR", "archive");
+  RecordingMessageBox messages;
+  const std::optional<BookArchiveLocation> location =
+      LocateBookArchive(book("история", name, 0), 'E', m_drives, messages);
+  ASSERT_TRUE(location.has_value());
+  EXPECT_EQ(location->drivePath, "E:\\RUSSIAN\\History\\" + name + ".RAR");
+  EXPECT_EQ(location->displayPath, "E:\\RUSSIAN\\History\\KARAM\\x01ZIN\\x09.RAR (" + m_disc.path().string() + ")");
+  EXPECT_EQ(location->filePath, (m_disc.path() / ("RUSSIAN/History/" + name + ".RAR")).string());
+}
+
 TEST_F(DiscInDrive, AGenreOutsideTheTableIsReportedAndNothingIsLocated) {
-  for (const char* genre : {"История", "историяX", "роман %s"}) {
-    SCOPED_TRACE(genre);
+  struct Case {
+    std::string genre;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"История", "История"},
+      {"историяX", "историяX"},
+      {"роман %s", "роман %s"},
+      {"исто\x01рия\r\n", "исто\\x01рия\\x0D\\x0A"},  // a damaged field, shown as it is
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.genre);
     RecordingMessageBox messages;
-    EXPECT_FALSE(LocateBookArchive(book(genre, "X", 0), 'E', m_drives, messages).has_value());
+    EXPECT_FALSE(LocateBookArchive(book(c.genre, "X", 0), 'E', m_drives, messages).has_value());
     ASSERT_EQ(messages.boxes().size(), 1u);
-    EXPECT_EQ(messages.boxes()[0].text, std::string("Illegal Type: ") + genre);
+    EXPECT_EQ(messages.boxes()[0].text, "Illegal Type: " + c.shown);
     EXPECT_EQ(messages.boxes()[0].caption, "Base Error");
     EXPECT_EQ(messages.boxes()[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(messages.boxes()[0].owner, MessageOwner::Window);
