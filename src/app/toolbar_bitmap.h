@@ -9,6 +9,7 @@ inline constexpr int kToolBarImageWidth = 16;
 inline constexpr int kToolBarImageHeight = 15;
 inline constexpr int kToolBarImageCount = 7;
 
+// The bitmap as stored in the program's resources.
 QImage ToolBarBitmap();
 // The button image at an index of the bitmap, silver made transparent.
 QIcon ToolBarImage(int index);

@@ -3,9 +3,10 @@
 #include <QImage>
 
 // The header's direction arrows: 9 by 9 pixels in light grey (192), dark grey (128) and white.
-inline constexpr int kSortBitmapAscending = 130;   // a triangle pointing up
-inline constexpr int kSortBitmapDescending = 131;  // a triangle pointing down
-inline constexpr int kSortBitmapSize = 9;
+enum class SortBitmap {
+  Ascending,   // a triangle pointing up
+  Descending,  // a triangle pointing down
+};
 
-// The bitmap of that id as it is stored, or a null image for any other id.
-QImage LoadSortBitmap(int id);
+// The arrow as it is stored in the program's resources.
+QImage LoadSortBitmap(SortBitmap which);

@@ -7,8 +7,8 @@
 
 CSortHeaderCtrl::CSortHeaderCtrl(QWidget* parent)
     : QHeaderView(Qt::Horizontal, parent),
-      m_bitmapAscending(QPixmap::fromImage(LoadSortBitmap(kSortBitmapAscending))),
-      m_bitmapDescending(QPixmap::fromImage(LoadSortBitmap(kSortBitmapDescending))) {
+      m_bitmapAscending(QPixmap::fromImage(LoadSortBitmap(SortBitmap::Ascending))),
+      m_bitmapDescending(QPixmap::fromImage(LoadSortBitmap(SortBitmap::Descending))) {
   setSectionsClickable(true);
   setSortIndicatorShown(false);
   setHighlightSections(false);

@@ -39,15 +39,16 @@ class ListSortingTest : public ::testing::Test {
     }
     return rows;
   }
-  int imageOf(int column) const {
+  // The arrow that the column's header shows: "up", "down", "none" or "other".
+  std::string imageOf(int column) const {
     const CSortHeaderCtrl& header = m_list.headerCtrl();
     if ((header.itemFormat(column) & CSortHeaderCtrl::kFormatBitmap) == 0) {
-      return 0;
+      return "none";
     }
     const QImage shown = header.itemBitmap(column)->toImage();
-    if (shown == LoadSortBitmap(kSortBitmapAscending).convertToFormat(shown.format())) return kSortBitmapAscending;
-    if (shown == LoadSortBitmap(kSortBitmapDescending).convertToFormat(shown.format())) return kSortBitmapDescending;
-    return -1;
+    if (shown == LoadSortBitmap(SortBitmap::Ascending).convertToFormat(shown.format())) return "up";
+    if (shown == LoadSortBitmap(SortBitmap::Descending).convertToFormat(shown.format())) return "down";
+    return "other";
   }
 
   MemorySettingsStore m_settings;
@@ -58,13 +59,13 @@ TEST_F(ListSortingTest, ClicksOnOneColumnAlternateStartingDescending) {
   fill({{"b", "", ""}, {"c", "", ""}, {"a", "", ""}});
   ClickHeader(m_list, A);
   EXPECT_EQ(m_list.columnTexts(A), (Texts{"c", "b", "a"}));
-  EXPECT_EQ(imageOf(A), kSortBitmapDescending);
+  EXPECT_EQ(imageOf(A), "down");
   ClickHeader(m_list, A);
   EXPECT_EQ(m_list.columnTexts(A), (Texts{"a", "b", "c"}));
-  EXPECT_EQ(imageOf(A), kSortBitmapAscending);
+  EXPECT_EQ(imageOf(A), "up");
   ClickHeader(m_list, A);
   EXPECT_EQ(m_list.columnTexts(A), (Texts{"c", "b", "a"}));
-  EXPECT_EQ(imageOf(A), kSortBitmapDescending);
+  EXPECT_EQ(imageOf(A), "down");
   EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{A}));
 }
 
@@ -73,12 +74,12 @@ TEST_F(ListSortingTest, EveryColumnRemembersItsOwnDirection) {
   ClickHeader(m_list, A);  // A descending
   ClickHeader(m_list, B);  // B descending: a plain click replaces the sort
   EXPECT_EQ(m_list.columnTexts(B), (Texts{"z", "y", "x"}));
-  EXPECT_EQ(imageOf(A), 0) << "a plain click clears the other bitmaps";
-  EXPECT_EQ(imageOf(B), kSortBitmapDescending);
+  EXPECT_EQ(imageOf(A), "none") << "a plain click clears the other bitmaps";
+  EXPECT_EQ(imageOf(B), "down");
   ClickHeader(m_list, A);  // A's second click: ascending
   EXPECT_EQ(m_list.columnTexts(A), (Texts{"a", "b", "c"}));
-  EXPECT_EQ(imageOf(A), kSortBitmapAscending);
-  EXPECT_EQ(imageOf(B), 0);
+  EXPECT_EQ(imageOf(A), "up");
+  EXPECT_EQ(imageOf(B), "none");
   EXPECT_TRUE(m_list.IsSortAscending(B)) << "B's next sort is ascending";
   EXPECT_FALSE(m_list.IsSortAscending(A));
 }
@@ -90,7 +91,7 @@ TEST_F(ListSortingTest, RightAndMiddleClicksChangeNothing) {
     ClickHeader(m_list, A, button, Qt::ControlModifier);
     EXPECT_EQ(m_list.columnTexts(A), (Texts{"b", "a"}));
     EXPECT_EQ(m_list.GetSortColumnCount(), 0);
-    EXPECT_EQ(imageOf(A), 0);
+    EXPECT_EQ(imageOf(A), "none");
     EXPECT_FALSE(m_list.IsSortAscending(A));
   }
 }
@@ -99,12 +100,12 @@ TEST_F(ListSortingTest, CtrlClickBeforeAnySortActsAsAPlainClick) {
   fill({{"a", "", ""}, {"c", "", ""}, {"b", "", ""}});
   ClickHeader(m_list, B, Qt::LeftButton);
   ClickHeader(m_list, A, Qt::LeftButton);  // replaces the sort by B
-  EXPECT_EQ(imageOf(B), 0);
+  EXPECT_EQ(imageOf(B), "none");
   m_list.ClearSortColumns();
   m_list.headerCtrl().ClearAllSortImages();
   ClickHeader(m_list, C, Qt::LeftButton, Qt::ControlModifier);
   EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{C}));
-  EXPECT_EQ(imageOf(C), kSortBitmapDescending);
+  EXPECT_EQ(imageOf(C), "down");
 }
 
 // Rows that tell the key order apart: A has ties, B breaks some of them.
@@ -118,16 +119,16 @@ TEST_F(ListSortingTest, CtrlClickAddsAKeyThatDecidesAmongEqualRows) {
   ClickHeader(m_list, B, Qt::LeftButton, Qt::ControlModifier);  // then B, descending
   EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{A, B}));
   EXPECT_EQ(rowsAsText(), (Texts{"y 2 u", "y 1 s", "x 3 v", "x 2 r", "x 1 t"}));
-  EXPECT_EQ(imageOf(A), kSortBitmapDescending) << "A keeps its bitmap";
-  EXPECT_EQ(imageOf(B), kSortBitmapDescending);
+  EXPECT_EQ(imageOf(A), "down") << "A keeps its bitmap";
+  EXPECT_EQ(imageOf(B), "down");
   EXPECT_TRUE(m_list.IsSortAscending(A)) << "A keeps its direction";
   EXPECT_TRUE(m_list.IsSortAscending(B));
 
   ClickHeader(m_list, B, Qt::LeftButton, Qt::ControlModifier);  // the last key again: B flips
   EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{A, B}));
   EXPECT_EQ(rowsAsText(), (Texts{"y 1 s", "y 2 u", "x 1 t", "x 2 r", "x 3 v"}));
-  EXPECT_EQ(imageOf(A), kSortBitmapDescending);
-  EXPECT_EQ(imageOf(B), kSortBitmapAscending);
+  EXPECT_EQ(imageOf(A), "down");
+  EXPECT_EQ(imageOf(B), "up");
 }
 
 TEST_F(ListSortingTest, CtrlClickOnTheFirstKeyMakesItTheLastOne) {
@@ -137,8 +138,8 @@ TEST_F(ListSortingTest, CtrlClickOnTheFirstKeyMakesItTheLastOne) {
   ClickHeader(m_list, A, Qt::LeftButton, Qt::ControlModifier);  // B, A: A ascending, B stays descending
   EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{B, A}));
   EXPECT_EQ(rowsAsText(), (Texts{"x 3 v", "x 2 r", "y 2 u", "x 1 t", "y 1 s"}));
-  EXPECT_EQ(imageOf(A), kSortBitmapAscending);
-  EXPECT_EQ(imageOf(B), kSortBitmapDescending);
+  EXPECT_EQ(imageOf(A), "up");
+  EXPECT_EQ(imageOf(B), "down");
   EXPECT_FALSE(m_list.IsSortAscending(A));
   EXPECT_TRUE(m_list.IsSortAscending(B));
 }
@@ -215,11 +216,11 @@ TEST_F(ListSortingTest, ItemDataSelectionAndFocusMoveWithTheirRows) {
 
 TEST_F(ListSortingTest, EmptyAndOneRowListsStillSwitchTheArrow) {
   ClickHeader(m_list, A);
-  EXPECT_EQ(imageOf(A), kSortBitmapDescending);
+  EXPECT_EQ(imageOf(A), "down");
   EXPECT_TRUE(m_list.IsSortAscending(A));
   fill({{"only", "", ""}});
   ClickHeader(m_list, A);
-  EXPECT_EQ(imageOf(A), kSortBitmapAscending);
+  EXPECT_EQ(imageOf(A), "up");
   EXPECT_EQ(m_list.dataInRowOrder(), (std::vector<std::int32_t>{100}));
 }
 
@@ -239,7 +240,7 @@ TEST_F(ListSortingTest, RefillingKeepsTheSortStateAndDoesNotSort) {
   fill({{"a", "", ""}, {"b", "", ""}});
   EXPECT_EQ(m_list.columnTexts(A), (Texts{"a", "b"}));
   EXPECT_EQ(m_list.sortColumns(), (std::vector<int>{A}));
-  EXPECT_EQ(imageOf(A), kSortBitmapDescending);
+  EXPECT_EQ(imageOf(A), "down");
 }
 
 TEST_F(ListSortingTest, ASortAfterTheItemsChangedReadsTheNewTexts) {

@@ -34,10 +34,9 @@ void ExpectPixels(const QImage& image, const Rows& rows) {
   }
 }
 
-TEST(SortBitmapsTest, BitmapsHoldTheArrowsPixelForPixel) {
-  ExpectPixels(LoadSortBitmap(kSortBitmapAscending), kUp);
-  ExpectPixels(LoadSortBitmap(kSortBitmapDescending), kDown);
-  EXPECT_TRUE(LoadSortBitmap(129).isNull());
+TEST(SortBitmapsTest, TheResourcesHoldTheArrowsPixelForPixel) {
+  ExpectPixels(LoadSortBitmap(SortBitmap::Ascending), kUp);
+  ExpectPixels(LoadSortBitmap(SortBitmap::Descending), kDown);
 }
 
 class HeaderDrawingTest : public ::testing::Test {
@@ -46,8 +45,8 @@ class HeaderDrawingTest : public ::testing::Test {
 
   MemorySettingsStore m_settings;
   TableList m_list{m_settings, {{"Название", 0, 70, 0}, {"Автор", 0, 70, 0}, {"Тип", 0, 70, 0}}};
-  const QImage m_up = LoadSortBitmap(kSortBitmapAscending);
-  const QImage m_down = LoadSortBitmap(kSortBitmapDescending);
+  const QImage m_up = LoadSortBitmap(SortBitmap::Ascending);
+  const QImage m_down = LoadSortBitmap(SortBitmap::Descending);
 };
 
 TEST_F(HeaderDrawingTest, TheSortColumnShowsItsArrowAndNoOtherDoes) {
