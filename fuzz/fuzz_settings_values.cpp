@@ -26,7 +26,7 @@ void Exercise(SettingsStore& store) {
     (void)history.lookup(entry.recordIndex);
   }
   ViewSettings settings;
-  settings.load(store, DriveTable::fromMountsText(store, ""));
+  settings.load(store, DriveTable::fromVolumes(store, {}));
   const std::string face = FaceName(settings.viewFont);
   if (face.size() > sizeof settings.viewFont.lfFaceName) {
     std::abort();

@@ -21,11 +21,6 @@ constexpr std::array<CommandStrings, kCommandCount> kCommands = {{
     {CommandId::Copy, "Скопировать выделенный текст в Clipboard", "Скопировать выделенный текст в Clipboard"},
     {CommandId::Find, "Найти текст", "Найти текст"},
     {CommandId::FindNext, "Продолжить поиск", "Продолжить поиск"},
-    {CommandId::Cut, "", ""},
-    {CommandId::Paste, "", ""},
-    {CommandId::Undo, "", ""},
-    {CommandId::NextPane, "", ""},
-    {CommandId::PreviousPane, "", ""},
 }};
 
 constexpr bool InEnumOrder() {
@@ -53,11 +48,6 @@ bool IsFrameCommand(CommandId command) {
     case CommandId::Copy:
     case CommandId::Find:
     case CommandId::FindNext:
-    case CommandId::Cut:
-    case CommandId::Paste:
-    case CommandId::Undo:
-    case CommandId::NextPane:
-    case CommandId::PreviousPane:
       return false;
     default:
       return true;

@@ -7,7 +7,6 @@
 
 CBookListFrame::CBookListFrame(SettingsStore& settings, QWidget* parent)
     : CListChildFrame(parent), m_list(new CBookListCtrl(settings, this)) {
-  m_list->setExtendedStyle(kListWindowExtendedStyle);
   m_list->SetKeyName(CBookListCtrl::kKeyName);
   m_list->InsertColumns(BookListColumns);
   m_list->setShowSelectionAlways(true);

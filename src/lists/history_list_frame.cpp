@@ -21,7 +21,6 @@ CHistoryListFrame::CHistoryListFrame(SettingsStore& settings, ReadingHistory& hi
                                      QWidget* parent)
     : CListChildFrame(parent), m_list(new CHistoryListCtrl(settings, history, table, this)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  m_list->setExtendedStyle(kListWindowExtendedStyle);
   m_list->SetKeyName(CHistoryListCtrl::kKeyName);
   m_list->InsertColumns(kHistoryListColumns);
   m_list->setShowSelectionAlways(false);

@@ -17,10 +17,6 @@ namespace {
 // The largest width the list-view's width parameter carries.
 constexpr int kLargestWidth = 0xFFFF;
 
-bool IsDirectionColumn(int column) {
-  return column >= 0 && column < CListCtrlSort::kSortKeyCapacity;
-}
-
 }  // namespace
 
 CListCtrlSort::CListCtrlSort(SettingsStore& settings, QWidget* parent)
@@ -28,7 +24,6 @@ CListCtrlSort::CListCtrlSort(SettingsStore& settings, QWidget* parent)
       m_header(new CSortHeaderCtrl(this)),
       m_settings(settings),
       m_rows(new ListRowModel(*this, this)) {
-  m_sortColumns.fill(-1);
   setHorizontalHeader(m_header);
   setModel(m_rows);
   m_header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -45,19 +40,12 @@ CListCtrlSort::CListCtrlSort(SettingsStore& settings, QWidget* parent)
   setWordWrap(false);
   setCornerButtonEnabled(false);
   setSortingEnabled(false);
-
-  setExtendedStyle(extendedStyle() | kListExGridLines | kListExHeaderDragDrop | kListExFullRowSelect);
+  setShowGrid(true);
+  m_header->setSectionsMovable(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
 }
 
 CListCtrlSort::~CListCtrlSort() { SaveColumnWidths(); }
-
-void CListCtrlSort::setExtendedStyle(std::uint32_t style) {
-  m_extendedStyle = style;
-  setShowGrid((style & kListExGridLines) != 0);
-  m_header->setSectionsMovable((style & kListExHeaderDragDrop) != 0);
-  setSelectionBehavior((style & kListExFullRowSelect) != 0 ? QAbstractItemView::SelectRows
-                                                            : QAbstractItemView::SelectItems);
-}
 
 bool CListCtrlSort::InsertColumns(std::span<const ColumnSpec> table) {
   for (std::size_t i = 0; i < table.size(); ++i) {
@@ -163,7 +151,7 @@ void CListCtrlSort::SortByColumn(int column, bool addToSort) {
       if (count == kSortKeyCapacity) {
         return;  // no room for another key
       }
-      m_sortColumns[static_cast<std::size_t>(count)] = column;
+      m_sortColumns.push_back(column);
       ++count;
     } else {
       MoveSortColumnToEnd(column);
@@ -185,7 +173,7 @@ void CListCtrlSort::SortByColumn(int column, bool addToSort) {
   }
   m_header->ClearAllSortImages();
   ClearSortColumns();
-  m_sortColumns[0] = column;
+  m_sortColumns.push_back(column);
   const bool ascending = IsSortAscending(column);
   ColumnSortPass pass(*this, column, IsNumericColumn(column));
   pass.Sort(ascending);
@@ -205,42 +193,29 @@ const ColumnSortKeys& CListCtrlSort::sortKeysOf(int column, bool numeric) {
   return found->second;
 }
 
-int CListCtrlSort::GetSortColumnCount() const {
-  const auto end = std::find(m_sortColumns.begin(), m_sortColumns.end(), -1);
-  return static_cast<int>(end - m_sortColumns.begin());
-}
+int CListCtrlSort::GetSortColumnCount() const { return static_cast<int>(m_sortColumns.size()); }
 
 int CListCtrlSort::FindSortColumn(int column) const {
-  const int count = GetSortColumnCount();
-  for (int k = 0; k < count; ++k) {
-    if (m_sortColumns[static_cast<std::size_t>(k)] == column) {
-      return k;
-    }
-  }
-  return -1;
+  const auto found = std::find(m_sortColumns.begin(), m_sortColumns.end(), column);
+  return found == m_sortColumns.end() ? -1 : static_cast<int>(found - m_sortColumns.begin());
 }
 
-void CListCtrlSort::ClearSortColumns() { m_sortColumns.fill(-1); }
+void CListCtrlSort::ClearSortColumns() { m_sortColumns.clear(); }
 
 int CListCtrlSort::MoveSortColumnToEnd(int column) {
-  const int count = GetSortColumnCount();
   const int at = FindSortColumn(column);
   if (at >= 0) {
-    std::rotate(m_sortColumns.begin() + at, m_sortColumns.begin() + at + 1, m_sortColumns.begin() + count);
+    std::rotate(m_sortColumns.begin() + at, m_sortColumns.begin() + at + 1, m_sortColumns.end());
   }
-  return count;
+  return GetSortColumnCount();
 }
 
-bool CListCtrlSort::IsSortAscending(int column) const {
-  return IsDirectionColumn(column) && ((m_sortAscending >> column) & 1u) != 0;
-}
+bool CListCtrlSort::IsSortAscending(int column) const { return m_sortAscending.contains(column); }
 
 void CListCtrlSort::ToggleSortDirection(int column) {
-  if (IsDirectionColumn(column)) {
-    m_sortAscending ^= std::uint64_t{1} << column;
+  if (!m_sortAscending.erase(column)) {
+    m_sortAscending.insert(column);
   }
 }
 
-std::vector<int> CListCtrlSort::sortColumns() const {
-  return {m_sortColumns.begin(), m_sortColumns.begin() + GetSortColumnCount()};
-}
+std::vector<int> CListCtrlSort::sortColumns() const { return m_sortColumns; }

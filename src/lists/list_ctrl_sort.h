@@ -6,9 +6,9 @@
 
 #include <QTableView>
 
-#include <array>
-#include <map>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,21 +18,9 @@ class CSortHeaderCtrl;
 class ListRowModel;
 class SettingsStore;
 
-// Extended styles of a report list that the control realises.
-enum ListExStyle : std::uint32_t {
-  kListExGridLines = 0x01,
-  kListExHeaderDragDrop = 0x10,
-  kListExFullRowSelect = 0x20,
-};
-
-// The extended style that both list windows set. The style keeps the two further bits of 0x1B1
-// (two-click activation, flat scroll bars) as it was given; nothing here reads them.
-inline constexpr std::uint32_t kListWindowUnreadStyleBits = 0x180;
-inline constexpr std::uint32_t kListWindowExtendedStyle =
-    kListExGridLines | kListExHeaderDragDrop | kListExFullRowSelect | kListWindowUnreadStyleBits;
-
-// The report list of both list windows: columns from a ColumnSpec table, widths kept in the
-// settings under the list's key name, and sorting by header clicks (Ctrl adds a key).
+// The report list of both list windows: grid lines, headers that can be dragged into another
+// order, whole rows selected; columns from a ColumnSpec table, widths kept in the settings under
+// the list's key name, and sorting by header clicks (Ctrl adds a key).
 class CListCtrlSort : public QTableView, protected ListTextSource {
   Q_OBJECT
 
@@ -43,10 +31,6 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   explicit CListCtrlSort(SettingsStore& settings, QWidget* parent = nullptr);
   // Saves the column widths: the list is destroyed with the window that holds it.
   ~CListCtrlSort() override;
-
-  std::uint32_t extendedStyle() const { return m_extendedStyle; }
-  // Replaces the whole extended style.
-  void setExtendedStyle(std::uint32_t style);
 
   // Columns and their widths.
   void SetKeyName(std::string_view name) { m_keyName = name; }
@@ -80,7 +64,8 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   int FindSortColumn(int column) const;
   void ClearSortColumns();
   int MoveSortColumnToEnd(int column);
-  // Whether the next sort by the column is ascending (its bit, flipped after every sort by it).
+  // Whether the next sort by the column is ascending: flipped after every sort in which it is the
+  // clicked column, so the first one is descending.
   bool IsSortAscending(int column) const;
   // The direction the column was sorted in last: the opposite of the next one.
   bool lastSortAscending(int column) const { return !IsSortAscending(column); }
@@ -98,8 +83,8 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   void bookChosen(int recordIndex);
 
  private:
-  std::uint64_t m_sortAscending = 0;
-  std::array<std::int32_t, kSortKeyCapacity> m_sortColumns;
+  std::set<int> m_sortAscending;  // the columns whose next sort is ascending
+  std::vector<int> m_sortColumns;  // the sort keys, most significant first
   std::vector<unsigned> m_numericColumns;
   const std::string m_sectionName = "ColumnWidths";
   CSortHeaderCtrl* m_header;  // a child widget: deleted with the list
@@ -107,7 +92,6 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
 
   SettingsStore& m_settings;
   ListRowModel* m_rows;
-  std::uint32_t m_extendedStyle = 0;
   std::map<int, ColumnSortKeys> m_sortKeys;
   std::uint64_t m_sortKeysGeneration = 0;
 };

@@ -3,32 +3,16 @@
 #include "platform/folder_entry.h"
 #include "platform/settings_store.h"
 
+#include <QFile>
+#include <QStorageInfo>
+
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace {
 
 bool IsCdFileSystem(std::string_view type) { return type == "iso9660" || type == "udf"; }
-
-// /proc/self/mounts writes blanks, tabs, newlines and backslashes as octal escapes.
-std::string UnescapeMountField(std::string_view field) {
-  std::string result;
-  result.reserve(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '7' &&
-        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-      result.push_back(static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                         (field[i + 3] - '0')));
-      i += 3;
-    } else {
-      result.push_back(field[i]);
-    }
-  }
-  return result;
-}
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -74,7 +58,7 @@ DriveType DriveTable::typeOfRoot(std::string_view rootPath) const {
   return type(rootPath[0]);
 }
 
-DriveTable DriveTable::fromMountsText(const SettingsStore& settings, std::string_view mountsText) {
+DriveTable DriveTable::fromVolumes(const SettingsStore& settings, std::span<const MountedVolume> volumes) {
   DriveTable table;
   std::array<bool, 26> taken{};
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -89,15 +73,9 @@ DriveTable DriveTable::fromMountsText(const SettingsStore& settings, std::string
     taken['C' - 'A'] = true;
   }
 
-  std::istringstream lines{std::string(mountsText)};
-  std::string line;
   char next = 'D';
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::string device;
-    std::string mountPoint;
-    std::string fileSystem;
-    if (!(fields >> device >> mountPoint >> fileSystem) || !IsCdFileSystem(fileSystem)) {
+  for (const MountedVolume& volume : volumes) {
+    if (!IsCdFileSystem(volume.fileSystem)) {
       continue;
     }
     while (next <= 'Z' && taken[static_cast<std::size_t>(next - 'A')]) {
@@ -106,17 +84,19 @@ DriveTable DriveTable::fromMountsText(const SettingsStore& settings, std::string
     if (next > 'Z') {
       break;
     }
-    table.assign(next, UnescapeMountField(mountPoint), DriveType::CdRom);
+    table.assign(next, volume.folder, DriveType::CdRom);
     taken[static_cast<std::size_t>(next - 'A')] = true;
   }
   return table;
 }
 
-DriveTable DriveTable::fromSystem(const SettingsStore& settings, const std::string& mountsFile) {
-  std::ifstream file(mountsFile);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return fromMountsText(settings, text.str());
+DriveTable DriveTable::fromSystem(const SettingsStore& settings) {
+  std::vector<MountedVolume> volumes;
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    // The folder's name as the file system holds it, whatever its encoding.
+    volumes.push_back({QFile::encodeName(volume.rootPath()).toStdString(), volume.fileSystemType().toStdString()});
+  }
+  return fromVolumes(settings, volumes);
 }
 
 std::optional<std::string> DriveTable::resolve(std::string_view drivePath) const {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ enum class DriveType : int {
   RamDisk = 6,
 };
 
+// One mounted file system as the system lists it.
+struct MountedVolume {
+  std::string folder;      // where it is mounted
+  std::string fileSystem;  // "iso9660", "ext4", ...
+};
+
 // Drive letters A to Z and the folders they stand for. Letters mapped in the settings section
 // "Drives" come first; otherwise C: is "/" and the mounted CD/DVD file systems take the free
 // letters from D: in mount order.
@@ -27,10 +34,10 @@ class DriveTable {
 
   DriveTable() = default;
 
-  static DriveTable fromSystem(const SettingsStore& settings,
-                               const std::string& mountsFile = "/proc/self/mounts");
-  // The same from the text of a mounts file, for tests.
-  static DriveTable fromMountsText(const SettingsStore& settings, std::string_view mountsText);
+  // From the file systems mounted now, in mount order.
+  static DriveTable fromSystem(const SettingsStore& settings);
+  // The same from a given list of mounted file systems.
+  static DriveTable fromVolumes(const SettingsStore& settings, std::span<const MountedVolume> volumes);
 
   void assign(char letter, std::string folder, DriveType type);
 

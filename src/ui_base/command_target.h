@@ -20,11 +20,6 @@ enum class CommandId {
   Copy,
   Find,
   FindNext,
-  Cut,
-  Paste,
-  Undo,
-  NextPane,
-  PreviousPane,
 };
 
 // Signals that what a command target takes may have changed (a selection, a search text), so

@@ -635,7 +635,6 @@ bool CBookView::handlesCommand(CommandId command) const {
     case CommandId::FindNext:
       return !text().empty() && TheLastTextSearch().valid;
     default:
-      // Cut, Paste and Undo would change the text: never available.
       return false;
   }
 }

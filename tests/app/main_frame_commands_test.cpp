@@ -16,8 +16,7 @@
 namespace {
 
 std::set<CommandId> ChildCommands() {
-  return {CommandId::Copy,  CommandId::Find, CommandId::FindNext, CommandId::Cut,
-          CommandId::Paste, CommandId::Undo, CommandId::NextPane, CommandId::PreviousPane};
+  return {CommandId::Copy, CommandId::Find, CommandId::FindNext};
 }
 
 struct KeyCase {
@@ -30,16 +29,8 @@ struct KeyCase {
 const std::vector<KeyCase> kChildKeys = {
     {Qt::CTRL | Qt::Key_C, CommandId::Copy, "Ctrl+C"},
     {Qt::CTRL | Qt::Key_F, CommandId::Find, "Ctrl+F"},
-    {Qt::CTRL | Qt::Key_V, CommandId::Paste, "Ctrl+V"},
-    {Qt::ALT | Qt::Key_Backspace, CommandId::Undo, "Alt+Backspace"},
-    {Qt::SHIFT | Qt::Key_Delete, CommandId::Cut, "Shift+Delete"},
     {QKeyCombination(Qt::Key_F3), CommandId::FindNext, "F3"},
-    {QKeyCombination(Qt::Key_F6), CommandId::NextPane, "F6"},
-    {Qt::SHIFT | Qt::Key_F6, CommandId::PreviousPane, "Shift+F6"},
     {Qt::CTRL | Qt::Key_Insert, CommandId::Copy, "Ctrl+Insert"},
-    {Qt::SHIFT | Qt::Key_Insert, CommandId::Paste, "Shift+Insert"},
-    {Qt::CTRL | Qt::Key_X, CommandId::Cut, "Ctrl+X"},
-    {Qt::CTRL | Qt::Key_Z, CommandId::Undo, "Ctrl+Z"},
 };
 
 TEST(MainFrameKeys, EveryChildKeyReachesTheActiveChildWithItsCommand) {
@@ -50,6 +41,19 @@ TEST(MainFrameKeys, EveryChildKeyReachesTheActiveChildWithItsCommand) {
     child->received.clear();
     fixture.press(key.key);
     EXPECT_EQ(child->received, std::vector<CommandId>{key.command}) << key.name;
+  }
+}
+
+// Editing and pane keys belong to no command: the text of a book cannot change.
+TEST(MainFrameKeys, EditingAndPaneKeysRunNoCommand) {
+  FrameFixture fixture;
+  auto* child = new TargetChildFrame(ChildCommands());
+  fixture.frame().CreateNewChild(child, WindowIconId::BookView);
+  for (const QKeyCombination key : {Qt::CTRL | Qt::Key_V, Qt::SHIFT | Qt::Key_Insert, Qt::CTRL | Qt::Key_X,
+                                    Qt::SHIFT | Qt::Key_Delete, Qt::CTRL | Qt::Key_Z, Qt::ALT | Qt::Key_Backspace,
+                                    QKeyCombination(Qt::Key_F6), Qt::SHIFT | Qt::Key_F6}) {
+    fixture.press(key);
+    EXPECT_TRUE(child->received.empty()) << QKeySequence(key).toString().toStdString();
   }
 }
 

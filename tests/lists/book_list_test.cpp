@@ -3,6 +3,7 @@
 #include "lists/book_list_ctrl.h"
 #include "lists/book_list_frame.h"
 #include "lists/list_row_model.h"
+#include "lists/sort_header_ctrl.h"
 #include "platform/settings_store.h"
 #include "support/recorders.h"
 #include "table_list.h"
@@ -100,7 +101,9 @@ TEST_F(BookListTest, ColumnsAreTheSevenOfTheBookListWithOnlyTheSizeNumeric) {
     EXPECT_EQ(list().IsNumericColumn(column), column == 3) << "column " << column;
     EXPECT_EQ(list().columnWidth(column), 70) << "nothing stored yet";
   }
-  EXPECT_EQ(list().extendedStyle(), 0x1B1u);
+  EXPECT_TRUE(list().showGrid());
+  EXPECT_TRUE(list().headerCtrl().sectionsMovable());
+  EXPECT_EQ(list().selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(list().keyName(), "BookList");
   EXPECT_EQ(m_frame.windowTitle(), QStringLiteral("Список книг"));
 }

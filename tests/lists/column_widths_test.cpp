@@ -127,19 +127,11 @@ TEST(ColumnWidthsTest, EachListKeepsItsOwnKey) {
 TEST(ListCreationTest, IsAReportWithGridLinesDraggableHeadersAndFullRowSelection) {
   MemorySettingsStore settings;
   TableList list(settings, kSevenColumns);
-  EXPECT_EQ(list.extendedStyle() & 0x31u, 0x31u);
   EXPECT_TRUE(list.showGrid());
   EXPECT_TRUE(list.headerCtrl().sectionsMovable());
   EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(list.horizontalHeader(), &list.headerCtrl());
   EXPECT_FALSE(list.verticalHeader()->isVisible());
-
-  list.setExtendedStyle(0x1B1);
-  EXPECT_EQ(list.extendedStyle(), 0x1B1u);
-  list.setExtendedStyle(0);
-  EXPECT_FALSE(list.showGrid());
-  EXPECT_FALSE(list.headerCtrl().sectionsMovable());
-  EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectItems);
 }
 
 TEST(ListCreationTest, ColumnsTakeTheirTitlesAndNumericMarksFromTheTable) {

@@ -2,6 +2,7 @@
 #include "history/reading_history.h"
 #include "lists/history_list_ctrl.h"
 #include "lists/history_list_frame.h"
+#include "lists/sort_header_ctrl.h"
 #include "platform/settings_store.h"
 #include "support/recorders.h"
 #include "table_list.h"
@@ -78,7 +79,9 @@ TEST_F(HistoryListTest, AnEmptyHistoryShowsTheThreeColumnsAndNoRows) {
     EXPECT_EQ(list.model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), titles[static_cast<std::size_t>(c)]);
     EXPECT_EQ(list.IsNumericColumn(c), c == 0);
   }
-  EXPECT_EQ(list.extendedStyle(), 0x1B1u);
+  EXPECT_TRUE(list.showGrid());
+  EXPECT_TRUE(list.headerCtrl().sectionsMovable());
+  EXPECT_EQ(list.selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(list.keyName(), "HistoryList");
   EXPECT_EQ(frame->windowTitle(), QStringLiteral("История"));
 }

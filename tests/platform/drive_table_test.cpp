@@ -4,18 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QStorageInfo>
+
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
-constexpr const char* kMounts =
-    "sysfs /sys sysfs rw,nosuid 0 0\n"
-    "/dev/sda1 / ext4 rw,relatime 0 0\n"
-    "/dev/sr0 /media/cdrom0 iso9660 ro,nosuid 0 0\n"
-    "/dev/loop3 /media/user/Disc\\040Two udf ro 0 0\n"
-    "tmpfs /run tmpfs rw 0 0\n";
+const std::vector<MountedVolume> kMounts = {
+    {"/sys", "sysfs"},
+    {"/", "ext4"},
+    {"/media/cdrom0", "iso9660"},
+    {"/media/user/Disc Two", "udf"},
+    {"/run", "tmpfs"},
+};
 
 TEST(DriveTable, CdFileSystemsTakeLettersFromDInMountOrder) {
   MemorySettingsStore settings;
-  const DriveTable drives = DriveTable::fromMountsText(settings, kMounts);
+  const DriveTable drives = DriveTable::fromVolumes(settings, kMounts);
   EXPECT_EQ(drives.type('C'), DriveType::Fixed);
   EXPECT_EQ(drives.folder('C'), "/");
   EXPECT_EQ(drives.typeOfRoot("D:\\"), DriveType::CdRom);
@@ -30,7 +38,7 @@ TEST(DriveTable, LettersMappedInTheSettingsComeFirst) {
   MemorySettingsStore settings;
   settings.writeText("Drives", "D", "/srv/library-disc");
   settings.writeText("Drives", "G", "/srv/other");
-  const DriveTable drives = DriveTable::fromMountsText(settings, kMounts);
+  const DriveTable drives = DriveTable::fromVolumes(settings, kMounts);
   EXPECT_EQ(drives.folder('D'), "/srv/library-disc");
   EXPECT_EQ(drives.type('D'), DriveType::CdRom);
   // Mounted discs skip the taken letter.
@@ -76,15 +84,36 @@ TEST(DriveTable, DescribeNamesTheFolderThatWasSearched) {
   EXPECT_EQ(drives.describe("Q:\\library.#01"), "Q:\\library.#01 (no folder)");
 }
 
-TEST(DriveTable, ReadsTheSystemMountsFile) {
-  TempDir folder;
-  const std::string mounts = folder.write("mounts", "/dev/sr1 /mnt/disc iso9660 ro 0 0\n");
+TEST(DriveTable, TheSystemsMountedDiscsTakeLettersFromD) {
   MemorySettingsStore settings;
-  EXPECT_EQ(DriveTable::fromSystem(settings, mounts).folder('D'), "/mnt/disc");
-  // A missing mounts file leaves only C:.
-  const DriveTable bare = DriveTable::fromSystem(settings, folder.file("absent"));
-  EXPECT_EQ(bare.folder('C'), "/");
-  EXPECT_FALSE(bare.folder('D').has_value());
+  const DriveTable drives = DriveTable::fromSystem(settings);
+  EXPECT_EQ(drives.folder('C'), "/");
+  EXPECT_EQ(drives.type('C'), DriveType::Fixed);
+  std::vector<std::string> discs;
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    if (volume.fileSystemType() == "iso9660" || volume.fileSystemType() == "udf") {
+      discs.push_back(QFile::encodeName(volume.rootPath()).toStdString());
+    }
+  }
+  for (std::size_t i = 0; i < 23; ++i) {
+    const char letter = static_cast<char>('D' + i);
+    EXPECT_EQ(drives.folder(letter), i < discs.size() ? std::optional(discs[i]) : std::nullopt) << letter;
+  }
+}
+
+TEST(DriveTable, MoreDiscsThanLettersStopAtZ) {
+  std::vector<MountedVolume> volumes;
+  for (int i = 0; i < 30; ++i) {
+    volumes.push_back({"/media/disc" + std::to_string(i), i % 2 == 0 ? "iso9660" : "udf"});
+  }
+  MemorySettingsStore settings;
+  settings.writeText("Drives", "F", "/srv/mapped");
+  const DriveTable drives = DriveTable::fromVolumes(settings, volumes);
+  EXPECT_EQ(drives.folder('D'), "/media/disc0");
+  EXPECT_EQ(drives.folder('E'), "/media/disc1");
+  EXPECT_EQ(drives.folder('F'), "/srv/mapped");
+  EXPECT_EQ(drives.folder('G'), "/media/disc2");
+  EXPECT_EQ(drives.folder('Z'), "/media/disc21");
 }
 
 }  // namespace

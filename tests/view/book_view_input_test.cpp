@@ -116,11 +116,6 @@ TEST_F(BookViewTest, TypingAndEditingKeysChangeNothing) {
   EXPECT_EQ(std::string(view->text()), Utf8ToAnsi(utf8));
   EXPECT_EQ(view->selectionStart(), 3);
   EXPECT_EQ(view->selectionEnd(), 9);
-  for (const CommandId command : {CommandId::Cut, CommandId::Paste, CommandId::Undo}) {
-    EXPECT_FALSE(view->handlesCommand(command));
-    view->onCommand(command);
-  }
-  EXPECT_EQ(std::string(view->text()), Utf8ToAnsi(utf8));
 }
 
 TEST_F(BookViewTest, CopyPutsTheSelectionOnTheClipboardAsUnicode) {
