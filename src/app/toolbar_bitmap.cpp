@@ -1,7 +1,7 @@
 #include "app/toolbar_bitmap.h"
 
+#include "app/program_resources.h"
 #include "app/sixteen_colours.h"
-#include "ui_base/program_resources.h"
 
 #include <QPixmap>
 

@@ -1,6 +1,6 @@
 #include "app/window_icons.h"
 
-#include "ui_base/program_resources.h"
+#include "app/program_resources.h"
 
 #include <QPixmap>
 #include <QString>
