@@ -4,12 +4,11 @@
 // thread and on every core.
 #include "bench_application.h"
 #include "bench_book_text.h"
-#include "ui_base/log_font.h"
+#include "ui_base/view_settings.h"
 #include "platform/codepage.h"
 #include "platform/progress.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
-#include "view/char_format.h"
 #include "view/line_layout.h"
 #include "view/parallel_line_layout.h"
 
@@ -48,7 +47,8 @@ std::unique_ptr<CBookViewFrame> ShownFrame() {
   frame->show();
   const QSize view = frame->view()->size();
   frame->resize(kViewWidth * 2 - view.width(), kViewHeight * 2 - view.height());
-  frame->view()->ApplyViewFont(DefaultViewFont(), 0);
+  const ViewSettings defaults;
+  frame->view()->ApplyViewFont(defaults.viewFont, defaults.viewFontColor);
   WaitUntilExposed(frame.get());
   return frame;
 }
@@ -56,7 +56,7 @@ std::unique_ptr<CBookViewFrame> ShownFrame() {
 std::unique_ptr<QTextEdit> ShownTextEdit() {
   auto edit = std::make_unique<QTextEdit>();
   edit->setReadOnly(true);
-  edit->setFont(FontFromCharFormat(CharFormatFromLogFont(DefaultViewFont(), 0, edit->logicalDpiY())));
+  edit->setFont(CBookView().textFont());
   edit->resize(kViewWidth, kViewHeight);
   edit->show();
   WaitUntilExposed(edit.get());
@@ -129,13 +129,14 @@ void BM_BookViewApplyFont(benchmark::State& state) {
   frame->LoadText(BookText(static_cast<std::size_t>(state.range(0))), progress);
   CBookView* view = frame->view();
   view->ScrollToLine(view->lineCount() / 2);
-  LOGFONT larger = DefaultViewFont();
-  larger.lfHeight = 20;
+  const ViewSettings defaults;
+  QFont larger = defaults.viewFont;
+  larger.setPointSizeF(15);  // 20 pixels at 96 dots per inch
   bool toLarger = true;
   int keptTop = 0;
   for (auto _ : state) {
     const int topChar = view->lineIndex(view->firstVisibleLine());
-    view->ApplyViewFont(toLarger ? larger : DefaultViewFont(), 0);
+    view->ApplyViewFont(toLarger ? larger : defaults.viewFont, defaults.viewFontColor);
     toLarger = !toLarger;
     const int top = view->firstVisibleLine();
     keptTop += view->lineIndex(top) <= topChar && topChar < view->lineIndex(top + 1) ? 1 : 0;

@@ -1,5 +1,6 @@
 // The settings that the program parses: the history slots and "ViewFont", first as values in a
 // store, then as a whole settings file read back by the settings file store.
+#include "ui_base/log_font.h"
 #include "ui_base/view_settings.h"
 #include "history/reading_history.h"
 #include "platform/drive_table.h"
@@ -25,10 +26,13 @@ void Exercise(SettingsStore& store) {
   for (const HistoryEntry& entry : history.entries()) {
     (void)history.lookup(entry.recordIndex);
   }
-  ViewSettings settings;
+  ViewSettings settings(kDefaultDotsPerInch);
   settings.load(store, DriveTable::fromVolumes(store, {}));
-  const std::string face = FaceName(settings.viewFont);
-  if (face.size() > sizeof settings.viewFont.lfFaceName) {
+  // Whatever record was read, the font it gave writes it back byte for byte.
+  const auto stored = store.readBinary("Font", "ViewFont");
+  MemorySettingsStore written;
+  settings.saveFont(written);
+  if (stored && stored->size() == 60 && written.readBinary("Font", "ViewFont") != stored) {
     std::abort();
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui_base/log_font.h"
-#include "ui_base/view_settings.h"
+#include <QColor>
+#include <QFont>
 
 #include <optional>
 #include <string>
@@ -13,13 +13,13 @@ class QWidget;
 class CommonDialogs {
  public:
   struct FontChoice {
-    LOGFONT font;
-    COLORREF colour;
+    QFont font;
+    QColor colour;
   };
 
   virtual ~CommonDialogs() = default;
-  virtual std::optional<FontChoice> chooseFont(QWidget* owner, const LOGFONT& font, COLORREF colour) = 0;
-  virtual std::optional<COLORREF> chooseColor(QWidget* owner, COLORREF colour) = 0;
+  virtual std::optional<FontChoice> chooseFont(QWidget* owner, const QFont& font, const QColor& colour) = 0;
+  virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& colour) = 0;
   // Folders in UTF-8.
   virtual std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) = 0;
 };

@@ -8,8 +8,10 @@ class QFontDialog;
 class QPushButton;
 
 // The font dialog of the Font command: face, size, style, underline and strike-out, and the
-// text colour beside them, as one dialog. A face that is not installed shows as the face that
-// stands in for it, and keeps its own name unless the user picks another face.
+// text colour beside them, as one dialog, with a Russian sample. It opens on the current face,
+// style and size; a face that is not installed shows as the face that stands in for it. What the
+// user leaves as it was comes back as it came in (the face's own name, a size between the
+// dialog's whole points, a weight between its styles), so OK without a change changes nothing.
 class FontColorDialog : public QDialog {
   Q_OBJECT
 
@@ -27,7 +29,8 @@ class FontColorDialog : public QDialog {
   void chooseColour();
 
   QFont m_startFont;
-  QString m_shownStartFamily;
+  // The font as the dialog showed it at the start, to tell what the user changed.
+  QFont m_shownStart;
   QFontDialog* m_fonts;
   QPushButton* m_colourButton;
   QColor m_colour;

@@ -334,7 +334,7 @@ void CMainFrame::onViewFont() {
   }
 }
 
-void CMainFrame::setViewFont(const LOGFONT& font, COLORREF colour) {
+void CMainFrame::setViewFont(const QFont& font, const QColor& colour) {
   m_viewSettings.viewFont = font;
   m_viewSettings.viewFontColor = colour;
   m_viewSettings.saveFont(m_settings);

@@ -78,7 +78,7 @@ class CMainFrame : public QMainWindow {
   void OnHistoryClosed();
   void onViewFont();
   // What the Font command does once a font is chosen: keeps, stores and applies it to every book.
-  void setViewFont(const LOGFONT& font, COLORREF colour);
+  void setViewFont(const QFont& font, const QColor& colour);
   void onViewBackground();
   // True when the reader chose a drive with OK.
   bool onCdDrive();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ui_base/log_font.h"
-#include "ui_base/view_settings.h"
+#include <QColor>
+#include <QFont>
 
 class CBookViewFrame;
 
 // A new font and text colour, or a new background, for one open book; its window is repainted
 // whole, background included.
-void ApplyFontToOpenBook(CBookViewFrame& frame, const LOGFONT& font, COLORREF textColour);
-void ApplyBackgroundToOpenBook(CBookViewFrame& frame, COLORREF background);
+void ApplyFontToOpenBook(CBookViewFrame& frame, const QFont& font, const QColor& textColour);
+void ApplyBackgroundToOpenBook(CBookViewFrame& frame, const QColor& background);

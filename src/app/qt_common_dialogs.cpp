@@ -1,37 +1,25 @@
 #include "app/qt_common_dialogs.h"
 
 #include "app/font_color_dialog.h"
-#include "app/log_font_conversion.h"
-#include "ui_base/color_ref.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
 
-int ScreenDotsPerInch(const QWidget* owner) {
-  const QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
-  return screen != nullptr ? static_cast<int>(screen->logicalDotsPerInchY()) : kDefaultDotsPerInch;
-}
-
-std::optional<CommonDialogs::FontChoice> QtCommonDialogs::chooseFont(QWidget* owner, const LOGFONT& font,
-                                                                     COLORREF colour) {
-  const int dotsPerInch = ScreenDotsPerInch(owner);
-  FontColorDialog dialog(QFontFromLogFont(font, dotsPerInch), ColorFromColorRef(colour), owner);
+std::optional<CommonDialogs::FontChoice> QtCommonDialogs::chooseFont(QWidget* owner, const QFont& font,
+                                                                     const QColor& colour) {
+  FontColorDialog dialog(font, colour, owner);
   if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }
-  return FontChoice{LogFontFromQFont(dialog.selectedFont(), font, dotsPerInch),
-                    ColorRefFromQColor(dialog.selectedColour())};
+  return FontChoice{dialog.selectedFont(), dialog.selectedColour()};
 }
 
-std::optional<COLORREF> QtCommonDialogs::chooseColor(QWidget* owner, COLORREF colour) {
-  const QColor chosen = QColorDialog::getColor(ColorFromColorRef(colour), owner);
+std::optional<QColor> QtCommonDialogs::chooseColor(QWidget* owner, const QColor& colour) {
+  const QColor chosen = QColorDialog::getColor(colour, owner);
   if (!chosen.isValid()) {
     return std::nullopt;
   }
-  return ColorRefFromQColor(chosen);
+  return chosen;
 }
 
 std::optional<std::string> QtCommonDialogs::chooseFolder(QWidget* owner, const std::string& startFolder) {

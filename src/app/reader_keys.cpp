@@ -12,19 +12,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 
 namespace {
 
-constexpr std::array<std::int32_t, 27> kHeights = {6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 18, 20, 22, 24,
+constexpr std::array<int, 27> kHeights = {6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 18, 20, 22, 24,
                                                    26, 28, 32, 36, 40, 44, 48, 56, 64, 72, 80, 96, 128};
 
 void ChangeTextSize(CMainFrame& frame, TextSizeStep step) {
-  const ViewSettings& settings = frame.viewSettings();
-  const LOGFONT font = WithTextSize(settings.viewFont, step);
-  if (std::memcmp(&font, &settings.viewFont, sizeof font) != 0) {
-    frame.setViewFont(font, settings.viewFontColor);
+  ViewSettings& settings = frame.viewSettings();
+  const bool changed = step == TextSizeStep::Default
+                           ? settings.setDefaultViewFontHeight()
+                           : settings.setViewFontHeight(SteppedTextHeight(settings.viewFontHeight(), step));
+  if (changed) {
+    frame.setViewFont(settings.viewFont, settings.viewFontColor);
   }
 }
 
@@ -75,22 +76,16 @@ class TextSizeWheel final : public QObject {
 
 }  // namespace
 
-LOGFONT WithTextSize(const LOGFONT& font, TextSizeStep step) {
-  LOGFONT result = font;
-  if (step == TextSizeStep::Default) {
-    result.lfHeight = DefaultViewFont().lfHeight;
-    return result;
-  }
-  const std::int32_t sign = font.lfHeight < 0 ? -1 : 1;
-  const std::int32_t height = font.lfHeight == 0 ? std::abs(DefaultViewFont().lfHeight) : std::abs(font.lfHeight);
+int SteppedTextHeight(int height, TextSizeStep step) {
   if (step == TextSizeStep::Larger) {
     const auto next = std::upper_bound(kHeights.begin(), kHeights.end(), height);
-    result.lfHeight = sign * (next != kHeights.end() ? *next : std::max(height, kHeights.back()));
-  } else {
-    const auto next = std::lower_bound(kHeights.begin(), kHeights.end(), height);
-    result.lfHeight = sign * (next != kHeights.begin() ? *(next - 1) : std::min(height, kHeights.front()));
+    return next != kHeights.end() ? *next : std::max(height, kHeights.back());
   }
-  return result;
+  if (step == TextSizeStep::Smaller) {
+    const auto next = std::lower_bound(kHeights.begin(), kHeights.end(), height);
+    return next != kHeights.begin() ? *(next - 1) : std::min(height, kHeights.front());
+  }
+  return height;
 }
 
 void InstallReaderKeys(CMainFrame& frame) {

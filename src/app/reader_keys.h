@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui_base/log_font.h"
-
 class CBookView;
 class CMainFrame;
 class QMdiSubWindow;
@@ -23,7 +21,6 @@ void InstallTextSizeWheel(CBookView& view, CMainFrame& frame);
 
 enum class TextSizeStep { Larger, Smaller, Default };
 
-// The font with its character height one step along a ladder of sizes, or the default height;
-// everything else stays. The height keeps its sign: negative for a character height (as the font
-// dialog gives it), positive for a cell height (as the default has it).
-LOGFONT WithTextSize(const LOGFONT& font, TextSizeStep step);
+// A character height in pixels one step along a ladder of sizes (held at either end of it); the
+// Default step leaves it, the default height being the view settings' own.
+int SteppedTextHeight(int height, TextSizeStep step);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class QFont;
+
 // The Windows LOGFONT record with a 32-byte face name in the ANSI code page: 60 bytes, which is
 // also how "ViewFont" is stored.
 struct LOGFONT {
@@ -57,3 +59,18 @@ LOGFONT DeserializeLogFont(const std::array<std::uint8_t, sizeof(LOGFONT)>& byte
 
 // The face name up to its terminator, or all 32 bytes when a stored record has none.
 std::string FaceName(const LOGFONT& font);
+
+// Heights are in pixels, sizes in points, so both directions take the screen's dots per inch.
+//
+// The font a record stands for: the size in points is the magnitude of lfHeight x -1440 / dpi
+// truncated to twips, over 20 (0 keeps Qt's default size); the weight as stored (0 and below are
+// normal); italic, underline and strike-out when their bytes are not 0; the face from code page
+// 1251, with a fallback that follows the pitch and family. Width, angles, character set,
+// precisions and quality play no part.
+QFont FontFromLogFont(const LOGFONT& font, int dotsPerInch);
+
+// The font written over a stored record: what the font gives as the record already gives it stays
+// byte for byte, so a font read back and written unchanged writes the same record. A new size
+// becomes a negative (character) height, a new face is cut to 31 bytes and zero-filled; the
+// fields a font does not carry are kept.
+LOGFONT LogFontWithFont(const LOGFONT& stored, const QFont& font, int dotsPerInch);

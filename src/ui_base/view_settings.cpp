@@ -2,8 +2,13 @@
 
 #include "platform/drive_table.h"
 #include "platform/settings_store.h"
+#include "ui_base/log_font.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -14,35 +19,66 @@ constexpr const char* kViewBkColorKey = "ViewBkColor";
 constexpr const char* kCdSection = "CD";
 constexpr const char* kCdDriveKey = "CDdrive";
 
+static_assert(sizeof(LOGFONT) == 60);
+
+// A colour as stored: 0x00BBGGRR.
+using COLORREF = std::uint32_t;
+
+QColor ColorFromColorRef(COLORREF color) {
+  return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                static_cast<int>((color >> 16) & 0xFF));
+}
+
+int StoredColor(const QColor& colour) {
+  const QColor rgb = colour.toRgb();
+  return static_cast<int>(static_cast<COLORREF>(rgb.red()) | (static_cast<COLORREF>(rgb.green()) << 8) |
+                          (static_cast<COLORREF>(rgb.blue()) << 16));
+}
+
+QColor ReadColor(const SettingsStore& settings, const char* key, const QColor& fallback) {
+  return ColorFromColorRef(static_cast<COLORREF>(settings.readInt(kFontSection, key, StoredColor(fallback))));
+}
+
 }  // namespace
 
+int ScreenDotsPerInch() {
+  const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+                              ? QGuiApplication::primaryScreen()
+                              : nullptr;
+  return screen != nullptr ? static_cast<int>(screen->logicalDotsPerInchY()) : kDefaultDotsPerInch;
+}
+
+ViewSettings::ViewSettings(int dotsPerInch)
+    : m_dotsPerInch(dotsPerInch > 0 ? dotsPerInch : kDefaultDotsPerInch),
+      m_storedFont(SerializeLogFont(DefaultViewFont())) {
+  viewFont = FontFromLogFont(DefaultViewFont(), m_dotsPerInch);
+}
+
 void ViewSettings::load(const SettingsStore& settings, const DriveTable& drives) {
-  const ViewSettings defaults;
-  viewFont = defaults.viewFont;
-  if (const auto stored = settings.readBinary(kFontSection, kViewFontKey); stored && stored->size() == sizeof(LOGFONT)) {
-    std::array<std::uint8_t, sizeof(LOGFONT)> bytes{};
-    std::copy(stored->begin(), stored->end(), bytes.begin());
-    viewFont = DeserializeLogFont(bytes);
+  const ViewSettings defaults(m_dotsPerInch);
+  m_storedFont = defaults.m_storedFont;
+  if (const auto stored = settings.readBinary(kFontSection, kViewFontKey); stored && stored->size() == m_storedFont.size()) {
+    std::copy(stored->begin(), stored->end(), m_storedFont.begin());
   }
-  viewFontColor = static_cast<COLORREF>(
-      settings.readInt(kFontSection, kViewFontColorKey, static_cast<int>(defaults.viewFontColor)));
-  viewBkColor =
-      static_cast<COLORREF>(settings.readInt(kFontSection, kViewBkColorKey, static_cast<int>(defaults.viewBkColor)));
+  viewFont = FontFromLogFont(DeserializeLogFont(m_storedFont), m_dotsPerInch);
+  viewFontColor = ReadColor(settings, kViewFontColorKey, defaults.viewFontColor);
+  viewBkColor = ReadColor(settings, kViewBkColorKey, defaults.viewBkColor);
   cdDrive = settings.readInt(kCdSection, kCdDriveKey, defaults.cdDrive);
   if (cdDrive == kNoCdDrive) {
     DetectCdDrive(cdDrive, drives);
   }
 }
 
-void ViewSettings::saveFont(SettingsStore& settings) const {
+void ViewSettings::saveFont(SettingsStore& settings) {
+  m_storedFont = SerializeLogFont(LogFontWithFont(DeserializeLogFont(m_storedFont), viewFont, m_dotsPerInch));
   SettingsBatch changes;
-  changes.setBinary(kFontSection, kViewFontKey, SerializeLogFont(viewFont));
-  changes.setInt(kFontSection, kViewFontColorKey, static_cast<int>(viewFontColor));
+  changes.setBinary(kFontSection, kViewFontKey, m_storedFont);
+  changes.setInt(kFontSection, kViewFontColorKey, StoredColor(viewFontColor));
   settings.write(changes);
 }
 
 void ViewSettings::saveBackground(SettingsStore& settings) const {
-  settings.writeInt(kFontSection, kViewBkColorKey, static_cast<int>(viewBkColor));
+  settings.writeInt(kFontSection, kViewBkColorKey, StoredColor(viewBkColor));
 }
 
 void ViewSettings::saveCdDrive(SettingsStore& settings) const { saveCdDrive(settings, SettingsBatch()); }
@@ -50,6 +86,28 @@ void ViewSettings::saveCdDrive(SettingsStore& settings) const { saveCdDrive(sett
 void ViewSettings::saveCdDrive(SettingsStore& settings, SettingsBatch alongside) const {
   alongside.setInt(kCdSection, kCdDriveKey, cdDrive);
   settings.write(alongside);
+}
+
+int ViewSettings::viewFontHeight() const {
+  const std::int32_t height = DeserializeLogFont(m_storedFont).lfHeight;
+  return height == 0 ? std::abs(DefaultViewFont().lfHeight) : std::abs(height);
+}
+
+bool ViewSettings::setViewFontHeight(int pixels) {
+  return setStoredHeight(DeserializeLogFont(m_storedFont).lfHeight < 0 ? -pixels : pixels);
+}
+
+bool ViewSettings::setDefaultViewFontHeight() { return setStoredHeight(DefaultViewFont().lfHeight); }
+
+bool ViewSettings::setStoredHeight(std::int32_t height) {
+  LOGFONT record = DeserializeLogFont(m_storedFont);
+  if (record.lfHeight == height) {
+    return false;
+  }
+  record.lfHeight = height;
+  m_storedFont = SerializeLogFont(record);
+  viewFont.setPointSizeF(FontFromLogFont(record, m_dotsPerInch).pointSizeF());
+  return true;
 }
 
 void DetectCdDrive(std::int32_t& cdDrive, const DriveTable& drives) {

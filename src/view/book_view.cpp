@@ -1,7 +1,6 @@
 #include "view/book_view.h"
 
 #include "platform/codepage.h"
-#include "ui_base/color_ref.h"
 #include "view/find_dialog.h"
 #include "view/parallel_line_layout.h"
 #include "view/primary_selection.h"
@@ -21,7 +20,15 @@
 
 namespace {
 
-CharFormat DefaultFormat() { return CharFormatFromLogFont(DefaultViewFont(), kBlack, kDefaultDotsPerInch); }
+QFont DrawingFont(const QFont& font) {
+  QFont drawn = font;
+  // Bold or not, as the text's one format has it; a style name would override the weight.
+  drawn.setStyleName(QString());
+  drawn.setWeight(font.weight() == QFont::Bold ? QFont::Bold : QFont::Normal);
+  drawn.setKerning(false);
+  drawn.setStyleStrategy(QFont::PreferNoShaping);
+  return drawn;
+}
 
 int Clamp(long long value, int low, int high) {
   return static_cast<int>(std::clamp<long long>(value, low, std::max(low, high)));
@@ -31,8 +38,7 @@ int Clamp(long long value, int low, int high) {
 
 CBookView::CBookView(QWidget* parent)
     : QAbstractScrollArea(parent),
-      m_format(DefaultFormat()),
-      m_font(FontFromCharFormat(m_format)),
+      m_font(DrawingFont(QFont())),
       m_advances(std::make_shared<const AdvanceTable>(m_font)) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -40,7 +46,9 @@ CBookView::CBookView(QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAutoFillBackground(false);
-  ApplyViewFont(DefaultViewFont(), 0);
+  const ViewSettings defaults;
+  m_background = defaults.viewBkColor;
+  ApplyViewFont(defaults.viewFont, defaults.viewFontColor);
   new PrimarySelection(*this);
 }
 
@@ -81,7 +89,7 @@ void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSou
 
 // ---- font and colours ----------------------------------------------------------------------
 
-void CBookView::ApplyViewFont(const LOGFONT& font, COLORREF textColor) {
+void CBookView::ApplyViewFont(const QFont& font, const QColor& textColor) {
   const int topChar = currentTopChar();
   // The lines refer to the advance table that is about to be replaced.
   m_wholeLayout.cancel();
@@ -89,8 +97,8 @@ void CBookView::ApplyViewFont(const LOGFONT& font, COLORREF textColor) {
   m_page = PageLayout();
   const bool updatesWereEnabled = updatesEnabled();
   setUpdatesEnabled(false);
-  m_format = CharFormatFromLogFont(font, textColor, logicalDpiY());
-  m_font = FontFromCharFormat(m_format);
+  m_font = DrawingFont(font);
+  m_textColor = textColor;
   m_advances = std::make_shared<const AdvanceTable>(m_font);
   const QFontMetricsF metrics(m_font);
   m_lineHeight = std::max(1, static_cast<int>(std::ceil(metrics.height())));
@@ -103,7 +111,7 @@ void CBookView::ApplyViewFont(const LOGFONT& font, COLORREF textColor) {
   viewport()->update();
 }
 
-void CBookView::setBackgroundColor(COLORREF color) {
+void CBookView::setBackgroundColor(const QColor& color) {
   m_background = color;
   viewport()->update();
 }
@@ -663,7 +671,7 @@ void CBookView::paintLine(QPainter& painter, const LineLayout& lines, int line, 
   const int end = lines.lineContentEnd(line);
   const int selectedFrom = std::clamp(selectionStart(), start, end);
   const int selectedTo = std::clamp(selectionEnd(), start, end);
-  const QColor textColor = ColorFromColorRef(m_format.textColor);
+  const QColor& textColor = m_textColor;
   const QPalette& colours = palette();
   const auto pixels = [](std::int64_t units) {
     return kMargin + static_cast<qreal>(units) / AdvanceTable::kUnitsPerPixel;
@@ -725,7 +733,7 @@ void CBookView::paintEvent(QPaintEvent*) {
   const LineLayout& lines = pagePending ? m_page.lines : m_layout;
   const int first = pagePending ? m_page.topLine : m_firstLine;
   QPainter painter(viewport());
-  painter.fillRect(viewport()->rect(), ColorFromColorRef(m_background));
+  painter.fillRect(viewport()->rect(), m_background);
   painter.setFont(m_font);
   const int shown = viewport()->height() / m_lineHeight + 1;
   // The page's last line may not be whole yet: it shows only at the end of the text.
@@ -743,6 +751,6 @@ void CBookView::paintEvent(QPaintEvent*) {
   if (hasFocus() && caret >= first && caret < last) {
     const qreal x = kMargin + static_cast<qreal>(lines.xOf(caret, m_caret)) / AdvanceTable::kUnitsPerPixel;
     const int top = (caret - first) * m_lineHeight;
-    painter.fillRect(QRectF(x, top, 1, m_lineHeight), ColorFromColorRef(m_format.textColor));
+    painter.fillRect(QRectF(x, top, 1, m_lineHeight), m_textColor);
   }
 }

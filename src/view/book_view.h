@@ -2,17 +2,16 @@
 
 #include "retrieval/extracted_text.h"
 #include "ui_base/command_target.h"
-#include "ui_base/log_font.h"
 #include "ui_base/view_settings.h"
 #include "view/advance_table.h"
 #include "view/background_layout.h"
-#include "view/char_format.h"
 #include "view/find_dialog.h"
 #include "view/line_layout.h"
 #include "view/page_layout.h"
 #include "view/text_search.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QFont>
 #include <QPointer>
 
@@ -56,11 +55,14 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   std::string_view text() const { return m_shown; }
 
   // Gives the whole text the font and colour and keeps the text that was at the top at the top.
-  void ApplyViewFont(const LOGFONT& font, COLORREF textColor);
-  const CharFormat& charFormat() const { return m_format; }
+  // The text is bold only at the weight Bold (700); every other weight shows regular.
+  void ApplyViewFont(const QFont& font, const QColor& textColor);
+  // The font the text is drawn in: kerning and shaping are off, so that a line's width is the sum
+  // of its characters' advances.
   const QFont& textFont() const { return m_font; }
-  void setBackgroundColor(COLORREF color);
-  COLORREF backgroundColor() const { return m_background; }
+  const QColor& textColor() const { return m_textColor; }
+  void setBackgroundColor(const QColor& color);
+  const QColor& backgroundColor() const { return m_background; }
 
   // Makes the line the first visible one (as far as the end of the text allows), with the caret
   // at the start of the line that is then at the top.
@@ -154,13 +156,13 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
 
   std::shared_ptr<const std::string> m_text;
   std::string_view m_shown;  // the text up to the limit
-  CharFormat m_format;
   QFont m_font;
+  QColor m_textColor;
   // Shared with the threads that lay the text out; replaced, never changed.
   std::shared_ptr<const AdvanceTable> m_advances;
   int m_lineHeight = 1;
   int m_ascent = 0;
-  COLORREF m_background = kWhite;
+  QColor m_background;
 
   // Rebuilt when the width or the font changes, keeping the character at the top at the top.
   // While the whole layout is being made, m_layout is empty and the window shows m_page.

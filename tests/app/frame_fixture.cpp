@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QWidget>
 
-std::optional<CommonDialogs::FontChoice> ScriptedCommonDialogs::chooseFont(QWidget* owner, const LOGFONT& font,
-                                                                           COLORREF colour) {
+std::optional<CommonDialogs::FontChoice> ScriptedCommonDialogs::chooseFont(QWidget* owner, const QFont& font,
+                                                                           const QColor& colour) {
   fontCalls.push_back(FontCall{font, colour, owner});
   if (fontAnswers.empty()) {
     return std::nullopt;
@@ -18,7 +18,7 @@ std::optional<CommonDialogs::FontChoice> ScriptedCommonDialogs::chooseFont(QWidg
   return answer;
 }
 
-std::optional<COLORREF> ScriptedCommonDialogs::chooseColor(QWidget*, COLORREF colour) {
+std::optional<QColor> ScriptedCommonDialogs::chooseColor(QWidget*, const QColor& colour) {
   colourCalls.push_back(colour);
   if (colourAnswers.empty()) {
     return std::nullopt;

@@ -22,20 +22,20 @@
 class ScriptedCommonDialogs final : public CommonDialogs {
  public:
   struct FontCall {
-    LOGFONT font;
-    COLORREF colour;
+    QFont font;
+    QColor colour;
     QWidget* owner;
   };
 
   std::deque<std::optional<FontChoice>> fontAnswers;
-  std::deque<std::optional<COLORREF>> colourAnswers;
+  std::deque<std::optional<QColor>> colourAnswers;
   std::deque<std::optional<std::string>> folderAnswers;
   std::vector<FontCall> fontCalls;
-  std::vector<COLORREF> colourCalls;
+  std::vector<QColor> colourCalls;
   std::vector<std::string> folderCalls;
 
-  std::optional<FontChoice> chooseFont(QWidget* owner, const LOGFONT& font, COLORREF colour) override;
-  std::optional<COLORREF> chooseColor(QWidget* owner, COLORREF colour) override;
+  std::optional<FontChoice> chooseFont(QWidget* owner, const QFont& font, const QColor& colour) override;
+  std::optional<QColor> chooseColor(QWidget* owner, const QColor& colour) override;
   std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) override;
 };
 

@@ -110,9 +110,9 @@ class OpenBooksTest : public ::testing::Test {
 };
 
 TEST_F(OpenBooksTest, ABookOpensWithItsCaptionTheViewSettingsAndItsStoredLine) {
-  frame().viewSettings().viewFont.lfWeight = FW_BOLD;
-  frame().viewSettings().viewFontColor = 0x00112233;
-  frame().viewSettings().viewBkColor = 0x00E0F0FF;
+  frame().viewSettings().viewFont.setWeight(QFont::Bold);
+  frame().viewSettings().viewFontColor = QColor(0x33, 0x22, 0x11);
+  frame().viewSettings().viewBkColor = QColor(0xFF, 0xF0, 0xE0);
   m_history.remember(0, 25);
 
   CBookViewFrame* book = openAndGetFrame(0);
@@ -121,8 +121,8 @@ TEST_F(OpenBooksTest, ABookOpensWithItsCaptionTheViewSettingsAndItsStoredLine) {
   EXPECT_EQ(frame().mdiArea()->activeSubWindow(), book);
   CBookView* view = book->view();
   EXPECT_TRUE(view->textFont().bold());
-  EXPECT_EQ(view->backgroundColor(), 0x00E0F0FFu);
-  EXPECT_EQ(view->charFormat().textColor, 0x00112233u);
+  EXPECT_EQ(view->backgroundColor(), QColor(0xFF, 0xF0, 0xE0));
+  EXPECT_EQ(view->textColor(), QColor(0x33, 0x22, 0x11));
   EXPECT_EQ(view->firstVisibleLine(), 25);
   EXPECT_EQ(view->selectionStart(), view->lineIndex(25));
   EXPECT_EQ(view->text().substr(0, 7), "KAPITAN");
@@ -298,19 +298,19 @@ TEST_F(OpenBooksTest, AFontChangeKeepsTheFirstVisibleLineOfEveryOpenBook) {
   second->view()->ScrollToLine(120);
   const int firstTop = first->view()->lineIndex(50);
   const int secondTop = second->view()->lineIndex(120);
-  LOGFONT bigger = frame().viewSettings().viewFont;
-  bigger.lfHeight = -30;
-  m_fixture->dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{bigger, 0x000000FF});
+  QFont bigger = frame().viewSettings().viewFont;
+  bigger.setPointSizeF(22.5);
+  m_fixture->dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{bigger, Qt::red});
   frame().onViewFont();
   // The lines wrap anew in the bigger font; the text that was at the top stays there.
   for (auto [book, top] : {std::pair{first, firstTop}, std::pair{second, secondTop}}) {
     EXPECT_EQ(book->view()->lineIndex(book->view()->firstVisibleLine()), top);
-    EXPECT_EQ(book->view()->charFormat().textColor, 0x000000FFu);
+    EXPECT_EQ(book->view()->textColor(), QColor(Qt::red));
   }
-  m_fixture->dialogs->colourAnswers.push_back(0x00808080);
+  m_fixture->dialogs->colourAnswers.push_back(QColor(0x80, 0x80, 0x80));
   frame().onViewBackground();
-  EXPECT_EQ(first->view()->backgroundColor(), 0x00808080u);
-  EXPECT_EQ(second->view()->backgroundColor(), 0x00808080u);
+  EXPECT_EQ(first->view()->backgroundColor(), QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(second->view()->backgroundColor(), QColor(0x80, 0x80, 0x80));
 }
 
 }  // namespace

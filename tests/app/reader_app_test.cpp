@@ -62,7 +62,7 @@ TEST_F(ReaderAppTest, StartUpShowsTheMainWindowWithItsMdiArea) {
   EXPECT_EQ(frame->windowTitle(), QStringLiteral("Pagorin"));
   EXPECT_NE(frame->mdiArea(), nullptr);
   EXPECT_EQ(frame->centralWidget(), frame->mdiArea());
-  EXPECT_EQ(frame->viewSettings().viewBkColor, 0xFFFFFFu);
+  EXPECT_EQ(frame->viewSettings().viewBkColor, QColor(Qt::white));
 }
 
 TEST_F(ReaderAppTest, StartUpReadsTheUsersSettingsFile) {
@@ -76,7 +76,7 @@ TEST_F(ReaderAppTest, StartUpReadsTheUsersSettingsFile) {
   app.setBookTable(m_table);
   app.InitInstance();
   EXPECT_EQ(app.mainFrame()->viewSettings().cdDrive, 'G');
-  EXPECT_EQ(app.mainFrame()->viewSettings().viewBkColor, 0x00C0FFEEu);
+  EXPECT_EQ(app.mainFrame()->viewSettings().viewBkColor, QColor(0xEE, 0xFF, 0xC0)) << "stored as 0x00BBGGRR";
   EXPECT_EQ(app.history().lookup(5), 77);
 }
 
@@ -207,7 +207,7 @@ TEST_F(ReaderAppTest, ASettingsFileThatCannotBeWrittenIsReportedOncePerSession) 
   CReaderApp app(m_argc, m_argv);
   app.setBookTable(m_table);
   app.InitInstance();
-  EXPECT_EQ(app.mainFrame()->viewSettings().viewBkColor, 0xFFFFFFu);
+  EXPECT_EQ(app.mainFrame()->viewSettings().viewBkColor, QColor(Qt::white));
 
   int boxes = 0;
   QString caption;

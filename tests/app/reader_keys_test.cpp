@@ -17,39 +17,25 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace {
 
-LOGFONT FontOfHeight(std::int32_t height) {
-  LOGFONT font = DefaultViewFont();
-  font.lfHeight = height;
-  font.lfWeight = FW_BOLD;  // a field that a size step must leave alone
-  return font;
-}
-
-TEST(WithTextSize, StepsAlongTheLadderKeepingTheSignAndEveryOtherField) {
+TEST(SteppedTextHeight, StepsAlongTheLadderAndHoldsAtItsEnds) {
   struct Case {
-    std::int32_t height;
+    int height;
     TextSizeStep step;
-    std::int32_t expected;
+    int expected;
   };
   using S = TextSizeStep;
   const Case cases[] = {
-      {16, S::Larger, 18},   {16, S::Smaller, 14},  {15, S::Larger, 16},   {15, S::Smaller, 14},
-      {-13, S::Larger, -14}, {-13, S::Smaller, -12}, {0, S::Larger, 18},    {128, S::Larger, 128},
-      {300, S::Larger, 300}, {6, S::Smaller, 6},     {3, S::Smaller, 3},    {-40, S::Default, 16},
-      {16, S::Default, 16},
+      {16, S::Larger, 18},  {16, S::Smaller, 14}, {15, S::Larger, 16},  {15, S::Smaller, 14},
+      {13, S::Larger, 14},  {13, S::Smaller, 12}, {128, S::Larger, 128}, {300, S::Larger, 300},
+      {6, S::Smaller, 6},   {3, S::Smaller, 3},   {40, S::Default, 40},
   };
   for (const Case& c : cases) {
-    const LOGFONT result = WithTextSize(FontOfHeight(c.height), c.step);
-    EXPECT_EQ(result.lfHeight, c.expected) << c.height << " step " << static_cast<int>(c.step);
-    LOGFONT rest = result;
-    rest.lfHeight = c.height;
-    const LOGFONT original = FontOfHeight(c.height);
-    EXPECT_EQ(std::memcmp(&rest, &original, sizeof rest), 0) << c.height;
+    EXPECT_EQ(SteppedTextHeight(c.height, c.step), c.expected) << c.height << " step " << static_cast<int>(c.step);
   }
 }
 
@@ -77,14 +63,17 @@ class ReaderKeys : public ::testing::Test {
     return m_fixture.settings.readBinary("Font", "ViewFont").value_or(std::vector<std::uint8_t>());
   }
 
+  // The stored record as the default with that height, and every book in the font it gives.
   void expectEveryBookAt(std::int32_t height, const char* after) {
-    const LOGFONT& font = frame().viewSettings().viewFont;
-    EXPECT_EQ(font.lfHeight, height) << after;
-    const auto serialized = SerializeLogFont(font);
+    LOGFONT expected = DefaultViewFont();
+    expected.lfHeight = height;
+    const auto serialized = SerializeLogFont(expected);
     EXPECT_EQ(storedFont(), std::vector<std::uint8_t>(serialized.begin(), serialized.end())) << after;
+    EXPECT_EQ(frame().viewSettings().viewFontHeight(), height) << after;
+    const double points = FontFromLogFont(expected, ScreenDotsPerInch()).pointSizeF();
+    EXPECT_EQ(frame().viewSettings().viewFont.pointSizeF(), points) << after;
     for (CBookViewFrame* book : m_books) {
-      const CharFormat expected = CharFormatFromLogFont(font, 0, book->view()->logicalDpiY());
-      EXPECT_EQ(book->view()->charFormat().heightTwips, expected.heightTwips) << after;
+      EXPECT_EQ(book->view()->textFont().pointSizeF(), points) << after;
     }
   }
 
@@ -141,7 +130,7 @@ TEST_F(ReaderKeys, CtrlAndTheWheelOverABookStepTheSizeOncePerNotch) {
   expectEveryBookAt(16, "two notches down");
   const std::vector<std::uint8_t> before = storedFont();
   wheel(-120, Qt::NoModifier);
-  EXPECT_EQ(frame().viewSettings().viewFont.lfHeight, 16) << "without Ctrl the wheel scrolls";
+  EXPECT_EQ(frame().viewSettings().viewFontHeight(), 16) << "without Ctrl the wheel scrolls";
   EXPECT_EQ(storedFont(), before);
 }
 

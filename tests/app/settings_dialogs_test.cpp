@@ -1,17 +1,22 @@
 #include "app/about_dialog.h"
 #include "app/cd_drive_dlg.h"
 #include "app/font_color_dialog.h"
-#include "app/log_font_conversion.h"
 #include "app/qt_common_dialogs.h"
 #include "frame_fixture.h"
 #include "platform/codepage.h"
+#include "ui_base/log_font.h"
+#include "ui_base/view_settings.h"
 #include "modal_driver.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
 
+#include "support/stored_font.h"
+
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QFontDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,105 +26,14 @@
 
 namespace {
 
-LOGFONT FontNamed(const char* face, std::int32_t height, std::int32_t weight) {
-  LOGFONT font = DefaultViewFont();
-  std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-  std::strncpy(font.lfFaceName, face, sizeof font.lfFaceName - 1);
-  font.lfHeight = height;
-  font.lfWeight = weight;
-  return font;
-}
+QFont FontOf(const LOGFONT& font) { return FontFromLogFont(font, ScreenDotsPerInch()); }
 
-std::vector<std::uint8_t> Bytes(const LOGFONT& font) {
-  const auto bytes = SerializeLogFont(font);
-  return {bytes.begin(), bytes.end()};
+bool SameFont(const QFont& a, const QFont& b) {
+  return a.family() == b.family() && a.pointSizeF() == b.pointSizeF() && a.weight() == b.weight() &&
+         a.italic() == b.italic() && a.underline() == b.underline() && a.strikeOut() == b.strikeOut();
 }
 
 // ---- font ----------------------------------------------------------------------------------
-
-TEST(FontConversion, ALogFontGoesToTheDialogAndBackWithItsHeightWeightAndEffects) {
-  struct Case {
-    LOGFONT font;
-    int dpi;
-  };
-  LOGFONT effects = FontNamed("Times New Roman", -21, 600);
-  effects.lfItalic = 1;
-  effects.lfUnderline = 1;
-  effects.lfStrikeOut = 1;
-  const std::vector<Case> cases = {
-      {FontNamed("Courier", -16, 400), 96},
-      {FontNamed("Courier", -16, 700), 120},
-      {effects, 96},
-      {FontNamed("Arial", -40, 300), 144},
-  };
-  for (const Case& c : cases) {
-    const QFont shown = QFontFromLogFont(c.font, c.dpi);
-    EXPECT_EQ(shown.family(), QString::fromLatin1(c.font.lfFaceName));
-    EXPECT_EQ(static_cast<int>(shown.weight()), c.font.lfWeight) << "the dialog shows the stored weight";
-    const LOGFONT back = LogFontFromQFont(shown, c.font, c.dpi);
-    EXPECT_EQ(Bytes(back), Bytes(c.font)) << c.font.lfFaceName << " " << c.font.lfHeight << " at " << c.dpi;
-  }
-}
-
-TEST(FontConversion, TheChosenFontFillsTheStoredLayout) {
-  LOGFONT base = DefaultViewFont();
-  base.lfCharSet = RUSSIAN_CHARSET;
-  base.lfPitchAndFamily = 49;
-  QFont chosen(QStringLiteral("Книжный шрифт с очень длинным названием"));
-  chosen.setPointSize(12);
-  chosen.setWeight(QFont::Bold);
-  chosen.setItalic(true);
-  const LOGFONT font = LogFontFromQFont(chosen, base, 96);
-  EXPECT_EQ(font.lfHeight, -16) << "12 points at 96 dpi";
-  EXPECT_EQ(font.lfWeight, 700);
-  EXPECT_EQ(font.lfItalic, 1);
-  EXPECT_EQ(font.lfUnderline, 0);
-  EXPECT_EQ(font.lfCharSet, RUSSIAN_CHARSET) << "kept from the current font";
-  EXPECT_EQ(font.lfPitchAndFamily, 49);
-  // The face in code page 1251, cut to 31 bytes and terminated.
-  EXPECT_EQ(FaceName(font), Utf8ToAnsi("Книжный шрифт с очень длинным названием").substr(0, 31));
-  EXPECT_EQ(font.lfFaceName[31], '\0');
-}
-
-TEST(FontConversion, ColourReferencesKeepRedGreenAndBlue) {
-  for (COLORREF colour : {0x000000u, 0xFFFFFFu, 0x00336699u, 0x000000FFu, 0x00FF0000u}) {
-    const QColor shown(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                       static_cast<int>(colour >> 16));
-    EXPECT_EQ(ColorRefFromQColor(shown), colour);
-  }
-}
-
-TEST(FontColorDialog, StartsFromTheCurrentFontAndColourAndGivesTheChoiceBack) {
-  const QFont start = QFontFromLogFont(FontNamed("Courier", -16, 400), 96);
-  FontColorDialog dialog(start, QColor(0x33, 0x66, 0x99));
-  EXPECT_EQ(dialog.selectedFont().family(), start.family());
-  EXPECT_EQ(dialog.selectedColour(), QColor(0x33, 0x66, 0x99));
-  dialog.setSelectedColour(Qt::red);
-  EXPECT_EQ(dialog.selectedColour(), QColor(Qt::red));
-}
-
-TEST(QtCommonDialogs, TheRealFontDialogGivesTheLogFontItWasStartedWithOnOkAndNothingOnCancel) {
-  QtCommonDialogs dialogs;
-  const LOGFONT start = FontNamed("Courier", -16, 400);
-  WhenModal<FontColorDialog>([](FontColorDialog& dialog) { dialog.accept(); });
-  const auto accepted = dialogs.chooseFont(nullptr, start, 0x00112233);
-  ASSERT_TRUE(accepted.has_value());
-  EXPECT_EQ(accepted->colour, 0x00112233u);
-  EXPECT_EQ(accepted->font.lfHeight, start.lfHeight);
-  EXPECT_EQ(accepted->font.lfWeight, start.lfWeight);
-  EXPECT_EQ(accepted->font.lfCharSet, start.lfCharSet);
-
-  WhenModal<FontColorDialog>([](FontColorDialog& dialog) { dialog.reject(); });
-  EXPECT_FALSE(dialogs.chooseFont(nullptr, start, 0).has_value());
-
-  WhenModal<QColorDialog>([](QColorDialog& dialog) {
-    dialog.setCurrentColor(QColor(0x10, 0x20, 0x30));
-    dialog.accept();
-  });
-  EXPECT_EQ(dialogs.chooseColor(nullptr, 0xFFFFFF), std::optional<COLORREF>(0x00302010u));
-  WhenModal<QColorDialog>([](QColorDialog& dialog) { dialog.reject(); });
-  EXPECT_FALSE(dialogs.chooseColor(nullptr, 0xFFFFFF).has_value());
-}
 
 // Three open books with their entries, as opening them leaves them.
 struct OpenBooks {
@@ -134,26 +48,150 @@ struct OpenBooks {
   std::vector<CBookViewFrame*> frames;
 };
 
+
+TEST(FontColorDialog, StartsFromTheCurrentFontAndColourAndGivesTheChoiceBack) {
+  const QFont start = FontOf(FontNamed("Courier", -16, 400));
+  FontColorDialog dialog(start, QColor(0x33, 0x66, 0x99));
+  EXPECT_EQ(dialog.selectedFont().family(), start.family());
+  EXPECT_EQ(dialog.selectedColour(), QColor(0x33, 0x66, 0x99));
+  dialog.setSelectedColour(Qt::red);
+  EXPECT_EQ(dialog.selectedColour(), QColor(Qt::red));
+}
+
+// The dialog opens on the face, style and size it is given, with a Russian sample, and gives the
+// same font back when nothing was changed: faces that stand in for others, sizes between whole
+// points, weights between the faces' styles.
+TEST(FontColorDialog, OpensOnTheCurrentStyleAndGivesTheFontBackUnchanged) {
+  struct Case {
+    const char* face;
+    std::int32_t height;
+    std::int32_t weight;
+    bool italic;
+    bool shownBold;  // the style the dialog shows: the nearest the face has
+  };
+  const Case cases[] = {
+      {"Courier", 16, 400, false, false},       {"DejaVu Serif", -13, 400, false, false},
+      {"DejaVu Serif", -16, 700, false, true},  {"DejaVu Serif", -16, 400, true, false},
+      {"DejaVu Sans", -21, 700, true, true},    {"DejaVu Sans Mono", -15, 600, false, true},
+      {"Times New Roman", -19, 400, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + " " + std::to_string(c.weight) +
+                 (c.italic ? " italic" : ""));
+    LOGFONT stored = FontNamed(c.face, c.height, c.weight);
+    stored.lfItalic = c.italic ? 1 : 0;
+    const QFont start = FontOf(stored);
+    FontColorDialog dialog(start, Qt::black);
+    const QFont shown = dialog.fontChooser()->currentFont();
+    EXPECT_EQ(shown.italic(), c.italic) << "the style shown: " << qPrintable(shown.styleName());
+    EXPECT_EQ(shown.weight() >= QFont::Bold, c.shownBold) << "the style shown: " << qPrintable(shown.styleName());
+    EXPECT_EQ(shown.pointSize(), qRound(start.pointSizeF()));
+    const auto* sample = dialog.fontChooser()->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit"));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->text(), QStringLiteral("АаБбВвГг"));
+    EXPECT_TRUE(SameFont(dialog.selectedFont(), start)) << qPrintable(dialog.selectedFont().toString());
+  }
+}
+
+TEST(FontColorDialog, GivesWhatTheUserChangedAndKeepsTheRest) {
+  LOGFONT stored = FontNamed("Courier", -13, 600);
+  const QFont start = FontOf(stored);
+  FontColorDialog dialog(start, Qt::black);
+  QFontDialog& chooser = *dialog.fontChooser();
+  QFont underlined = chooser.currentFont();
+  underlined.setUnderline(true);
+  chooser.setCurrentFont(underlined);
+  QFont expected = start;
+  expected.setUnderline(true);
+  EXPECT_TRUE(SameFont(dialog.selectedFont(), expected)) << "the stand-in's name, the size and weight stay";
+
+  QFont other = chooser.currentFont();
+  other.setFamily(QStringLiteral("DejaVu Serif"));
+  other.setStyleName(QString());
+  other.setWeight(QFont::Normal);  // 600 showed as the face's bold
+  other.setPointSize(20);
+  chooser.setCurrentFont(other);
+  const QFont chosen = dialog.selectedFont();
+  EXPECT_EQ(chosen.family(), QStringLiteral("DejaVu Serif"));
+  EXPECT_EQ(chosen.pointSizeF(), 20.0);
+  EXPECT_EQ(chosen.weight(), QFont::Normal);
+  EXPECT_TRUE(chosen.styleName().isEmpty()) << "the font carries no style name of the dialog's";
+}
+
+// The Font command, OK without a change, on the real dialog: the stored record stays byte for byte
+// and the open books keep their font.
+TEST(FontCommand, OkWithoutAChangeChangesNothing) {
+  LOGFONT serif = FontNamed("DejaVu Serif", -13, 400);
+  serif.lfPitchAndFamily = 0x12;
+  LOGFONT mono = FontNamed("Nimbus Mono PS", -16, 400);
+  std::memcpy(mono.lfFaceName + 16, "after the end", 13);
+  for (const LOGFONT& stored : {DefaultViewFont(), serif, mono, FontNamed("DejaVu Sans", 20, 700)}) {
+    SCOPED_TRACE(stored.lfFaceName);
+    FrameFixture fixture([](MainFrameDependencies& dependencies) {
+      dependencies.dialogs = std::make_unique<QtCommonDialogs>();
+    });
+    CMainFrame& frame = fixture.frame();
+    fixture.settings.writeBinary("Font", "ViewFont", Bytes(stored));
+    fixture.settings.writeInt("Font", "ViewFontColor", 0x00336699);
+    frame.viewSettings().load(fixture.settings, fixture.drives);
+    OpenBooks books(frame);
+    books.frames[0]->view()->ApplyViewFont(frame.viewSettings().viewFont, frame.viewSettings().viewFontColor);
+    const QFont before = books.frames[0]->view()->textFont();
+    WhenModal<FontColorDialog>([](FontColorDialog& dialog) { dialog.accept(); });
+    frame.commandAction(CommandId::Font)->trigger();
+    EXPECT_EQ(fixture.settings.readBinary("Font", "ViewFont"), std::optional(Bytes(stored)));
+    EXPECT_EQ(fixture.settings.readInt("Font", "ViewFontColor", -1), 0x00336699);
+    EXPECT_TRUE(SameFont(frame.viewSettings().viewFont, FontOf(stored)));
+    EXPECT_EQ(books.frames[0]->view()->textFont(), before);
+    EXPECT_FALSE(books.frames[0]->view()->textFont().italic());
+  }
+}
+
+TEST(QtCommonDialogs, TheRealDialogsGiveTheirChoiceOnOkAndNothingOnCancel) {
+  QtCommonDialogs dialogs;
+  const QFont start = FontOf(FontNamed("Courier", -16, 400));
+  WhenModal<FontColorDialog>([](FontColorDialog& dialog) {
+    dialog.setSelectedColour(QColor(0x11, 0x22, 0x33));
+    dialog.accept();
+  });
+  const auto accepted = dialogs.chooseFont(nullptr, start, Qt::black);
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_EQ(accepted->colour, QColor(0x11, 0x22, 0x33));
+  EXPECT_TRUE(SameFont(accepted->font, start));
+
+  WhenModal<FontColorDialog>([](FontColorDialog& dialog) { dialog.reject(); });
+  EXPECT_FALSE(dialogs.chooseFont(nullptr, start, Qt::black).has_value());
+
+  WhenModal<QColorDialog>([](QColorDialog& dialog) {
+    dialog.setCurrentColor(QColor(0x10, 0x20, 0x30));
+    dialog.accept();
+  });
+  EXPECT_EQ(dialogs.chooseColor(nullptr, Qt::white), std::optional<QColor>(QColor(0x10, 0x20, 0x30)));
+  WhenModal<QColorDialog>([](QColorDialog& dialog) { dialog.reject(); });
+  EXPECT_FALSE(dialogs.chooseColor(nullptr, Qt::white).has_value());
+}
+
 TEST(FontCommand, OkStoresTheFontAndColourAndAppliesThemToEveryOpenBook) {
   FrameFixture fixture;
   CMainFrame& frame = fixture.frame();
   OpenBooks books(frame);
   const LOGFONT chosen = FontNamed("Times New Roman", -20, 700);
-  fixture.dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{chosen, 0x000000FF});
+  fixture.dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{FontOf(chosen), Qt::red});
   frame.commandAction(CommandId::Font)->trigger();
 
   ASSERT_EQ(fixture.dialogs->fontCalls.size(), 1u);
-  EXPECT_EQ(Bytes(fixture.dialogs->fontCalls[0].font), Bytes(DefaultViewFont())) << "starts from the current font";
-  EXPECT_EQ(fixture.dialogs->fontCalls[0].colour, 0u);
+  EXPECT_EQ(fixture.dialogs->fontCalls[0].font, FontOf(DefaultViewFont())) << "starts from the current font";
+  EXPECT_EQ(fixture.dialogs->fontCalls[0].colour, QColor(Qt::black));
   EXPECT_EQ(fixture.dialogs->fontCalls[0].owner, &frame);
   EXPECT_EQ(fixture.settings.writeLog(), (std::vector<std::string>{"Font/ViewFont", "Font/ViewFontColor"}));
   EXPECT_EQ(fixture.settings.readBinary("Font", "ViewFont"), std::optional(Bytes(chosen)));
   EXPECT_EQ(fixture.settings.readInt("Font", "ViewFontColor", -1), 0xFF);
-  EXPECT_EQ(Bytes(frame.viewSettings().viewFont), Bytes(chosen));
+  EXPECT_EQ(frame.viewSettings().viewFont, FontOf(chosen));
   for (CBookViewFrame* book : books.frames) {
-    EXPECT_EQ(book->view()->charFormat().faceName, "Times New Roman");
-    EXPECT_EQ(book->view()->charFormat().textColor, 0xFFu);
-    EXPECT_EQ(book->view()->backgroundColor(), 0xFFFFFFu) << "the background stays";
+    EXPECT_EQ(book->view()->textFont().family(), QStringLiteral("Times New Roman"));
+    EXPECT_TRUE(book->view()->textFont().bold());
+    EXPECT_EQ(book->view()->textColor(), QColor(Qt::red));
+    EXPECT_EQ(book->view()->backgroundColor(), QColor(Qt::white)) << "the background stays";
   }
 }
 
@@ -161,16 +199,16 @@ TEST(BackgroundCommand, OkStoresTheColourAndChangesOnlyTheBackgroundOfEveryOpenB
   FrameFixture fixture;
   CMainFrame& frame = fixture.frame();
   OpenBooks books(frame);
-  const std::string faceBefore = books.frames[0]->view()->charFormat().faceName;
-  fixture.dialogs->colourAnswers.push_back(0x00C0FFEE);
+  const QFont fontBefore = books.frames[0]->view()->textFont();
+  fixture.dialogs->colourAnswers.push_back(QColor(0xEE, 0xFF, 0xC0));
   frame.commandAction(CommandId::Background)->trigger();
-  EXPECT_EQ(fixture.dialogs->colourCalls, std::vector<COLORREF>{0xFFFFFF}) << "starts from the current colour";
+  EXPECT_EQ(fixture.dialogs->colourCalls, std::vector<QColor>{Qt::white}) << "starts from the current colour";
   EXPECT_EQ(fixture.settings.writeLog(), std::vector<std::string>{"Font/ViewBkColor"});
   EXPECT_EQ(fixture.settings.readInt("Font", "ViewBkColor", -1), 0x00C0FFEE);
   for (CBookViewFrame* book : books.frames) {
-    EXPECT_EQ(book->view()->backgroundColor(), 0x00C0FFEEu);
-    EXPECT_EQ(book->view()->charFormat().faceName, faceBefore);
-    EXPECT_EQ(book->view()->charFormat().textColor, 0u);
+    EXPECT_EQ(book->view()->backgroundColor(), QColor(0xEE, 0xFF, 0xC0));
+    EXPECT_EQ(book->view()->textFont(), fontBefore);
+    EXPECT_EQ(book->view()->textColor(), QColor(Qt::black));
   }
 }
 
@@ -189,19 +227,21 @@ TEST(SettingsCommands, CancelChangesNothingAndWritesNothing) {
   EXPECT_EQ(fixture.dialogs->fontCalls.size(), 1u);
   EXPECT_EQ(fixture.dialogs->colourCalls.size(), 1u);
   EXPECT_TRUE(fixture.settings.writeLog().empty());
-  EXPECT_EQ(Bytes(frame.viewSettings().viewFont), Bytes(before.viewFont));
+  EXPECT_EQ(frame.viewSettings().viewFont, before.viewFont);
+  EXPECT_EQ(frame.viewSettings().viewFontColor, before.viewFontColor);
   EXPECT_EQ(frame.viewSettings().viewBkColor, before.viewBkColor);
   EXPECT_EQ(frame.viewSettings().cdDrive, before.cdDrive);
-  EXPECT_EQ(books.frames[0]->view()->backgroundColor(), 0xFFFFFFu);
+  EXPECT_EQ(books.frames[0]->view()->backgroundColor(), QColor(Qt::white));
 }
 
 TEST(FontCommand, WithNoBookOpenOnlyTheSettingsChange) {
   FrameFixture fixture;
   const LOGFONT chosen = FontNamed("Arial", -12, 400);
-  fixture.dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{chosen, 0x00808080});
+  fixture.dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{FontOf(chosen), QColor(0x80, 0x80, 0x80)});
   fixture.frame().onViewFont();
-  EXPECT_EQ(Bytes(fixture.frame().viewSettings().viewFont), Bytes(chosen));
-  EXPECT_EQ(fixture.frame().viewSettings().viewFontColor, 0x00808080u);
+  EXPECT_EQ(fixture.frame().viewSettings().viewFont, FontOf(chosen));
+  EXPECT_EQ(fixture.frame().viewSettings().viewFontColor, QColor(0x80, 0x80, 0x80));
+  EXPECT_EQ(fixture.settings.readBinary("Font", "ViewFont"), std::optional(Bytes(chosen)));
   EXPECT_EQ(fixture.settings.writeLog().size(), 2u);
 }
 

@@ -1,10 +1,17 @@
 #include "ui_base/view_settings.h"
+#include "ui_base/log_font.h"
 #include "platform/drive_table.h"
 #include "platform/settings_store.h"
 
+#include "support/stored_font.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,33 +34,49 @@ std::vector<std::uint8_t> StoredFont(std::size_t length) {
   return bytes;
 }
 
+// The stored font after the font was saved once more as it was loaded.
+std::vector<std::uint8_t> ResavedFont(ViewSettings& settings) {
+  MemorySettingsStore written;
+  settings.saveFont(written);
+  return written.readBinary("Font", "ViewFont").value_or(std::vector<std::uint8_t>());
+}
+
 TEST(ViewSettings, EmptyStoreGivesTheDefaults) {
   MemorySettingsStore store;
-  ViewSettings settings;
+  ViewSettings settings(96);
   settings.load(store, DriveTable());
-  EXPECT_EQ(settings.viewFont.lfHeight, 16);
-  EXPECT_EQ(settings.viewFont.lfWeight, 400);
-  EXPECT_EQ(settings.viewFont.lfCharSet, 204);
-  EXPECT_EQ(settings.viewFont.lfOutPrecision, 4);
-  EXPECT_EQ(FaceName(settings.viewFont), "Courier");
-  EXPECT_EQ(settings.viewFontColor, 0u);
-  EXPECT_EQ(settings.viewBkColor, 0xFFFFFFu);
+  // 16 pixels are 240 twips at 96 dots per inch: 12 points.
+  EXPECT_EQ(settings.viewFont.family(), QStringLiteral("Courier"));
+  EXPECT_EQ(settings.viewFont.pointSizeF(), 12.0);
+  EXPECT_EQ(settings.viewFont.weight(), QFont::Normal);
+  EXPECT_FALSE(settings.viewFont.italic());
+  EXPECT_EQ(settings.viewFontColor, QColor(Qt::black));
+  EXPECT_EQ(settings.viewBkColor, QColor(Qt::white));
   EXPECT_EQ(settings.cdDrive, 'A');
+  EXPECT_EQ(ResavedFont(settings), Bytes(DefaultViewFont()));
+  const LOGFONT stored = DeserializeLogFont(SerializeLogFont(DefaultViewFont()));
+  EXPECT_EQ(stored.lfHeight, 16);
+  EXPECT_EQ(stored.lfWeight, 400);
+  EXPECT_EQ(stored.lfCharSet, 204);
+  EXPECT_EQ(stored.lfOutPrecision, 4);
+  EXPECT_EQ(FaceName(stored), "Courier");
 }
 
 TEST(ViewSettings, OnlyAStoredFontOfExactlySixtyBytesIsTaken) {
   for (std::size_t length : {0u, 59u, 60u, 61u}) {
     MemorySettingsStore store;
     store.writeBinary("Font", "ViewFont", StoredFont(length));
-    ViewSettings settings;
+    ViewSettings settings(96);
     settings.load(store, DriveTable());
-    const auto bytes = SerializeLogFont(settings.viewFont);
     if (length == 60) {
-      EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), StoredFont(60));
-      EXPECT_EQ(settings.viewFont.lfHeight, 0x04030201);
-      EXPECT_EQ(settings.viewFont.lfCharSet, 24);
+      EXPECT_EQ(ResavedFont(settings), StoredFont(60)) << "taken whole, whatever it holds";
+      std::array<std::uint8_t, 60> record{};
+      const std::vector<std::uint8_t> stored = StoredFont(60);
+      std::copy(stored.begin(), stored.end(), record.begin());
+      EXPECT_EQ(settings.viewFont, FontFromLogFont(DeserializeLogFont(record), 96));
     } else {
-      EXPECT_EQ(bytes, SerializeLogFont(DefaultViewFont())) << length << " bytes";
+      EXPECT_EQ(ResavedFont(settings), Bytes(DefaultViewFont())) << length << " bytes";
+      EXPECT_EQ(settings.viewFont, ViewSettings(96).viewFont) << length << " bytes";
     }
   }
 }
@@ -66,8 +89,9 @@ TEST(ViewSettings, StoredColoursAndDrive) {
   ViewSettings settings;
   // D is no CD-ROM drive here and E is: a chosen drive is used unchanged, nothing is probed.
   settings.load(store, DrivesWithCdRoms({'E'}));
-  EXPECT_EQ(settings.viewFontColor, 0x00336699u);
-  EXPECT_EQ(settings.viewBkColor, 0x00E0F0FFu);
+  // Stored as 0x00BBGGRR.
+  EXPECT_EQ(settings.viewFontColor, QColor(0x99, 0x66, 0x33));
+  EXPECT_EQ(settings.viewBkColor, QColor(0xFF, 0xF0, 0xE0));
   EXPECT_EQ(settings.cdDrive, 'D');
 }
 
@@ -129,39 +153,79 @@ TEST(LogFont, AnUnterminatedFaceNameEndsWithItsThirtyTwoBytes) {
   store.writeBinary("Font", "ViewFont", bytes);
   ViewSettings settings;
   settings.load(store, DriveTable());
-  EXPECT_EQ(FaceName(settings.viewFont), std::string(32, 'X'));
+  EXPECT_EQ(settings.viewFont.family(), QString(32, QLatin1Char('X')));
+  EXPECT_EQ(ResavedFont(settings), bytes) << "and goes back unterminated";
 }
 
 TEST(ViewSettings, EachSaveWritesItsOwnKeysAndALoadGivesThemBack) {
+  ViewSettings chosen(96);
+  chosen.viewFont.setPointSizeF(15.75);
+  chosen.viewFont.setItalic(true);
+  chosen.viewFontColor = QColor(0x56, 0x34, 0x12);
+  chosen.viewBkColor = QColor(0xEF, 0xCD, 0xAB);
+  chosen.cdDrive = 'F';
   struct Case {
     const char* name;
-    void (ViewSettings::*save)(SettingsStore&) const;
+    std::function<void(SettingsStore&)> save;
     std::vector<std::string> keys;  // "section/key", in the order written
   };
   const std::vector<Case> cases = {
-      {"font", &ViewSettings::saveFont, {"Font/ViewFont", "Font/ViewFontColor"}},
-      {"background", &ViewSettings::saveBackground, {"Font/ViewBkColor"}},
-      {"CD drive", &ViewSettings::saveCdDrive, {"CD/CDdrive"}},
+      {"font", [&](SettingsStore& store) { chosen.saveFont(store); }, {"Font/ViewFont", "Font/ViewFontColor"}},
+      {"background", [&](SettingsStore& store) { chosen.saveBackground(store); }, {"Font/ViewBkColor"}},
+      {"CD drive", [&](SettingsStore& store) { chosen.saveCdDrive(store); }, {"CD/CDdrive"}},
   };
-  ViewSettings chosen;
-  chosen.viewFont.lfHeight = -21;
-  chosen.viewFont.lfItalic = 1;
-  chosen.viewFontColor = 0x00123456;
-  chosen.viewBkColor = 0x00ABCDEF;
-  chosen.cdDrive = 'F';
   MemorySettingsStore store;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store.clearWriteLog();
-    (chosen.*c.save)(store);
+    c.save(store);
     EXPECT_EQ(store.writeLog(), c.keys);
   }
-  ViewSettings loaded;
+  // 15.75 points are 21 pixels at 96 dots per inch, stored as a character height.
+  LOGFONT expected = DefaultViewFont();
+  expected.lfHeight = -21;
+  expected.lfItalic = 1;
+  EXPECT_EQ(store.readBinary("Font", "ViewFont"), std::optional(Bytes(expected)));
+  EXPECT_EQ(store.readInt("Font", "ViewFontColor", -1), 0x00123456);
+  EXPECT_EQ(store.readInt("Font", "ViewBkColor", -1), 0x00ABCDEF);
+  ViewSettings loaded(96);
   loaded.load(store, DrivesWithCdRoms({'D'}));
-  EXPECT_EQ(SerializeLogFont(loaded.viewFont), SerializeLogFont(chosen.viewFont));
+  EXPECT_EQ(loaded.viewFont, chosen.viewFont);
   EXPECT_EQ(loaded.viewFontColor, chosen.viewFontColor);
   EXPECT_EQ(loaded.viewBkColor, chosen.viewBkColor);
   EXPECT_EQ(loaded.cdDrive, 'F') << "a stored drive is taken as it is";
+}
+
+LOGFONT StoredWithHeight(std::int32_t height) {
+  LOGFONT font = DefaultViewFont();
+  font.lfHeight = height;
+  font.lfWeight = FW_BOLD;  // a field that a size step must leave alone
+  font.lfWidth = 7;
+  return font;
+}
+
+TEST(ViewSettings, TextSizeStepsCountPixelsAndKeepTheSignOfTheStoredHeight) {
+  struct Case {
+    std::int32_t stored;
+    int height;     // what the steps start from
+    int stepTo;     // 0: the default height
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {16, 16, 18, 18}, {-13, 13, 14, -14}, {-13, 13, 12, -12}, {0, 16, 18, 18}, {-40, 40, 0, 16}, {16, 16, 0, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored) + " to " + std::to_string(c.stepTo));
+    MemorySettingsStore store;
+    store.writeBinary("Font", "ViewFont", Bytes(StoredWithHeight(c.stored)));
+    ViewSettings settings(96);
+    settings.load(store, DriveTable());
+    EXPECT_EQ(settings.viewFontHeight(), c.height);
+    const bool changed = c.stepTo == 0 ? settings.setDefaultViewFontHeight() : settings.setViewFontHeight(c.stepTo);
+    EXPECT_EQ(changed, c.expected != c.stored);
+    EXPECT_EQ(ResavedFont(settings), Bytes(StoredWithHeight(c.expected)));
+    EXPECT_EQ(settings.viewFont, FontFromLogFont(StoredWithHeight(c.expected), 96));
+  }
 }
 
 }  // namespace

@@ -101,10 +101,10 @@ TEST_F(BookViewBackgroundLayoutTest, LineNumbersAskedForAtOnceWaitForTheWholeTab
 
 TEST_F(BookViewBackgroundLayoutTest, AFontChangeKeepsTheTopCharacterBeforeTheLinesAreCounted) {
   view->ScrollToLine(2345);
-  for (const std::int32_t height : {-20, -9, 16}) {
-    SCOPED_TRACE("lfHeight " + std::to_string(height));
+  for (const double points : {15.0, 6.75, 12.0}) {
+    SCOPED_TRACE("points " + std::to_string(points));
     const int topChar = view->firstVisibleChar();
-    view->ApplyViewFont(MonospaceFont(height), 0);
+    view->ApplyViewFont(MonospaceFont(points), Qt::black);
     const std::vector<int> starts = SerialStarts(*view);
     const int top = expectedTop(starts, topChar);
     EXPECT_EQ(view->firstVisibleChar(), starts[static_cast<std::size_t>(top)]);

@@ -9,13 +9,12 @@
 #include <QTest>
 
 #include <cmath>
-#include <cstring>
 
 void BookViewTest::SetUp() {
   TheLastTextSearch() = {};
   view = std::make_unique<CBookView>();
   view->resize(420, 300);
-  view->ApplyViewFont(MonospaceFont(), 0);
+  view->ApplyViewFont(MonospaceFont(), Qt::black);
   view->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
 }
@@ -25,11 +24,9 @@ void BookViewTest::TearDown() {
   TheLastTextSearch() = {};
 }
 
-LOGFONT BookViewTest::MonospaceFont(std::int32_t height) {
-  LOGFONT font = DefaultViewFont();
-  font.lfHeight = height;
-  std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
-  std::memcpy(font.lfFaceName, "DejaVu Sans Mono", sizeof "DejaVu Sans Mono");
+QFont BookViewTest::MonospaceFont(double points) {
+  QFont font(QStringLiteral("DejaVu Sans Mono"));
+  font.setPointSizeF(points);
   return font;
 }
 

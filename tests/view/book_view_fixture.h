@@ -14,7 +14,7 @@ class BookViewTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  static LOGFONT MonospaceFont(std::int32_t height = -13);
+  static QFont MonospaceFont(double points = 9.75);
   // A code page 1251 text from UTF-8.
   static std::shared_ptr<const std::string> AnsiText(std::string_view utf8);
 

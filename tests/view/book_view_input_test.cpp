@@ -171,18 +171,18 @@ TEST_F(BookViewTest, DoubleClickSelectsAWord) {
 TEST_F(BookViewTest, PaintsInTheTextAndBackgroundColours) {
   load("MMMM MMMM");
   const struct {
-    COLORREF text;
-    COLORREF background;
-  } cases[] = {{0x000000FF, 0x00FFFFFF}, {0x00FF0000, 0x00336699}, {0x0000FF00, 0x00000000}};
+    QColor ink;
+    QColor background;
+  } cases[] = {{QColor(0xFF, 0, 0), QColor(0xFF, 0xFF, 0xFF)},
+               {QColor(0, 0, 0xFF), QColor(0x99, 0x66, 0x33)},
+               {QColor(0, 0xFF, 0), QColor(0, 0, 0)}};
   for (const auto& c : cases) {
-    view->ApplyViewFont(MonospaceFont(-40), c.text);
+    view->ApplyViewFont(MonospaceFont(30), c.ink);
     view->setBackgroundColor(c.background);
     EXPECT_EQ(view->backgroundColor(), c.background);
     const QImage image = view->viewport()->grab().toImage();
-    const QColor background(static_cast<int>(c.background & 0xFF), static_cast<int>((c.background >> 8) & 0xFF),
-                            static_cast<int>(c.background >> 16));
-    const QColor ink(static_cast<int>(c.text & 0xFF), static_cast<int>((c.text >> 8) & 0xFF),
-                     static_cast<int>(c.text >> 16));
+    const QColor& background = c.background;
+    const QColor& ink = c.ink;
     EXPECT_EQ(image.pixelColor(image.width() - 3, image.height() - 3), background);
     bool inkFound = false;
     for (int y = 0; y < view->lineHeight() && !inkFound; ++y) {
@@ -190,7 +190,7 @@ TEST_F(BookViewTest, PaintsInTheTextAndBackgroundColours) {
         inkFound = image.pixelColor(x, y) == ink;
       }
     }
-    EXPECT_TRUE(inkFound) << std::hex << c.text;
+    EXPECT_TRUE(inkFound) << qPrintable(c.ink.name());
   }
 }
 

@@ -131,14 +131,14 @@ TEST_F(BookViewTest, ScrollBarMovesAnEmptySelectionToTheTopLineAndLeavesASelecti
 TEST_F(BookViewTest, FontChangeKeepsTheTextAtTheTopAtTheTop) {
   load(WordText(3000));
   const struct {
-    std::int32_t height;
-  } fonts[] = {{-20}, {-9}, {-31}, {16}};
+    double points;
+  } fonts[] = {{15}, {6.75}, {23.25}, {12}};
   view->ScrollToLine(120);
   for (const auto& font : fonts) {
     const int topChar = view->lineIndex(view->firstVisibleLine());
     const int linesBefore = view->lineCount();
-    view->ApplyViewFont(MonospaceFont(font.height), 0);
-    SCOPED_TRACE("lfHeight " + std::to_string(font.height));
+    view->ApplyViewFont(MonospaceFont(font.points), Qt::black);
+    SCOPED_TRACE("points " + std::to_string(font.points));
     EXPECT_NE(view->lineCount(), linesBefore) << "the text was wrapped anew";
     const int top = view->firstVisibleLine();
     EXPECT_LE(view->lineIndex(top), topChar);
@@ -150,13 +150,13 @@ TEST_F(BookViewTest, FontChangeKeepsTheTextAtTheTopAtTheTop) {
 TEST_F(BookViewTest, FontAppliedWhileEmptyHoldsForTheTextLoadedAfter) {
   auto empty = std::make_unique<CBookView>();
   empty->resize(420, 300);
-  empty->ApplyViewFont(MonospaceFont(-31), 0x0000FF);
+  empty->ApplyViewFont(MonospaceFont(23.25), Qt::red);
   empty->show();
   empty->setText(AnsiText(WordText(200)));
   EXPECT_EQ(empty->textFont().family(), QStringLiteral("DejaVu Sans Mono"));
-  EXPECT_EQ(empty->charFormat().textColor, 0x0000FFu);
-  EXPECT_EQ(empty->charFormat().heightTwips, 31 * 1440 / empty->logicalDpiY());
-  view->ApplyViewFont(MonospaceFont(-31), 0);
+  EXPECT_EQ(empty->textColor(), QColor(Qt::red));
+  EXPECT_EQ(empty->textFont().pointSizeF(), 23.25);
+  view->ApplyViewFont(MonospaceFont(23.25), Qt::black);
   load(WordText(200));
   EXPECT_EQ(ViewStarts(*empty), ViewStarts(*view));
 }
@@ -176,7 +176,7 @@ TEST_F(BookViewTest, WidthChangeKeepsTheTextAtTheTopAtTheTop) {
 TEST_F(BookViewTest, LinesLaidOutBeforeTheWindowShowsMatchTheShownWindow) {
   CBookView hidden;
   hidden.resize(420, 300);
-  hidden.ApplyViewFont(MonospaceFont(), 0);
+  hidden.ApplyViewFont(MonospaceFont(), Qt::black);
   hidden.setText(AnsiText(WordText(400)));
   load(WordText(400));
   EXPECT_EQ(ViewStarts(hidden), ViewStarts(*view));
