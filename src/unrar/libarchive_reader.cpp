@@ -41,7 +41,10 @@ int LibarchiveReader::nextEntry(ArchiveEntryInfo& entry) {
     struct archive_entry* header = nullptr;
     const int status = archive_read_next_header(m_reader, &header);
     if (status == ARCHIVE_EOF) {
-      m_finished = ERAR_END_ARCHIVE;
+      // libarchive takes a header cut short for the end; the own walk, while it keeps step, tells
+      // the two apart.
+      const bool whole = !m_headersInStep || (!m_headers.nextFile() && m_headers.endedWhole());
+      m_finished = whole ? ERAR_END_ARCHIVE : ERAR_BAD_DATA;
     } else if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
       m_finished = ERAR_BAD_DATA;
     } else if (archive_entry_filetype(header) != AE_IFDIR) {
@@ -70,7 +73,13 @@ void LibarchiveReader::takeOwnHeader(ArchiveEntryInfo& entry) {
   const auto header = m_headers.nextFile();
   // Both walks pass over the same headers; should they ever part, nothing is claimed.
   if (!header || header->name != entry.name) {
+    m_headersInStep = false;
     return;
+  }
+  // libarchive does not flag a file encryption record; its data would read as damaged.
+  if (header->encrypted) {
+    entry.encrypted = true;
+    entry.flags |= kEntryFlagEncrypted;
   }
   entry.packSize = header->packSize;
   entry.hostOS = header->hostOS;

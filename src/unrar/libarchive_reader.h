@@ -32,5 +32,6 @@ class LibarchiveReader final : public ArchiveReader {
   struct archive* m_reader;
   std::optional<std::uint32_t> m_dataCrc;  // of the current file, where its header gives one
   bool m_sizeKnown = false;  // whether the current file's header gives its size
+  bool m_headersInStep = true;  // the own walk has met the same files as libarchive so far
   int m_finished = 0;  // the sticky result once the end or a damaged header was met
 };

@@ -18,6 +18,7 @@ constexpr std::uint64_t kHeaderFlagDataArea = 0x02;
 constexpr std::uint64_t kFileFlagDirectory = 0x01;
 constexpr std::uint64_t kFileFlagTime = 0x02;
 constexpr std::uint64_t kFileFlagCrc = 0x04;
+constexpr std::uint64_t kFileEncryptionRecord = 0x01;
 
 // A header's size field takes at most three bytes, so no header is longer than 2 MiB.
 constexpr std::size_t kCrcSize = 4;
@@ -105,6 +106,29 @@ std::optional<RawHeader> ReadHeader(const ArchiveFile& file, std::uint64_t offse
   return header;
 }
 
+// Whether the extra area, the last `extraSize` bytes of a header, holds a record of `type`;
+// nothing when its records do not fill it exactly.
+std::optional<bool> HoldsExtraRecord(const std::vector<std::uint8_t>& body, std::uint64_t extraSize,
+                                     std::uint64_t type) {
+  if (extraSize > body.size()) {
+    return std::nullopt;
+  }
+  const std::size_t start = body.size() - static_cast<std::size_t>(extraSize);
+  bool found = false;
+  std::size_t at = start;
+  while (at < body.size()) {
+    FieldReader record(body.data() + at, body.size() - at);
+    const auto size = record.vint();
+    if (!size || *size == 0 || *size > body.size() - at - record.position()) {
+      return std::nullopt;
+    }
+    const std::size_t recordEnd = at + record.position() + static_cast<std::size_t>(*size);
+    found = found || record.vint() == type;
+    at = recordEnd;
+  }
+  return found;
+}
+
 }  // namespace
 
 HeaderState CheckRar5MainHeader(const ArchiveFile& file) {
@@ -123,24 +147,40 @@ HeaderState CheckRar5MainHeader(const ArchiveFile& file) {
 Rar5HeaderWalker::Rar5HeaderWalker(const ArchiveFile& file) : m_file(file), m_offset(0) {
   if (const auto main = ReadHeader(file, kRar5SignatureSize)) {
     m_offset = main->end;
+  } else {
+    m_end = End::Broken;
   }
 }
 
 std::optional<Rar5FileHeader> Rar5HeaderWalker::nextFile() {
-  while (m_offset != 0) {
+  // Every way out but a file's header ends the walk: broken unless said otherwise.
+  while (m_end == End::NotYet) {
+    m_end = End::Broken;
+    if (m_offset == m_file.size()) {
+      m_end = End::Whole;  // no end header, as some archivers leave it
+      return std::nullopt;
+    }
     const auto header = ReadHeader(m_file, m_offset);
-    m_offset = 0;
     if (!header) {
       return std::nullopt;
     }
     FieldReader fields(header->body.data(), header->body.size());
     const auto type = fields.vint();
     const auto flags = fields.vint();
-    if (!type || !flags || *type == kEndHeaderType) {
+    if (!type || !flags) {
       return std::nullopt;
     }
-    if ((*flags & kHeaderFlagExtraArea) != 0 && !fields.vint()) {
+    if (*type == kEndHeaderType) {
+      m_end = End::Whole;
       return std::nullopt;
+    }
+    std::uint64_t extraSize = 0;
+    if ((*flags & kHeaderFlagExtraArea) != 0) {
+      const auto size = fields.vint();
+      if (!size) {
+        return std::nullopt;
+      }
+      extraSize = *size;
     }
     std::uint64_t dataSize = 0;
     if ((*flags & kHeaderFlagDataArea) != 0) {
@@ -156,6 +196,7 @@ std::optional<Rar5FileHeader> Rar5HeaderWalker::nextFile() {
     const std::uint64_t next = header->end + dataSize;
     if (*type != kFileHeaderType) {
       m_offset = next;
+      m_end = End::NotYet;
       continue;
     }
     const auto fileFlags = fields.vint();
@@ -181,14 +222,17 @@ std::optional<Rar5FileHeader> Rar5HeaderWalker::nextFile() {
       return std::nullopt;
     }
     const auto name = fields.text(*nameLength);
-    if (!name) {
+    const auto encrypted = HoldsExtraRecord(header->body, extraSize, kFileEncryptionRecord);
+    if (!name || !encrypted || extraSize > header->body.size() - fields.position()) {
       return std::nullopt;
     }
     m_offset = next;
+    m_end = End::NotYet;
     if ((*fileFlags & kFileFlagDirectory) != 0) {
       continue;
     }
     file.name = *name;
+    file.encrypted = *encrypted;
     file.packSize = dataSize;
     file.hostOS = static_cast<std::uint32_t>(*hostOS);
     file.method = 0x30u + static_cast<std::uint32_t>((*compression >> 7) & 0x7u);

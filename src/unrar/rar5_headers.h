@@ -21,6 +21,7 @@ struct Rar5FileHeader {
   std::uint32_t method = 0;  // 0x30 (store) to 0x35, as in the older format
   std::uint32_t fileAttr = 0;
   std::optional<std::uint32_t> dataCrc;  // absent when the archive keeps a BLAKE2 hash instead
+  bool encrypted = false;  // the header holds a file encryption record
 };
 
 // Walks the file headers of a RAR 5 archive in order, passing over service headers and folders.
@@ -30,8 +31,14 @@ class Rar5HeaderWalker {
   // The next file's header, or nothing at the end or at a header it cannot read; after that it
   // gives nothing for good.
   std::optional<Rar5FileHeader> nextFile();
+  // Once nextFile() gave nothing: whether the archive ended as it should, with its end header or
+  // with its last byte, rather than with a header that is cut short, damaged or unreadable.
+  bool endedWhole() const { return m_end == End::Whole; }
 
  private:
+  enum class End { NotYet, Whole, Broken };
+
   const ArchiveFile& m_file;
-  std::uint64_t m_offset;  // where the next header starts, 0 once the walk has ended
+  std::uint64_t m_offset;  // where the next header starts
+  End m_end = End::NotYet;
 };

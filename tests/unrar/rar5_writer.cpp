@@ -30,15 +30,33 @@ void AppendHeader(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t
   out.insert(out.end(), data.begin(), data.end());
 }
 
+// A file encryption record: its size, type 1, version 0 (AES-256), no flags, the key derivation's
+// log2 count, a 16-byte salt and a 16-byte initialisation vector.
+std::vector<std::uint8_t> EncryptionRecord() {
+  std::vector<std::uint8_t> fields = {0x01, 0x00, 0x00, 15};
+  for (std::uint8_t i = 0; i < 32; ++i) {
+    fields.push_back(static_cast<std::uint8_t>(0xA0 + i));
+  }
+  std::vector<std::uint8_t> record;
+  PutVint(record, fields.size());
+  record.insert(record.end(), fields.begin(), fields.end());
+  return record;
+}
+
 std::vector<std::uint8_t> FileHeader(const Rar5Entry& entry) {
   constexpr std::uint64_t kFileType = 2;
   constexpr std::uint64_t kServiceType = 3;
+  constexpr std::uint64_t kExtraArea = 0x01;
   constexpr std::uint64_t kDataArea = 0x02;
   constexpr std::uint64_t kFolder = 0x01;
   constexpr std::uint64_t kCrcPresent = 0x04;
+  const std::vector<std::uint8_t> extra = entry.encrypted ? EncryptionRecord() : std::vector<std::uint8_t>{};
   std::vector<std::uint8_t> body;
   PutVint(body, entry.kind == Rar5Entry::Kind::Service ? kServiceType : kFileType);
-  PutVint(body, kDataArea);
+  PutVint(body, extra.empty() ? kDataArea : kDataArea | kExtraArea);
+  if (!extra.empty()) {
+    PutVint(body, extra.size());
+  }
   PutVint(body, entry.data.size());
   std::uint64_t fileFlags = entry.withCrc ? kCrcPresent : 0;
   if (entry.kind == Rar5Entry::Kind::Folder) {
@@ -55,6 +73,7 @@ std::vector<std::uint8_t> FileHeader(const Rar5Entry& entry) {
   PutVint(body, 0);  // host: Windows
   PutVint(body, entry.name.size());
   body.insert(body.end(), entry.name.begin(), entry.name.end());
+  body.insert(body.end(), extra.begin(), extra.end());
   return body;
 }
 

@@ -14,6 +14,9 @@ struct Rar5Entry {
   bool withCrc = true;      // without it the header carries no data CRC, as with a BLAKE2 hash
   bool breakDataCrc = false;
   bool breakHeaderCrc = false;
+  // With a file encryption record (AES-256, no password check), as an archiver that was given a
+  // password writes it; the data is then taken to be the encrypted bytes, as they are.
+  bool encrypted = false;
 };
 
 std::vector<std::uint8_t> WriteStoredRar5(const std::vector<Rar5Entry>& entries);

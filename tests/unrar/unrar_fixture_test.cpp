@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crc32.h"
+#include "rar5_writer.h"
 #include "rar_manifest.h"
 #include "support/temp_dir.h"
 #include "unrar_api.h"
@@ -212,5 +215,119 @@ TEST(RarFixtures, DamagedCopiesOfGoodArchivesFail) {
     const FirstFileRun run =
         TestFirstFile(dir.write("copy.rar", std::string_view(bytes.data(), bytes.size())));
     EXPECT_NE(run.firstFailure(), ERAR_SUCCESS);
+  }
+}
+
+namespace {
+
+// Where the blocks of a one-file archive end, in bytes from its start.
+struct OneFileLayout {
+  const char* file;
+  std::size_t signatureEnd;
+  std::size_t mainHeaderEnd;
+  std::size_t fileHeaderEnd;
+  std::size_t dataEnd;
+  std::size_t size;  // the end block runs from dataEnd to here
+};
+
+// The first step that did not succeed, and its code; the step after the data is the next header.
+struct CutOutcome {
+  const char* step;
+  int code;
+  bool operator==(const CutOutcome& other) const {
+    return std::string_view(step) == other.step && code == other.code;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const CutOutcome& outcome) {
+  return out << outcome.step << " gives " << outcome.code;
+}
+
+CutOutcome ReadFirstFileAndNextHeader(const std::string& path) {
+  UnrarSession session(path);
+  if (!session.isOpen()) {
+    return {"open", session.openResult()};
+  }
+  RARHeaderData header;
+  if (const int result = session.readHeader(header); result != ERAR_SUCCESS) {
+    return {"header", result};
+  }
+  if (const int result = session.process(RAR_TEST); result != ERAR_SUCCESS) {
+    return {"process", result};
+  }
+  return {"next header", session.readHeader(header)};
+}
+
+// What an archive cut after `at` bytes must give, by the block the cut falls in: the same for
+// either format. A cut between two blocks leaves a shorter archive that is whole.
+CutOutcome ExpectedForCut(const OneFileLayout& layout, std::size_t at) {
+  if (at < layout.signatureEnd) {
+    return {"open", ERAR_BAD_ARCHIVE};
+  }
+  if (at < layout.mainHeaderEnd) {
+    return {"open", ERAR_BAD_DATA};
+  }
+  if (at == layout.mainHeaderEnd) {
+    return {"header", ERAR_END_ARCHIVE};  // no file at all
+  }
+  if (at < layout.fileHeaderEnd) {
+    return {"header", ERAR_BAD_DATA};
+  }
+  if (at < layout.dataEnd) {
+    return {"process", ERAR_BAD_DATA};
+  }
+  if (at == layout.dataEnd || at == layout.size) {
+    return {"next header", ERAR_END_ARCHIVE};  // without its end block, or whole
+  }
+  return {"next header", ERAR_BAD_DATA};
+}
+
+}  // namespace
+
+TEST(RarFixtures, AnArchiveCutAnywhereGivesTheSameCodesInEitherFormat) {
+  if (RarFixtureFolder().empty()) {
+    GTEST_SKIP() << kNoFixtures;
+  }
+  // RAR 2.9: a 7-byte marker, a 13-byte archive header, a 44-byte file header, 27 bytes of data
+  // and a 7-byte end block. RAR 5: an 8-byte signature, a 15-byte main header, a 39-byte file
+  // header, 12 bytes of stored data and an 8-byte end header.
+  const OneFileLayout layouts[] = {
+      {"testfile.rar3.rar", 7, 20, 64, 91, 98},
+      {"testfile.rar5.rar", 8, 23, 62, 74, 82},
+  };
+  for (const OneFileLayout& layout : layouts) {
+    const std::vector<char> whole = ReadWhole(FixturePath(layout.file));
+    ASSERT_EQ(whole.size(), layout.size) << layout.file;
+    TempDir dir;
+    for (std::size_t at = 0; at <= layout.size; ++at) {
+      SCOPED_TRACE(std::string(layout.file) + " cut after " + std::to_string(at) + " bytes");
+      const std::string path = dir.write("cut.rar", std::string_view(whole.data(), at));
+      EXPECT_EQ(ReadFirstFileAndNextHeader(path), ExpectedForCut(layout, at));
+    }
+  }
+}
+
+TEST(RarFixtures, EncryptedDataAsksForAPasswordInEitherFormat) {
+  if (RarFixtureFolder().empty()) {
+    GTEST_SKIP() << kNoFixtures;
+  }
+  Rar5Entry entry;
+  entry.name = "foo.txt";
+  entry.data.assign(16, 0x5C);  // one AES block, as the older format's fixture holds
+  entry.withCrc = false;
+  entry.encrypted = true;
+  TempDir dir;
+  const std::string paths[] = {FixturePath("libarchive_rar_encryption_data.rar"),
+                               dir.write("encrypted.rar", WriteStoredRar5({entry}))};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    UnrarSession session(path);
+    ASSERT_TRUE(session.isOpen());
+    RARHeaderData header;
+    ASSERT_EQ(session.readHeader(header), ERAR_SUCCESS);
+    EXPECT_STREQ(header.FileName, "foo.txt");
+    EXPECT_NE(header.Flags & 0x04u, 0u) << "flagged as encrypted";
+    EXPECT_EQ(session.process(RAR_TEST), ERAR_MISSING_PASSWORD);
+    EXPECT_TRUE(session.received().chunkSizes.empty());
   }
 }
