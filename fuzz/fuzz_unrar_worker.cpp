@@ -1,14 +1,18 @@
-// Opens arbitrary bytes as an archive through the whole UnRAR API, with the readers in the
-// archive's worker, and tests its first two files as the program would: whatever the worker
-// meets, the library must give a result code and stay sound. The API takes a path, so each
-// input is written to one scratch file.
+// Opens arbitrary bytes as an archive with the readers in the archive's worker, and tests its
+// first two files as the program would, filling the API's header record: whatever the worker
+// meets, the library must give a result code and stay sound. The worker opens a path, so each
+// input is written to one scratch file. The stall period is short, as in the tests: an input that
+// makes a reader hang would otherwise cost the published period each time.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "header_record.h"
 #include "support/temp_dir.h"
 #include "unrar_api.h"
+#include "worker_archive.h"
 
 namespace {
 
@@ -34,35 +38,41 @@ std::string WriteScratchArchive(const std::uint8_t* data, std::size_t size) {
   return folder.write("input.rar", std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
+// The real worker, beside this program. Far more than the worker takes to start and to answer
+// a request, even on a busy machine.
+const WorkerLaunch& Launch() {
+  static const WorkerLaunch launch = [] {
+    WorkerLaunch made;
+    made.executable = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "pagorin-unrar-worker").string();
+    made.stallPeriod = std::chrono::milliseconds(250);
+    return made;
+  }();
+  return launch;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string path = WriteScratchArchive(data, size);
-  std::string name = path;
-  char comment[256];
-  RAROpenArchiveData open{};
-  open.ArcName = name.data();
-  open.OpenMode = RAR_OM_EXTRACT;
-  open.CmtBuf = comment;
-  open.CmtBufSize = sizeof comment;
-  RarHandle handle = RAROpenArchive(&open);
-  if (handle == nullptr) {
+  int result = ERAR_UNKNOWN;
+  auto archive = WorkerArchive::open(Launch(), path, RAR_OM_EXTRACT, result);
+  if (!archive) {
     return 0;
   }
-  RARSetProcessDataProc(handle, CountData);
+  archive->setDataCallback(CountData);
   for (int file = 0; file < 2; ++file) {
-    RARHeaderData header{};
-    if (RARReadHeader(handle, &header) != ERAR_SUCCESS) {
+    ArchiveEntryInfo entry;
+    if (archive->readHeader(entry) != ERAR_SUCCESS) {
       break;
     }
+    RARHeaderData header{};
+    FillHeaderRecord(entry, archive->archiveName(), header);
     if (header.FileName[sizeof header.FileName - 1] != '\0' ||
         header.ArcName[sizeof header.ArcName - 1] != '\0') {
       __builtin_trap();  // the names must end inside their fields
     }
     g_received = 0;
-    RARProcessFile(handle, RAR_TEST, nullptr, nullptr);
+    archive->processFile(RAR_TEST);
   }
-  RARSetProcessDataProc(handle, nullptr);
-  RARCloseArchive(handle);
   return 0;
 }

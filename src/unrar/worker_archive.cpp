@@ -70,11 +70,14 @@ std::unique_ptr<WorkerArchive> WorkerArchive::open(const WorkerLaunch& launch, c
     return nullptr;
   }
   std::unique_ptr<WorkerArchive> archive(new WorkerArchive(path, std::move(*connection)));
+  // The stall period runs from the worker's start: whatever the caller does with the archive
+  // before, such as reading it whole, is not the worker's time.
+  const WorkerDeadline deadline = archive->m_connection.deadline();
   if (!archive->m_connection.send(Request{RequestKind::Open, static_cast<std::int32_t>(openMode), 0})) {
     result = archive->failWith(archive->m_connection.failure());
     return nullptr;
   }
-  const auto reply = archive->expect(ReplyKind::Opened);
+  const auto reply = archive->expect(ReplyKind::Opened, deadline);
   const auto code = reply ? DecodeResultReply(reply->payload, reply->size) : std::nullopt;
   if (reply && !code) {
     archive->m_connection.reject();
@@ -99,8 +102,8 @@ int WorkerArchive::poison(int code) {
   return code;
 }
 
-std::optional<Reply> WorkerArchive::expect(ReplyKind kind) {
-  auto reply = m_connection.next();
+std::optional<Reply> WorkerArchive::expect(ReplyKind kind, WorkerDeadline deadline) {
+  auto reply = m_connection.next(deadline);
   if (reply && reply->kind != kind) {
     m_connection.reject();
     return std::nullopt;
@@ -109,8 +112,10 @@ std::optional<Reply> WorkerArchive::expect(ReplyKind kind) {
 }
 
 int WorkerArchive::readHeader(ArchiveEntryInfo& entry) {
-  if (!m_failed && m_stoppedTestRuns) {
-    finishStoppedTest();
+  // One stall period for the whole call, the end of a stopped test included.
+  const WorkerDeadline deadline = m_connection.deadline();
+  if (!m_failed) {
+    finishStoppedTest(deadline);
   }
   if (m_failed) {
     return *m_failed;
@@ -118,7 +123,7 @@ int WorkerArchive::readHeader(ArchiveEntryInfo& entry) {
   if (!m_connection.send(Request{RequestKind::ReadHeader, 0, 0})) {
     return failWith(m_connection.failure());
   }
-  const auto reply = expect(ReplyKind::Header);
+  const auto reply = expect(ReplyKind::Header, deadline);
   if (!reply) {
     return failWith(m_connection.failure());
   }
@@ -133,8 +138,9 @@ int WorkerArchive::readHeader(ArchiveEntryInfo& entry) {
 }
 
 int WorkerArchive::processFile(int operation) {
-  if (!m_failed && m_stoppedTestRuns) {
-    finishStoppedTest();
+  const WorkerDeadline deadline = m_connection.deadline();
+  if (!m_failed) {
+    finishStoppedTest(deadline);
   }
   if (m_failed) {
     return *m_failed;
@@ -143,7 +149,7 @@ int WorkerArchive::processFile(int operation) {
   if (!m_connection.send(Request{RequestKind::Process, operation, callback != nullptr ? 1u : 0u})) {
     return failWith(m_connection.failure());
   }
-  const int result = receiveTest(callback);
+  const int result = receiveTest(callback, deadline);
   // Damaged data may have left the reader in any state: it is not asked again.
   if (result == ERAR_BAD_DATA || result == ERAR_NO_MEMORY) {
     return m_failed ? *m_failed : poison(result);
@@ -151,7 +157,7 @@ int WorkerArchive::processFile(int operation) {
   return result;
 }
 
-int WorkerArchive::receiveTest(PROCESSDATAPROC callback) {
+int WorkerArchive::receiveTest(PROCESSDATAPROC callback, WorkerDeadline deadline) {
   std::size_t expectedSlot = 0;
   std::size_t held = 0;          // slots the worker filled and has not had back
   std::int32_t unreleased = 0;   // of those, the ones the callback is done with
@@ -164,7 +170,7 @@ int WorkerArchive::receiveTest(PROCESSDATAPROC callback) {
       held -= static_cast<std::size_t>(unreleased);
       unreleased = 0;
     }
-    const auto reply = m_connection.next();
+    const auto reply = m_connection.next(deadline);
     if (!reply) {
       return failWith(m_connection.failure());
     }
@@ -183,32 +189,42 @@ int WorkerArchive::receiveTest(PROCESSDATAPROC callback) {
     }
     ++held;
     expectedSlot = (expectedSlot + 1) % kRingSlots;
-    unsigned char* piece = m_connection.ring() + data.slot * kRingSlotBytes;
+    // The API's callback takes a pointer to change; the pages are read-only all the same.
+    auto* piece = const_cast<unsigned char*>(m_connection.ring() + data.slot * kRingSlotBytes);
     if (callback(piece, static_cast<int>(data.size)) < 0) {
       // The test ends as stopped, however far the worker got; its end is awaited only when the
       // handle is used again, and not at all when it is closed.
-      m_stoppedTestRuns = true;
+      m_stoppedTestSlots = kRingSlots - held;
       return m_connection.send(Request{RequestKind::Stop, 0, 0}) ? ERAR_UNKNOWN
                                                                   : failWith(m_connection.failure());
     }
     ++unreleased;
+    // Each piece is progress: the worker has a stall period for the next from when the callback
+    // is done with this one.
+    deadline = m_connection.deadline();
   }
 }
 
-bool WorkerArchive::finishStoppedTest() {
-  m_stoppedTestRuns = false;
+void WorkerArchive::finishStoppedTest(WorkerDeadline deadline) {
+  if (!m_stoppedTestSlots) {
+    return;
+  }
+  // Nothing more comes back: a worker can name a piece only for each slot it still had.
+  std::size_t slotsLeft = *m_stoppedTestSlots;
+  m_stoppedTestSlots.reset();
   for (;;) {
-    const auto reply = m_connection.next();
+    const auto reply = m_connection.next(deadline);
     if (!reply) {
       failWith(m_connection.failure());
-      return false;
+      return;
     }
     if (reply->kind == ReplyKind::Processed) {
-      return true;
+      return;
     }
-    if (reply->kind != ReplyKind::Data) {
+    if (reply->kind != ReplyKind::Data || slotsLeft == 0) {
       poison(ERAR_BAD_DATA);
-      return false;
+      return;
     }
+    --slotsLeft;
   }
 }

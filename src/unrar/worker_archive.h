@@ -38,17 +38,19 @@ class WorkerArchive {
   // Ends the worker and gives `code` from now on.
   int poison(int code);
   // Waits for a reply of `kind`; nothing (the worker ended) when another comes.
-  std::optional<Reply> expect(ReplyKind kind);
+  std::optional<Reply> expect(ReplyKind kind, WorkerDeadline deadline);
   // Hands the data of a test to `callback` until its result; gives that result.
-  int receiveTest(PROCESSDATAPROC callback);
-  // After a test that the callback stopped: waits for the worker's end of it. False when the
-  // worker failed meanwhile.
-  bool finishStoppedTest();
+  int receiveTest(PROCESSDATAPROC callback, WorkerDeadline deadline);
+  // Before a call's own request: waits for the end of a test that the callback stopped, if it
+  // has not come yet; a worker that fails meanwhile fails the handle.
+  void finishStoppedTest(WorkerDeadline deadline);
 
   std::string m_archiveName;
   WorkerConnection m_connection;
   std::optional<int> m_failed;  // the result of every call once the worker has failed
-  bool m_stoppedTestRuns = false;  // the callback stopped a test whose end has not come yet
+  // After a test that the callback stopped, until its end has come: how many more pieces the
+  // worker can still name, one for each slot it had not filled.
+  std::optional<std::size_t> m_stoppedTestSlots;
   PROCESSDATAPROC m_dataCallback = nullptr;
   // Kept for callers that set one; every archive is read as a single volume, so it is never asked.
   CHANGEVOLPROC m_changeVolumeCallback = nullptr;

@@ -57,7 +57,7 @@ bool WorkerConnection::send(const Request& request) {
   return true;
 }
 
-bool WorkerConnection::receive() {
+bool WorkerConnection::receive(WorkerDeadline deadline) {
   if (m_start == m_end) {
     m_start = m_end = 0;
   } else if (m_buffer.size() - m_end < sizeof(ReplyHead) + kMostReplyBytes) {
@@ -66,7 +66,6 @@ bool WorkerConnection::receive() {
     m_start = 0;
   }
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + m_stallPeriod;
   for (;;) {
     const ssize_t got = ::read(m_process.replyFd(), m_buffer.data() + m_end, m_buffer.size() - m_end);
     if (got > 0) {
@@ -105,7 +104,7 @@ bool WorkerConnection::hasReply() const {
   return held >= sizeof head + head.size;
 }
 
-std::optional<Reply> WorkerConnection::next() {
+std::optional<Reply> WorkerConnection::next(WorkerDeadline deadline) {
   while (m_failure == WorkerFailure::None) {
     const std::size_t held = m_end - m_start;
     if (held >= sizeof(ReplyHead)) {
@@ -121,7 +120,7 @@ std::optional<Reply> WorkerConnection::next() {
         return reply;
       }
     }
-    if (!receive()) {
+    if (!receive(deadline)) {
       break;
     }
   }

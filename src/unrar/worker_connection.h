@@ -14,7 +14,8 @@
 // the tests a stand-in executable and a shorter stall period.
 struct WorkerLaunch {
   std::string executable;
-  // How long the worker may go without a byte of reply before it counts as hung.
+  // How long the worker may take over one whole reply before it counts as hung; the time runs
+  // from when the library starts to wait for it, however the bytes trickle in.
   std::chrono::milliseconds stallPeriod{0};
 };
 
@@ -34,19 +35,24 @@ struct Reply {
   std::size_t size = 0;
 };
 
-// The library's side of the conversation with one worker. Every wait is a loop with a timeout
-// that also watches the interrupt descriptor; any failure ends the worker at once.
+// By when a wait must have what it waits for.
+using WorkerDeadline = std::chrono::steady_clock::time_point;
+
+// The library's side of the conversation with one worker. Every wait is a loop that ends at a
+// deadline and also watches the interrupt descriptor; any failure ends the worker at once.
 class WorkerConnection {
  public:
   static std::optional<WorkerConnection> start(const WorkerLaunch& launch, int archiveFd);
 
   bool send(const Request& request);
-  // The next whole reply; nothing once the connection has failed.
-  std::optional<Reply> next();
+  // One stall period from now: what a call gives the worker for the reply it waits for.
+  WorkerDeadline deadline() const { return std::chrono::steady_clock::now() + m_stallPeriod; }
+  // The next whole reply, if it is complete by `deadline`; nothing once the connection has failed.
+  std::optional<Reply> next(WorkerDeadline deadline);
   // Whether next() has a whole reply at hand, without waiting.
   bool hasReply() const;
   // The ring of data slots that the worker fills.
-  unsigned char* ring() const { return m_process.ring(); }
+  const unsigned char* ring() const { return m_process.ring(); }
   // Ends the worker because its replies made no sense.
   void reject() { fail(WorkerFailure::Garbage); }
 
@@ -55,8 +61,8 @@ class WorkerConnection {
 
  private:
   WorkerConnection(WorkerProcess process, std::chrono::milliseconds stallPeriod);
-  // Reads what the worker has sent, waiting for at least one byte.
-  bool receive();
+  // Reads what the worker has sent, waiting until `deadline` for at least one byte.
+  bool receive(WorkerDeadline deadline);
   void fail(WorkerFailure failure);
 
   WorkerProcess m_process;

@@ -28,8 +28,8 @@ class WorkerProcess {
   pid_t pid() const { return m_pid; }
   int requestFd() const { return m_requestFd; }
   int replyFd() const { return m_replyFd; }
-  // kRingBytes, mapped for as long as this lives.
-  unsigned char* ring() const { return m_ring.slots; }
+  // kRingBytes, mapped read-only for as long as this lives.
+  const unsigned char* ring() const { return m_ring.slots; }
 
   // Kills the worker, if it still runs, and reaps it; tells how it ended. Later calls give the
   // same answer.

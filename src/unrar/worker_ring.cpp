@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <array>
 #include <mutex>
 #include <vector>
 
@@ -19,7 +21,7 @@ std::vector<WorkerRing> g_kept;
 
 void Discard(const WorkerRing& ring) {
   if (ring.slots != nullptr) {
-    ::munmap(ring.slots, kRingBytes);
+    ::munmap(const_cast<unsigned char*>(ring.slots), kRingBytes);
   }
   if (ring.fd >= 0) {
     ::close(ring.fd);
@@ -44,8 +46,9 @@ std::optional<WorkerRing> AcquireWorkerRing() {
     Discard(ring);
     return std::nullopt;
   }
-  // Populated at once: one call instead of a fault for every page.
-  void* slots = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, ring.fd, 0);
+  // Only the worker writes; the library reads what it names. Populated at once: one call instead
+  // of a fault for every page.
+  void* slots = ::mmap(nullptr, kRingBytes, PROT_READ, MAP_SHARED | MAP_POPULATE, ring.fd, 0);
   if (slots == MAP_FAILED) {
     Discard(ring);
     return std::nullopt;
@@ -55,6 +58,18 @@ std::optional<WorkerRing> AcquireWorkerRing() {
 }
 
 void ReleaseWorkerRing(const WorkerRing& ring) {
+  // The next worker must not find this book's text. Written over through the descriptor, the
+  // pages stay, and stay mapped on both sides: a hole punched instead would cost the next worker
+  // and the library a fault for every page again.
+  static const unsigned char kZeros[kRingSlotBytes] = {};
+  std::array<iovec, kRingSlots> slots{};
+  for (iovec& slot : slots) {
+    slot = iovec{const_cast<unsigned char*>(kZeros), sizeof kZeros};
+  }
+  if (::pwritev(ring.fd, slots.data(), static_cast<int>(slots.size()), 0) != static_cast<ssize_t>(kRingBytes)) {
+    Discard(ring);
+    return;
+  }
   {
     const std::lock_guard lock(g_mutex);
     if (g_kept.size() < kMostKeptRings) {

@@ -1,13 +1,18 @@
 // A stand-in for pagorin-unrar-worker that the tests start in its place. It starts and confines
 // itself as the real worker does and speaks the same protocol, but instead of reading an archive
 // it does what the first word of the "archive" file tells it: fail the way a broken reader would.
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,13 +24,28 @@
 namespace {
 
 std::string_view g_behaviour;
+std::string_view g_argument;  // what follows the behaviour's word
 unsigned char* g_ring = nullptr;
 std::size_t g_slot = 0;
+RequestKind g_reply{};  // the request being answered
+
+bool Is(std::string_view name) { return g_behaviour == name; }
+
+// Under the stall period of the tests, so that each byte alone would keep the library waiting.
+constexpr int kDripMilliseconds = 300;
+
+// The filter lets poll through, and with no descriptors it is a sleep.
+void Pause() { ::poll(nullptr, 0, kDripMilliseconds); }
 
 void Write(const void* bytes, std::size_t size) {
   const auto* next = static_cast<const unsigned char*>(bytes);
+  // A dripping worker sends its reply a byte at a time.
+  const bool drip = g_reply == RequestKind::Open ? Is("drip-open") : g_reply == RequestKind::ReadHeader && Is("drip-header");
   while (size > 0) {
-    const ssize_t written = ::write(kWorkerReplyFd, next, size);
+    if (drip) {
+      Pause();
+    }
+    const ssize_t written = ::write(kWorkerReplyFd, next, drip ? 1 : size);
     if (written <= 0) {
       ::_exit(1);
     }
@@ -45,8 +65,6 @@ void Result(ReplyKind kind, int code) {
   Reply(kind, &value, sizeof value);
 }
 
-bool Is(std::string_view name) { return g_behaviour == name; }
-
 // One piece of data in the next slot, as the real worker sends it.
 void Piece() {
   std::memset(g_ring + g_slot * kRingSlotBytes, 'x', kRingSlotBytes);
@@ -62,7 +80,31 @@ void Piece() {
   }
 }
 
+// Whether every byte of the ring is zero.
+bool RingIsClear() {
+  for (std::size_t at = 0; at < kRingBytes; ++at) {
+    if (g_ring[at] != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 [[noreturn]] void Fail() {
+  if (Is("chatty") || Is("drip-pieces")) {
+    // Piece after piece, whatever the library gives back or asks: it only stops when killed.
+    for (;;) {
+      if (Is("drip-pieces")) {
+        Pause();
+      }
+      Piece();
+    }
+  }
+  if (Is("kill-other")) {
+    // A compromised reader that signals another process of the same user.
+    const auto other = static_cast<pid_t>(std::strtol(std::string(g_argument).c_str(), nullptr, 10));
+    ::syscall(SYS_tgkill, other, other, SIGKILL);
+  }
   if (Is("sigkill")) {
     ::raise(SIGKILL);
   }
@@ -121,10 +163,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string_view text(static_cast<const char*>(archive), archiveBytes);
-  g_behaviour = text.substr(0, text.find_first_of(" \n"));
+  const std::size_t wordEnd = std::min(text.find_first_of(" \n"), text.size());
+  g_behaviour = text.substr(0, wordEnd);
+  g_argument = text.substr(std::min(wordEnd + 1, text.size()));
   g_ring = static_cast<unsigned char*>(ring);
   Request request;
   while (::read(kWorkerRequestFd, &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
+    g_reply = request.kind;
     switch (request.kind) {
       case RequestKind::Open:
         if (Is("open-dies")) {
@@ -141,6 +186,20 @@ int main(int argc, char** argv) {
         break;
       }
       case RequestKind::Process:
+        if (Is("overfill")) {
+          // More pieces than the ring has slots, without waiting for any to come back, then the
+          // end of the file, as if nothing were amiss.
+          for (std::size_t piece = 0; piece < kRingSlots + 4; ++piece) {
+            Piece();
+          }
+          Result(ReplyKind::Processed, ERAR_UNKNOWN);
+          break;
+        }
+        if (Is("ring-check")) {
+          // Whatever an earlier worker left in the ring must not reach this one.
+          Result(ReplyKind::Processed, RingIsClear() ? ERAR_SUCCESS : ERAR_BAD_DATA);
+          break;
+        }
         // Two pieces arrive, then the failure: mid-stream, where a reader meets the damage.
         Piece();
         Piece();

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -136,6 +138,110 @@ TEST_F(WorkerFailures, TheInterruptDescriptorEndsAWaitAtOnceAndLeavesItsByte) {
   EXPECT_EQ(::recv(sockets[1], &byte, 1, MSG_DONTWAIT), 1) << "the byte is left for the event loop";
   ::close(sockets[0]);
   ::close(sockets[1]);
+}
+
+namespace {
+
+int StopAtOnce(unsigned char*, int) { return -1; }
+
+// The calls of one archive's life, up to the one a case watches.
+enum class Step { Open, Header, AfterStoppedTest };
+
+struct SlowWorkerCase {
+  const char* behaviour;
+  Step watched;
+};
+
+}  // namespace
+
+// Each call gets one stall period for all it waits for, and a drain of a stopped test ends after
+// the pieces the worker still had room for: however a worker trickles or chatters, the call ends.
+TEST_F(WorkerFailures, NoWorkerHoldsACallBeyondItsStallPeriod) {
+  const SlowWorkerCase cases[] = {
+      {"drip-open", Step::Open},                 // the opening's reply, a byte at a time
+      {"drip-header", Step::Header},             // the header's reply, a byte at a time
+      {"chatty", Step::AfterStoppedTest},        // pieces without end after the callback stopped
+      {"drip-pieces", Step::AfterStoppedTest},   // the same, each piece a while after the last
+      {"overfill", Step::AfterStoppedTest},      // more pieces than it had slots, then an end
+  };
+  for (const SlowWorkerCase& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    int result = -1;
+    auto archive = open(c.behaviour, result);
+    if (c.watched == Step::Open) {
+      EXPECT_LT(Clock::now() - start, m_launch.stallPeriod + 1s);
+      EXPECT_EQ(archive, nullptr);
+      EXPECT_EQ(result, ERAR_BAD_DATA);
+      continue;
+    }
+    ASSERT_NE(archive, nullptr);
+    const pid_t worker = archive->workerPid();
+    ArchiveEntryInfo entry;
+    if (c.watched == Step::AfterStoppedTest) {
+      ASSERT_EQ(archive->readHeader(entry), ERAR_SUCCESS);
+      archive->setDataCallback(StopAtOnce);
+      ASSERT_EQ(archive->processFile(RAR_TEST), ERAR_UNKNOWN) << "the callback stopped it";
+    }
+    start = Clock::now();
+    EXPECT_EQ(archive->readHeader(entry), ERAR_BAD_DATA);
+    EXPECT_LT(Clock::now() - start, m_launch.stallPeriod + 1s);
+    EXPECT_TRUE(ProcessIsGone(worker));
+    EXPECT_EQ(archive->processFile(RAR_TEST), ERAR_BAD_DATA) << "the handle gives errors only";
+  }
+}
+
+// A compromised reader in the worker tries to kill another process of the same user: the filter
+// ends the worker instead, and the other process lives on.
+TEST_F(WorkerFailures, AWorkerCannotSignalAnotherProcess) {
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    for (;;) {
+      ::pause();
+    }
+  }
+  int result = -1;
+  auto archive = WorkerArchive::open(
+      m_launch, m_folder.write("book.rar", "kill-other " + std::to_string(other) + "\n"), RAR_OM_EXTRACT, result);
+  ASSERT_NE(archive, nullptr);
+  archive->setDataCallback(CountData);
+  ArchiveEntryInfo entry;
+  ASSERT_EQ(archive->readHeader(entry), ERAR_SUCCESS);
+  EXPECT_EQ(archive->processFile(RAR_TEST), ERAR_BAD_DATA);
+  int status = 0;
+  EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0) << "the other process was signalled";
+  ::kill(other, SIGKILL);
+  ::waitpid(other, &status, 0);
+}
+
+// The library only reads the ring; the worker that gets it next finds nothing of the last book.
+TEST_F(WorkerFailures, TheRingIsReadOnlyHereAndClearedForTheNextWorker) {
+  int result = -1;
+  auto first = open("sigkill", result);  // fills two slots, then dies
+  ASSERT_NE(first, nullptr);
+  first->setDataCallback(CountData);
+  ArchiveEntryInfo entry;
+  ASSERT_EQ(first->readHeader(entry), ERAR_SUCCESS);
+  ASSERT_EQ(first->processFile(RAR_TEST), ERAR_BAD_DATA);
+  std::ifstream maps("/proc/self/maps");
+  int ringMappings = 0;
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("pagorin-unrar-ring") != std::string::npos) {
+      ++ringMappings;
+      std::istringstream fields(line);
+      std::string range, permissions;
+      fields >> range >> permissions;
+      EXPECT_EQ(permissions, "r--s") << line;
+    }
+  }
+  EXPECT_GT(ringMappings, 0);
+  first.reset();  // its ring goes back, to be handed to the next worker
+  auto second = open("ring-check", result);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->readHeader(entry), ERAR_SUCCESS);
+  EXPECT_EQ(second->processFile(RAR_TEST), ERAR_SUCCESS) << "the worker found the last book's pieces";
 }
 
 TEST_F(WorkerFailures, AMissingWorkerMeansTheArchiveCannotBeOpened) {

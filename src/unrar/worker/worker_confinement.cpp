@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <initializer_list>
@@ -42,6 +43,19 @@ bool AllowIf(scmp_filter_ctx filter, int call, unsigned argument, scmp_compare o
   return seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, call, 1, &compare) == 0;
 }
 
+// An abort raises its signal with tgkill(own pid, own thread id); the worker has one thread, so
+// both are its process id, fixed here. A signal to any other process ends the worker instead.
+bool AllowSignalsOnlyToItself(scmp_filter_ctx filter) {
+  const auto self = static_cast<scmp_datum_t>(::getpid());
+  scmp_arg_cmp compare[2] = {};
+  for (unsigned argument = 0; argument < 2; ++argument) {
+    compare[argument].arg = argument;
+    compare[argument].op = SCMP_CMP_EQ;
+    compare[argument].datum_a = self;
+  }
+  return seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, SCMP_SYS(tgkill), 2, compare) == 0;
+}
+
 bool AllowOnDescriptor(scmp_filter_ctx filter, int call, int fd) {
   return AllowIf(filter, call, 0, SCMP_CMP_EQ, static_cast<scmp_datum_t>(fd), 0);
 }
@@ -78,9 +92,10 @@ bool LoadSystemCallFilter() {
   }
   // Ending, and the signals an abort raises on the way.
   for (const int call : {SCMP_SYS(exit_group), SCMP_SYS(exit), SCMP_SYS(rt_sigreturn), SCMP_SYS(rt_sigprocmask),
-                         SCMP_SYS(getpid), SCMP_SYS(gettid), SCMP_SYS(tgkill)}) {
+                         SCMP_SYS(getpid), SCMP_SYS(gettid)}) {
     built = built && Allow(filter, call);
   }
+  built = built && AllowSignalsOnlyToItself(filter);
   built = built && seccomp_load(filter) == 0;
   seccomp_release(filter);
   return built;
