@@ -29,6 +29,14 @@ CReaderApp::CReaderApp(int& argc, char** argv) : m_bookTable(&BookTable::instanc
 CReaderApp::~CReaderApp() {
   delete m_pMainWnd;
   m_pMainWnd = nullptr;
+  // What could not be stored meanwhile (another copy held the settings) is tried once more, the
+  // books closed with the window included.
+  if (m_history != nullptr) {
+    m_history->flush();
+  }
+  if (m_settings != nullptr) {
+    m_settings->flush();
+  }
   if (g_theApp == this) {
     g_theApp = nullptr;
   }

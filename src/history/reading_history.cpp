@@ -113,6 +113,12 @@ void ReadingHistory::remember(std::int32_t recordIndex, std::int32_t firstVisibl
                               std::int32_t firstVisibleChar) {
   ensureLoaded();
   m_unsaved.push_back(HistoryEntry{recordIndex, firstVisibleLine, std::max<std::int32_t>(-1, firstVisibleChar)});
+  saveUnsaved();
+}
+
+bool ReadingHistory::flush() { return m_unsaved.empty() || saveUnsaved(); }
+
+bool ReadingHistory::saveUnsaved() {
   // Replaying closes that were moved to the front already changes nothing: each lands where it
   // stands.
   const bool saved = m_settings.update([this](const SettingsReader& stored, SettingsBatch& changes) {
@@ -125,6 +131,7 @@ void ReadingHistory::remember(std::int32_t recordIndex, std::int32_t firstVisibl
   if (saved) {
     m_unsaved.clear();
   }
+  return saved;
 }
 
 std::int32_t ReadingHistory::lookup(std::int32_t recordIndex) {

@@ -37,6 +37,9 @@ class ReadingHistory {
   // saves. The move is made on the history as stored at that moment, so that what another
   // running copy stored meanwhile is kept.
   void remember(std::int32_t recordIndex, std::int32_t firstVisibleLine, std::int32_t firstVisibleChar = -1);
+  // Saves the closes whose save failed (another copy held the settings, the disk was full), as
+  // the next remember would; true when none is left. For the end of the program.
+  bool flush();
   // The stored line of the book, or 0.
   std::int32_t lookup(std::int32_t recordIndex);
   // The stored first character of the book's first visible line, or -1.
@@ -57,6 +60,7 @@ class ReadingHistory {
   void loadFrom(const SettingsReader& stored);
   void writeSlots(SettingsBatch& changes) const;
   void moveToFront(const HistoryEntry& entry);
+  bool saveUnsaved();
   int findSlot(std::int32_t recordIndex) const;
 
   SettingsStore& m_settings;

@@ -1,7 +1,9 @@
 #include "platform/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,32 +43,26 @@ int WriteAll(FileSystemCalls& calls, int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool IsTemporaryFileSuffix(std::string_view suffix) {
-  const auto isAlnum = [](char c) {
+bool IsReplacementFileName(std::string_view fileName, std::string_view replacedName) {
+  if (fileName.size() != replacedName.size() + kReplacementInfix.size() + 6 || !fileName.starts_with(replacedName) ||
+      fileName.substr(replacedName.size(), kReplacementInfix.size()) != kReplacementInfix) {
+    return false;
+  }
+  const std::string_view drawn = fileName.substr(fileName.size() - 6);
+  return std::all_of(drawn.begin(), drawn.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  };
-  const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), isAlnum) &&
-         !std::all_of(suffix.begin(), suffix.end(), isLower) && !std::all_of(suffix.begin(), suffix.end(), isDigit);
+  });
 }
 
 int ReplaceFileContents(const std::string& path, std::span<const std::string_view> pieces, mode_t mode,
                         FileSystemCalls& calls) {
-  std::string temporary;
-  int fd = -1;
-  // A name that a later start would not take for a leftover is drawn again.
-  do {
-    if (fd >= 0) {
-      calls.close(fd);
-      calls.unlink(temporary.c_str());
-    }
-    temporary = path + ".XXXXXX";
-    fd = calls.createTemporary(temporary);
-    if (fd < 0) {
-      return errno;
-    }
-  } while (!IsTemporaryFileSuffix(std::string_view(temporary).substr(path.size() + 1)));
+  std::string temporary = path + std::string(kReplacementInfix) + "XXXXXX";
+  const int fd = calls.createTemporary(temporary);
+  if (fd < 0) {
+    return errno;
+  }
+  // Nobody else knows the name yet, so this never waits.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   // mkstemp makes the file private; the new file gets the old one's permissions.
   ::fchmod(fd, mode);
   int error = 0;
@@ -93,4 +89,38 @@ int ReplaceFileContents(const std::string& path, std::span<const std::string_vie
     return error;
   }
   return 0;
+}
+
+void RemoveAbandonedReplacements(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<std::size_t>(slash, 1));
+  const std::string replacedName = slash == std::string::npos ? path : path.substr(slash + 1);
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) {
+    return;
+  }
+  const auto now = std::chrono::system_clock::now();
+  while (const dirent* entry = ::readdir(directory)) {
+    if (!IsReplacementFileName(entry->d_name, replacedName)) {
+      continue;
+    }
+    const std::string leftover = folder + "/" + entry->d_name;
+    // O_NOFOLLOW: a link with such a name is not ours to follow; O_NONBLOCK: nor a FIFO to wait on.
+    const int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat info {};
+    const bool abandoned =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid() &&
+        now - std::chrono::system_clock::from_time_t(info.st_mtime) >= kAbandonedReplacementAge &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct stat named {};
+    if (abandoned && ::lstat(leftover.c_str(), &named) == 0 && named.st_dev == info.st_dev &&
+        named.st_ino == info.st_ino) {
+      ::unlink(leftover.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(directory);
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,14 +23,24 @@ class FileSystemCalls {
   virtual int unlink(const char* path);
 };
 
-// Whether the six characters after "<name>." are those of a temporary file: letters and digits
-// as mkstemp and QSaveFile choose them. A name a person would give (all small letters, all
-// digits, like "backup" or a date) does not count, and the new files made here never have one.
-bool IsTemporaryFileSuffix(std::string_view suffix);
+// The new file that replaces "<name>" is written beside it as "<name>.pagorin-new-XXXXXX" (six
+// letters and digits from mkstemp): a name no person gives a copy of their own, so that what a
+// killed write left can be told from the user's files.
+inline constexpr std::string_view kReplacementInfix = ".pagorin-new-";
+bool IsReplacementFileName(std::string_view fileName, std::string_view replacedName);
 
 // Replaces the file at `path` by the pieces, one after the other: they go into a new file
-// beside it ("<name>.XXXXXX"), every write, the fsync and the close are checked, and only a
-// complete file is renamed over the old one. On any failure the old file stays as it was and
-// the new one is removed. Gives 0 or the errno of the step that failed.
+// beside it, every write, the fsync and the close are checked, and only a complete file is
+// renamed over the old one. The new file is flocked while it is written, so that no clean-up
+// takes it from a live writer. On any failure the old file stays as it was and the new one is
+// removed. Gives 0 or the errno of the step that failed.
 int ReplaceFileContents(const std::string& path, std::span<const std::string_view> pieces, mode_t mode,
                         FileSystemCalls& calls);
+
+// A write takes moments; a new file unchanged for this long was left by a write that was killed.
+inline constexpr std::chrono::hours kAbandonedReplacementAge{1};
+
+// Removes the new files that killed writes of `path` left beside it: only those with the name
+// made here, regular, of this user, not changed for kAbandonedReplacementAge and not flocked by
+// a writer. Whatever else lies beside the file is the user's and stays.
+void RemoveAbandonedReplacements(const std::string& path);

@@ -1,17 +1,43 @@
 #include "platform/settings_file_lock.h"
 
-#include "platform/file_replacement.h"
-
-#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <string_view>
 #include <thread>
+
+namespace {
+
+// The number the holder wrote, if that process is still there to hold the lock.
+pid_t LiveHolder(int fd) {
+  char text[32];
+  const ssize_t got = ::pread(fd, text, sizeof text, 0);
+  if (got <= 0) {
+    return 0;
+  }
+  const std::string_view content(text, static_cast<std::size_t>(got));
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(content.data(), content.data() + content.size(), pid);
+  if (error != std::errc() || pid <= 0 || end == content.data() + content.size() || *end != '\n') {
+    return 0;
+  }
+  return ::kill(pid, 0) == 0 || errno == EPERM ? pid : 0;
+}
+
+void WriteHolder(int fd) {
+  const std::string text = std::to_string(::getpid()) + "\n";
+  // Only what a waiting copy tells its user: a lock file that cannot take it is still a lock.
+  if (::ftruncate(fd, 0) == 0) {
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
+  }
+}
+
+}  // namespace
 
 SettingsFileLock::SettingsFileLock(const std::string& settingsPath, std::chrono::milliseconds limit)
     : m_lockPath(settingsPath + ".lock") {
@@ -35,6 +61,9 @@ SettingsFileLock::SettingsFileLock(const std::string& settingsPath, std::chrono:
     }
     if (locked != 0) {
       m_error = errno;
+      if (m_error == EWOULDBLOCK) {
+        m_holder = LiveHolder(fd);
+      }
       ::close(fd);
       return;
     }
@@ -43,6 +72,7 @@ SettingsFileLock::SettingsFileLock(const std::string& settingsPath, std::chrono:
     struct stat current {};
     if (::stat(m_lockPath.c_str(), &current) == 0 && current.st_dev == opened.st_dev &&
         current.st_ino == opened.st_ino) {
+      WriteHolder(fd);
       m_fd = fd;
       return;
     }
@@ -56,26 +86,4 @@ SettingsFileLock::~SettingsFileLock() {
     ::unlink(m_lockPath.c_str());
     ::close(m_fd);
   }
-}
-
-void RemoveStaleSettingsTemporaries(const std::string& settingsPath) {
-  const std::size_t slash = settingsPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : settingsPath.substr(0, std::max<std::size_t>(slash, 1));
-  const std::string prefix = (slash == std::string::npos ? settingsPath : settingsPath.substr(slash + 1)) + ".";
-  DIR* directory = ::opendir(folder.c_str());
-  if (directory == nullptr) {
-    return;
-  }
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) || !IsTemporaryFileSuffix(name.substr(prefix.size()))) {
-      continue;
-    }
-    const std::string path = folder + "/" + std::string(name);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      ::unlink(path.c_str());
-    }
-  }
-  ::closedir(directory);
 }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +121,33 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, std::max<std::size_t>(slash, 1));
 }
 
+// The file that a symbolic link at `path` (or a chain of them) ends at, which is the file to
+// replace: a new file renamed over the link itself would cut the user's file off. The path
+// itself when it is no link; nothing for a loop.
+std::optional<std::string> FileBehindLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return current;  // a link to nothing yet names the file that the write makes
+    }
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(current.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof target) {
+      return current;  // the write's own calls will give the reason
+    }
+    const std::string_view next(target, static_cast<std::size_t>(length));
+    current = next.front() == '/' ? std::string(next) : FolderOf(current) + "/" + std::string(next);
+  }
+  return std::nullopt;
+}
+
+// Whether the user has taken the right to write from the file. Checked on the bits, not left
+// to the system: the file is replaced, never opened for writing, and root may write anything.
+bool MadeReadOnly(const struct stat& info) {
+  return (info.st_mode & 0222) == 0 || (info.st_uid == ::geteuid() && (info.st_mode & S_IWUSR) == 0);
+}
+
 }  // namespace
 
 std::string SettingsFileStore::userFilePath(std::string_view registryKey, std::string_view applicationName) {
@@ -143,9 +171,10 @@ SettingsFileStore::SettingsFileStore(std::string filePath, FileSystemCalls& call
     // What killed writers left behind goes while no copy is writing; a folder that does not
     // exist yet or that cannot be written has nothing to clean, and a copy that is writing just
     // now leaves it for the next start rather than make this one wait.
-    const SettingsFileLock lock(m_filePath, std::chrono::milliseconds(200));
-    if (lock.held()) {
-      RemoveStaleSettingsTemporaries(m_filePath);
+    const SettingsFileLock lock(m_filePath);
+    const std::optional<std::string> file = FileBehindLinks(m_filePath);
+    if (lock.held() && file) {
+      RemoveAbandonedReplacements(*file);
     }
   }
   load();
@@ -214,14 +243,22 @@ bool SettingsFileStore::commit(const SettingsUpdate* change) {
   std::filesystem::create_directories(FolderOf(m_filePath), folderError);
   const SettingsFileLock lock(m_filePath);
   if (!lock.held()) {
-    return fail(Reason(lock.error()));
+    return fail(lockFailure(lock));
+  }
+  const std::optional<std::string> target = FileBehindLinks(m_filePath);
+  if (!target) {
+    return fail(Reason(ELOOP));
   }
   mode_t mode = NewFileMode();
-  const RegularFileOpen file = OpenRegularFileForReading(m_filePath.c_str());
+  const RegularFileOpen file = OpenRegularFileForReading(target->c_str());
   if (file.fd >= 0) {
     struct stat info {};
     if (::fstat(file.fd, &info) == 0) {
       mode = info.st_mode & 07777;
+      if (MadeReadOnly(info)) {
+        ::close(file.fd);
+        return fail("the file is read-only");
+      }
     }
     const bool read = ReadRestOfFile(file.fd, m_fileBytes);
     const int readError = errno;
@@ -254,13 +291,26 @@ bool SettingsFileStore::commit(const SettingsUpdate* change) {
   }
   std::vector<std::string> inserted;
   const std::vector<std::string_view> pieces = document.rewrite(assignments, inserted);
-  const int error = ReplaceFileContents(m_filePath, pieces, mode, m_calls);
+  const int error = ReplaceFileContents(*target, pieces, mode, m_calls);
   if (error != 0) {
     reportFailure(Reason(error));
     return false;
   }
   m_unsaved.clear();
   return true;
+}
+
+bool SettingsFileStore::flush() { return m_unsaved.empty() || commit(nullptr); }
+
+std::string SettingsFileStore::lockFailure(const SettingsFileLock& lock) const {
+  if (lock.error() != EWOULDBLOCK) {
+    return Reason(lock.error());
+  }
+  if (lock.holder() == 0) {
+    return "another program holds the settings";
+  }
+  return "another copy of " + std::filesystem::path(m_filePath).stem().string() + ", process " +
+         std::to_string(lock.holder()) + ", holds the settings";
 }
 
 void SettingsFileStore::reportFailure(const std::string& reason) {

@@ -8,6 +8,7 @@
 
 class FileSystemCalls;
 class MessageBoxSeam;
+class SettingsFileLock;
 
 // The settings file of the user: ~/.config/Mirostan/Shelvora 1.0/Pagorin.conf (XDG_CONFIG_HOME
 // honoured), in QSettings' INI format. Sections are groups, keys are keys; binary blocks stay
@@ -16,9 +17,11 @@ class MessageBoxSeam;
 // The file is read once, at construction, into memory. Every change is one replacement of the
 // file, made under the file's lock: the current file is read again, only the change's own keys
 // are replaced (everything else stays byte for byte, another copy's keys included), and the new
-// file is renamed over the old one only once it is completely written. When that fails, the old
-// file stays, the values are kept in memory and go out with the next change, and the user is
-// told once per session.
+// file is renamed over the old one only once it is completely written. A file reached through a
+// symbolic link is replaced where the link ends, and one the user made read-only is not
+// replaced at all. When a change cannot be stored (that, a full disk, another copy holding the
+// lock for longer than a moment), the old file stays, the values are kept in memory and go out
+// with the next change or flush(), and the user is told once per session.
 class SettingsFileStore final : public SettingsStore {
  public:
   // The user's own file for the given registry-style key and application name.
@@ -40,11 +43,13 @@ class SettingsFileStore final : public SettingsStore {
                                                       std::string_view key) const override;
   bool write(const SettingsBatch& changes) override;
   bool update(const SettingsUpdate& change) override;
+  bool flush() override;
 
  private:
   void load();
   // One replacement of the file with the unsaved values and what `change` (if any) adds.
   bool commit(const SettingsUpdate* change);
+  std::string lockFailure(const SettingsFileLock& lock) const;
   void reportFailure(const std::string& reason);
 
   std::string m_filePath;

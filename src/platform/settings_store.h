@@ -63,6 +63,9 @@ class SettingsStore : public SettingsReader {
   // Runs the change on the current stored settings and stores its batch, with no other copy's
   // change in between.
   virtual bool update(const SettingsUpdate& change) = 0;
+  // Stores again what earlier writes could not store and kept in memory (at exit, say); true
+  // when nothing is left over. A store that keeps nothing back has nothing to do.
+  virtual bool flush() { return true; }
 
   // One-key changes.
   bool writeInt(std::string_view section, std::string_view key, int value);

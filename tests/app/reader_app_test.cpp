@@ -7,11 +7,14 @@
 #include "lists/book_list_ctrl.h"
 #include "lists/book_list_frame.h"
 #include "modal_driver.h"
+#include "support/child_process.h"
 #include "support/dbase_writer.h"
+#include "support/stored_history.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -232,6 +235,42 @@ TEST_F(ReaderAppTest, ASettingsFileThatCannotBeWrittenIsReportedOncePerSession) 
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(app.settings().readInt("Font", "ViewBkColor", 0), 0x00C0FFEE);
   EXPECT_EQ(app.history().lookup(1), 5);
+}
+
+TEST_F(ReaderAppTest, ASettingsLockHeldByAnotherCopyCostsAMomentAndLosesNoClosedBook) {
+  const std::string file = m_config.file("Mirostan/Shelvora 1.0/Pagorin.conf");
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  {
+    CReaderApp app(m_argc, m_argv);
+    app.setBookTable(m_table);
+    app.InitInstance();
+    ChildProcess other(SettingsLockHolderCommand(file, 0));
+    ASSERT_EQ(other.readLine(), "held");
+
+    QString text;
+    int boxes = 0;
+    WhenModal<QMessageBox>([&](QMessageBox& box) {
+      ++boxes;
+      text = box.text();
+      box.accept();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    app.history().remember(1, 5);  // a book closes
+    // Before, the window froze ten seconds here.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(text, QString::fromStdString("Cannot write the settings file " + file + ": another copy of Pagorin, process " +
+                                           std::to_string(other.pid()) + ", holds the settings"));
+    EXPECT_EQ(app.history().lookup(1), 5);
+
+    // Файл → Выход while the other copy still holds the settings; it lets go before the end.
+    app.mainFrame()->commandAction(CommandId::Exit)->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(app.mainFrame()->isVisible());
+    other.finish();
+  }
+  EXPECT_EQ(StoredHistory(file)[0], (HistoryEntry{1, 5})) << "the closed book is in the history";
+  EXPECT_FALSE(std::filesystem::exists(file + ".lock"));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // A copy killed at any moment of closing a book leaves the old or the new history, never a mix.
 #include "history/reading_history.h"
+#include "platform/file_replacement.h"
 #include "platform/settings_store.h"
+#include "support/stored_history.h"
 #include "support/temp_dir.h"
-
-#include "stored_history.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,18 @@ TEST(KilledWriter, EveryKillLeavesAWholeHistory) {
     roundsThatClosed += *closes > 0 ? 1 : 0;
   }
   EXPECT_GT(roundsThatClosed, 0) << "no kill came after a close: the test tested nothing";
-  // A new copy clears what the killed ones left: their half-written files and the lock file.
+  // A new copy clears the lock file at once. The half-written files of the killed ones are
+  // left while they are new (a write that is slow is not a dead one) and cleared once they are
+  // old; nothing else is left behind.
+  StoredHistory(path);
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "Pagorin.conf") {
+      continue;
+    }
+    EXPECT_TRUE(IsReplacementFileName(name, "Pagorin.conf")) << name;
+    std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  }
   StoredHistory(path);
   EXPECT_EQ(FolderListing(folder.path().string()), "Pagorin.conf");
 }

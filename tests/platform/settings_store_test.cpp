@@ -8,7 +8,6 @@
 
 #include <QByteArray>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -132,27 +131,6 @@ TEST(SettingsFileStore, SomethingElseInTheFilesPlaceGivesDefaultsAndAFailedWrite
     EXPECT_EQ(messages.boxes()[0].text, "Cannot write the settings file " + path + ": " + c.reason);
     EXPECT_FALSE(std::filesystem::is_regular_file(path)) << "what was there is left as it was";
   }
-}
-
-TEST(SettingsFileStore, LeftoversOfKilledWritersGoAtStartAndOtherFilesStay) {
-  TempDir folder;
-  const std::string path = folder.write("Pagorin.conf", "[CD]\nCDdrive=69\n");
-  folder.write("Pagorin.conf.lock", "4242\nsomehost\nPagorin\n");  // QLockFile's, of a dead process
-  folder.write("Pagorin.conf.aB3xYz", "[CD]\nCDdr");                 // a half-written new file
-  folder.write("Pagorin.conf.Q1w2E3", "");
-  folder.write("Pagorin.conf.backup", "a copy the user made");
-  folder.write("Pagorin.conf.123456", "");
-  folder.write("Pagorin.conf.aB3xYz7", "");
-  folder.write("Other.conf.aB3xYz", "");
-  const SettingsFileStore store(path);
-  EXPECT_EQ(store.readInt("CD", "CDdrive", 65), 'E');
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Other.conf.aB3xYz", "Pagorin.conf", "Pagorin.conf.123456",
-                                             "Pagorin.conf.aB3xYz7", "Pagorin.conf.backup"}));
 }
 
 TEST(ParseStoredInt, AcceptsWholeDecimalsOnly) {

@@ -1,4 +1,4 @@
-#include "stored_history.h"
+#include "support/stored_history.h"
 
 #include "platform/settings_file_store.h"
 

@@ -3,10 +3,10 @@
 #include "history/reading_history.h"
 #include "platform/file_replacement.h"
 #include "platform/settings_file_store.h"
+#include "support/child_process.h"
 #include "support/recorders.h"
+#include "support/stored_history.h"
 #include "support/temp_dir.h"
-
-#include "stored_history.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,67 @@ TEST_P(SettingsWriteFaults, WithoutAFaultOneChangeIsOneReplacementOfTheFile) {
   EXPECT_NE(inodeOf(), before) << "a new file renamed over the old one, not the old one rewritten";
   EXPECT_TRUE(changeInFile(1));
   EXPECT_TRUE(messages.boxes().empty());
+}
+
+// Another copy holding the lock (or a program that never lets it go) costs a change a moment,
+// not a frozen window: the change is kept and lands with the next one or at the end.
+TEST_P(SettingsWriteFaults, ALockHeldElsewhereCostsAMomentAndTheChangeLandsLater) {
+  struct Holder {
+    const char* name;
+    bool ours;
+  };
+  const Holder holders[] = {{"another copy", true}, {"another program", false}};
+  enum class Retry { NextChange, Flush };
+  for (const Holder& holder : holders) {
+    for (const Retry retry : {Retry::NextChange, Retry::Flush}) {
+      SCOPED_TRACE(std::string(holder.name) + (retry == Retry::NextChange ? ", next change" : ", flush"));
+      std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_old;
+      const std::string lockPath = m_path + ".lock";
+      std::ofstream(lockPath, std::ios::binary | std::ios::trunc) << "2147483647\n";
+      ChildProcess other(holder.ours ? SettingsLockHolderCommand(m_path, 0)
+                                     : std::vector<std::string>{"flock", lockPath, "sh", "-c", "echo held; exec cat"});
+      ASSERT_EQ(other.readLine(), "held");
+      RecordingMessageBox messages;
+      SettingsFileStore store(m_path);
+      store.setFailureMessages(&messages);
+      ReadingHistory history(store);
+
+      const auto start = std::chrono::steady_clock::now();
+      change(store, history, 1);
+      // Before, every change waited ten seconds for the lock.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+      EXPECT_EQ(FileBytes(m_path), m_old);
+      EXPECT_TRUE(changeInMemory(store, history, 1));
+      ASSERT_EQ(messages.boxes().size(), 1u);
+      EXPECT_EQ(messages.boxes()[0].text,
+                "Cannot write the settings file " + m_path + ": " +
+                    (holder.ours ? "another copy of Pagorin, process " + std::to_string(other.pid()) + ", holds the settings"
+                                 : std::string("another program holds the settings")));
+      change(store, history, 2);
+      EXPECT_EQ(FileBytes(m_path), m_old);
+      EXPECT_EQ(messages.boxes().size(), 1u);
+
+      other.finish();
+      if (retry == Retry::NextChange && GetParam() == Change::CloseBook) {
+        EXPECT_TRUE(change(store, history, 3));
+        EXPECT_TRUE(changeInFile(3));
+      } else if (retry == Retry::NextChange) {
+        // A change of other keys, so that the font that lands is the one kept back.
+        EXPECT_TRUE(store.writeInt("CD", "CDdrive", 'F'));
+      } else if (GetParam() == Change::CloseBook) {
+        EXPECT_TRUE(history.flush());
+      } else {
+        EXPECT_TRUE(store.flush());
+      }
+      EXPECT_TRUE(changeInFile(2));
+      if (GetParam() == Change::CloseBook) {
+        EXPECT_TRUE(changeInFile(1)) << "every close kept back lands";
+      }
+      EXPECT_EQ(messages.boxes().size(), 1u);
+      std::filesystem::remove(lockPath);
+      EXPECT_EQ(FolderListing(m_folder.path().string()), "Pagorin.conf");
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, SettingsWriteFaults, ::testing::Values(Change::CloseBook, Change::Font),
