@@ -9,7 +9,6 @@
 #include "modal_driver.h"
 #include "support/child_process.h"
 #include "support/dbase_writer.h"
-#include "support/stored_history.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -269,7 +268,9 @@ TEST_F(ReaderAppTest, ASettingsLockHeldByAnotherCopyCostsAMomentAndLosesNoClosed
     EXPECT_FALSE(app.mainFrame()->isVisible());
     other.finish();
   }
-  EXPECT_EQ(StoredHistory(file)[0], (HistoryEntry{1, 5})) << "the closed book is in the history";
+  SettingsFileStore stored(file);
+  ReadingHistory history(stored);
+  EXPECT_EQ(history.entries()[0], (HistoryEntry{1, 5})) << "the closed book is in the history";
   EXPECT_FALSE(std::filesystem::exists(file + ".lock"));
 }
 

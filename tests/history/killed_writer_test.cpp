@@ -2,8 +2,10 @@
 #include "history/reading_history.h"
 #include "platform/file_replacement.h"
 #include "platform/settings_store.h"
-#include "support/stored_history.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
+
+#include "stored_history.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // Two running copies of the program on one settings file keep each other's books.
 #include "history/reading_history.h"
 #include "platform/settings_file_store.h"
-#include "support/stored_history.h"
 #include "support/temp_dir.h"
+
+#include "stored_history.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "platform/settings_file_store.h"
 #include "support/child_process.h"
 #include "support/recorders.h"
-#include "support/stored_history.h"
+#include "support/file_contents.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -13,9 +13,3 @@ Slots StoredHistory(const std::string& settingsPath);
 // A settings file holding these books in slots 0, 1, ... (each at line 10 times its index)
 // beside the font and a section of another program's.
 std::string SettingsFileText(std::initializer_list<int> books);
-
-// The whole file.
-std::string FileBytes(const std::string& path);
-
-// The names in the folder, sorted.
-std::string FolderListing(const std::string& folder);

@@ -1,12 +1,6 @@
-#include "support/stored_history.h"
+#include "stored_history.h"
 
 #include "platform/settings_file_store.h"
-
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <vector>
 
 Slots StoredHistory(const std::string& settingsPath) {
   SettingsFileStore store(settingsPath);
@@ -26,24 +20,4 @@ std::string SettingsFileText(std::initializer_list<int> books) {
   }
   text += "\n[Elsewhere]\nkept=\"as it was, with a comma\"\n";
   return text;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-std::string FolderListing(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  std::string listing;
-  for (const std::string& name : names) {
-    listing += (listing.empty() ? "" : " ") + name;
-  }
-  return listing;
 }
