@@ -389,23 +389,9 @@ void CMainFrame::onAppAbout() {
   dialog.exec();
 }
 
-void CMainFrame::onWindowCascade() { m_mdiArea->cascadeSubWindows(); }
+void CMainFrame::onWindowCascade() { CascadeSubWindows(*m_mdiArea); }
 
-void CMainFrame::onWindowTileHorz() {
-  QList<QMdiSubWindow*> windows;
-  for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
-    if (!window->isMinimized() && !window->isHidden()) {
-      windows.append(window);
-    }
-  }
-  const QList<QRect> places = TileHorizontally(static_cast<int>(windows.size()), m_mdiArea->viewport()->rect());
-  for (qsizetype i = 0; i < windows.size() && i < places.size(); ++i) {
-    if (windows[i]->isMaximized()) {
-      windows[i]->showNormal();
-    }
-    windows[i]->setGeometry(places[i]);
-  }
-}
+void CMainFrame::onWindowTileHorz() { TileSubWindowsHorizontally(*m_mdiArea); }
 
 void CMainFrame::onWindowArrange() {
   QList<QMdiSubWindow*> icons;

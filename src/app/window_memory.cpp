@@ -41,11 +41,11 @@ QMargins FrameOf(const QWidget& window) {
   return {0, window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0};
 }
 
+}  // namespace
+
 int CascadeStep(const QMdiSubWindow& child) {
   return child.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &child);
 }
-
-}  // namespace
 
 WindowMemory::WindowMemory(SettingsStore& settings, QObject* parent) : QObject(parent), m_settings(settings) {
   for (const SizeKeys& keys : kChildKeys) {

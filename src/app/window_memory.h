@@ -14,6 +14,9 @@ class QMdiSubWindow;
 class QWidget;
 class SettingsStore;
 
+// How far a cascade steps down and to the right from one child window to the next: its title bar.
+int CascadeStep(const QMdiSubWindow& child);
+
 // Where the windows open and how large: the main window where it was last closed, fitted to the
 // screen's available area (80 % of it the first time); the book list filling the MDI area, the
 // history and the books cascaded at a size that shows a full page; and every kind of child window

@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 FindDialogBase::FindDialogBase(const Texts& texts, QWidget* parent)
     : QDialog(parent),
@@ -38,6 +40,31 @@ FindDialogBase::FindDialogBase(const Texts& texts, QWidget* parent)
   connect(m_text, &QLineEdit::textChanged, this, [this](const QString& text) { m_findNext->setEnabled(!text.isEmpty()); });
   connect(m_findNext, &QPushButton::clicked, this, &FindDialogBase::findNextClicked);
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FindDialogBase::focusText() {
+  m_text->selectAll();
+  m_text->setFocus(Qt::OtherFocusReason);
+}
+
+void FindDialogBase::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  focusText();
+}
+
+void FindDialogBase::keepClearOf(const QRect& globalArea) {
+  const QRect frame = frameGeometry();
+  if (!frame.intersects(globalArea)) {
+    return;
+  }
+  const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const QRect room = shown != nullptr ? shown->availableGeometry() : QRect();
+  const int above = globalArea.top() - room.top();
+  const int below = room.bottom() - globalArea.bottom();
+  // The frame's top left is where move() puts it.
+  const int top = below >= frame.height() || below >= above ? globalArea.bottom() + 1
+                                                            : globalArea.top() - frame.height();
+  move(frame.left(), top);
 }
 
 QString FindDialogBase::findText() const { return m_text->text(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 class QCheckBox;
@@ -38,6 +39,10 @@ class FindDialogBase : public QDialog {
   QRadioButton* downButton() const { return m_down; }
   QPushButton* findNextButton() const { return m_findNext; }
 
+  // Moves the dialog off an area of the screen (what was found), above or below it, wherever
+  // the screen has more room; it stays where it is when it covers nothing of the area.
+  void keepClearOf(const QRect& globalArea);
+
  signals:
   void findNextClicked();
 
@@ -49,6 +54,11 @@ class FindDialogBase : public QDialog {
   QLabel* findWhatLabel() const { return m_label; }
   QGroupBox* directionGroup() const { return m_direction; }
   QPushButton* cancelButton() const { return m_cancel; }
+
+  // The field takes the focus with its text selected, whichever widget had it when the dialog
+  // last closed: a reopened dialog takes the new text at once, and Enter finds it.
+  void focusText();
+  void showEvent(QShowEvent* event) override;
 
  private:
   QLabel* m_label;

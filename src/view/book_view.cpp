@@ -573,7 +573,7 @@ void CBookView::focusOutEvent(QFocusEvent* event) {
 
 void CBookView::copy() {
   if (hasSelection()) {
-    QGuiApplication::clipboard()->setText(selectedText());
+    QGuiApplication::clipboard()->setText(ClipboardText(selectedText()));
   }
 }
 
@@ -631,6 +631,13 @@ bool CBookView::findText(const TextSearch& search) {
   setSelection(match->start, match->end);
   ensureLineVisible(lineFromChar(match->start));
   ensureLineVisible(caretLine());
+  if (m_findDialog != nullptr && m_findDialog->isVisible()) {
+    // The lines of the match, across the window: the dialog must not hide what it found.
+    const int first = firstVisibleLine();
+    const int top = std::max(0, (lineFromChar(match->start) - first) * m_lineHeight);
+    const int bottom = std::min(viewport()->height(), (caretLine() - first + 1) * m_lineHeight);
+    m_findDialog->keepClearOf(QRect(viewport()->mapToGlobal(QPoint(0, top)), QSize(viewport()->width(), bottom - top)));
+  }
   return true;
 }
 

@@ -35,7 +35,7 @@ CFindDialog::CFindDialog(QWidget* parent)
 
 void CFindDialog::setSearch(const QString& what, bool matchCase, bool wholeWord, bool down) {
   textField()->setText(what);
-  textField()->selectAll();
+  focusText();
   matchCaseBox()->setChecked(matchCase);
   m_wholeWord->setChecked(wholeWord);
   (down ? downButton() : upButton())->setChecked(true);

@@ -6,6 +6,12 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+QString ClipboardText(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text;
+}
+
 PrimarySelection::PrimarySelection(CBookView& view) : QObject(&view), m_view(view) {
   connect(&view, &CBookView::selectionChanged, this, [this] {
     if (!m_pending && QGuiApplication::clipboard()->supportsSelection()) {
@@ -18,6 +24,6 @@ PrimarySelection::PrimarySelection(CBookView& view) : QObject(&view), m_view(vie
 void PrimarySelection::publish() {
   m_pending = false;
   if (m_view.hasSelection()) {
-    QGuiApplication::clipboard()->setText(m_view.selectedText(), QClipboard::Selection);
+    QGuiApplication::clipboard()->setText(ClipboardText(m_view.selectedText()), QClipboard::Selection);
   }
 }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+
+// A book's text as other programs on this desktop take it from the clipboard or PRIMARY: lines
+// end in LF, so the DOS CR LF and a lone CR both become LF.
+QString ClipboardText(QString text);
 
 class CBookView;
 

@@ -39,6 +39,39 @@ TEST(TileHorizontally, WindowsShareTheAreaWithoutGapsOrOverlap) {
   EXPECT_TRUE(TileHorizontally(3, QRect()).isEmpty());
 }
 
+TEST(Cascade, StepsFromTheCornerAndGivesEachTheSizeTheStepsLeave) {
+  const QRect area(10, 20, 900, 600);
+  struct Case {
+    int count;
+    int step;
+    QList<QRect> rects;
+  };
+  const std::vector<Case> cases = {
+      {1, 25, {QRect(10, 20, 900, 600)}},
+      {3, 25, {QRect(10, 20, 850, 550), QRect(35, 45, 850, 550), QRect(60, 70, 850, 550)}},
+      // Half the shorter side is 300: twelve steps of 25 at most, then the corner again.
+      {15, 25, {}},
+      {2, 0, {QRect(10, 20, 900, 600), QRect(10, 20, 900, 600)}},
+  };
+  for (const Case& c : cases) {
+    const QList<QRect> rects = Cascade(c.count, c.step, area);
+    ASSERT_EQ(rects.size(), c.count) << c.count << " windows";
+    if (!c.rects.isEmpty()) {
+      EXPECT_EQ(rects, c.rects) << c.count << " windows";
+    }
+    for (const QRect& rect : rects) {
+      EXPECT_TRUE(area.contains(rect)) << c.count << " windows";
+      EXPECT_GE(rect.width(), area.width() / 2);
+      EXPECT_GE(rect.height(), area.height() / 2);
+    }
+  }
+  const QList<QRect> many = Cascade(15, 25, area);
+  EXPECT_EQ(many[12], QRect(310, 320, 600, 300));
+  EXPECT_EQ(many[13], QRect(10, 20, 600, 300)) << "the corner again";
+  EXPECT_TRUE(Cascade(0, 25, area).isEmpty());
+  EXPECT_TRUE(Cascade(2, 25, QRect()).isEmpty());
+}
+
 TEST(ArrangeIcons, IconsLineUpAlongTheBottomAndWrapUpwards) {
   const QRect area(0, 0, 250, 300);
   const QList<QSize> sizes(4, QSize(100, 30));
@@ -68,10 +101,18 @@ TEST(MainFrameWindows, TheWindowCommandsActOnAllChildWindowsTheBookListIncluded)
   EXPECT_EQ(windows[2]->geometry().top(), windows[1]->geometry().bottom() + 1);
   EXPECT_EQ(windows[2]->geometry().bottom(), area.bottom());
 
+  frame.mdiArea()->setActiveSubWindow(windows[1]);
+  windows[1]->showMaximized();
   frame.commandAction(CommandId::Cascade)->trigger();
-  for (qsizetype i = 1; i < windows.size(); ++i) {
-    EXPECT_GT(windows[i]->x(), windows[i - 1]->x());
-    EXPECT_GT(windows[i]->y(), windows[i - 1]->y());
+  const QList<QMdiSubWindow*> stacked = frame.mdiArea()->subWindowList(QMdiArea::StackingOrder);
+  ASSERT_EQ(stacked.size(), 3);
+  EXPECT_EQ(stacked.last(), windows[1]) << "the active window stays in front";
+  const int step = stacked[1]->x() - stacked[0]->x();
+  EXPECT_GT(step, 10) << "a title bar's height";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(stacked[i]->isMaximized());
+    EXPECT_EQ(stacked[i]->geometry(), QRect(QPoint(step * i, step * i), area.size() - QSize(2 * step, 2 * step)))
+        << "window " << i;
   }
 
   book->showMinimized();

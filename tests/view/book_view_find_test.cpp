@@ -4,10 +4,12 @@
 #include "platform/codepage.h"
 #include "view/find_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <string>
@@ -166,6 +168,74 @@ TEST_F(BookViewFind, FoundTextIsScrolledIntoView) {
     EXPECT_LE(view->firstVisibleLine(), line);
     EXPECT_LT(line, view->firstVisibleLine() + view->linesPerPage());
   }
+}
+
+TEST_F(BookViewFind, EveryOpeningGivesTheFieldTheFocusWithItsTextSelected) {
+  load(kText);
+  CFindDialog* dialog = openDialog();
+  QApplication::setActiveWindow(dialog);
+  QLineEdit* field = child<QLineEdit>(dialog, "findWhat");
+  TypeText(field, QStringLiteral("котёнок"));
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_EQ(view->selectionStart(), 4);
+  QPushButton* cancel = child<QPushButton>(dialog, "cancel");
+  cancel->setFocus();  // as a click on it leaves it
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  ASSERT_FALSE(dialog->isVisible());
+
+  view->setSelection(0, 0);
+  ASSERT_EQ(openDialog(), dialog);
+  QApplication::setActiveWindow(dialog);
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  EXPECT_EQ(field->selectedText(), QStringLiteral("котёнок"));
+  TypeText(QApplication::focusWidget(), QStringLiteral("кошка"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible()) << "Enter finds, it does not cancel";
+  EXPECT_EQ(view->selectedText(), QStringLiteral("кошка"));
+
+  // Ctrl+F while the dialog is open, the focus on one of its boxes: back to the field.
+  child<QCheckBox>(dialog, "wholeWord")->setFocus();
+  view->setSelection(0, 0);
+  openDialog();
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  EXPECT_EQ(field->selectedText(), QStringLiteral("кошка"));
+}
+
+TEST_F(BookViewFind, TheDialogMovesOffWhatItFound) {
+  std::string text;
+  for (int line = 0; line < 60; ++line) {
+    text += line == 8 || line == 40 ? "кащеев\n" : "сено\n";
+  }
+  load(text);
+  // Near the bottom of the screen: the dialog goes below the first match and above the second.
+  const QRect screen = view->screen()->availableGeometry();
+  view->move(screen.left() + 100, screen.bottom() - view->frameGeometry().height() - 20);
+  CFindDialog* dialog = openDialog();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+  for (const int line : {8, 40}) {
+    // The dialog over the line that the search will show.
+    view->setSelection(view->lineIndex(line - 1), view->lineIndex(line - 1));
+    view->ScrollToLine(line == 8 ? 0 : line - 15);
+    const int shownRow = line - view->firstVisibleLine();
+    const QPoint spot = view->viewport()->mapToGlobal(QPoint(20, shownRow * view->lineHeight()));
+    dialog->move(spot.x() - 40, spot.y() - dialog->frameGeometry().height() / 2);
+    ASSERT_TRUE(dialog->frameGeometry().contains(spot));
+    search(dialog, QStringLiteral("кащеев"), false, false, true);
+    ASSERT_EQ(view->lineFromChar(view->selectionStart()), line);
+    const int row = line - view->firstVisibleLine();
+    const QRect match(view->viewport()->mapToGlobal(QPoint(0, row * view->lineHeight())),
+                      QSize(view->viewport()->width(), view->lineHeight()));
+    EXPECT_FALSE(dialog->frameGeometry().intersects(match)) << "line " << line;
+    EXPECT_TRUE(screen.contains(dialog->frameGeometry())) << "line " << line;
+    EXPECT_EQ(dialog->frameGeometry().left(), spot.x() - 40) << "it moves only up or down";
+    EXPECT_EQ(dialog->frameGeometry().top() > match.top(), line == 8) << "below where there is room, else above";
+  }
+  // A dialog clear of the match stays where it is.
+  const QPoint away = view->mapToGlobal(QPoint(0, 0)) - QPoint(0, dialog->frameGeometry().height() + 10);
+  dialog->move(away);
+  view->setSelection(0, 0);
+  search(dialog, QStringLiteral("кащеев"), false, false, true);
+  EXPECT_EQ(dialog->frameGeometry().topLeft(), away);
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(BookViewTest, CopyPutsTheSelectionOnTheClipboardAsUnicode) {
   EXPECT_EQ(view->selectedText(), QStringLiteral("чудесный!\r\nЕщё"));
   EXPECT_TRUE(view->handlesCommand(CommandId::Copy));
   view->onCommand(CommandId::Copy);
-  EXPECT_EQ(clipboard->text(), QStringLiteral("чудесный!\r\nЕщё"));
+  EXPECT_EQ(clipboard->text(), QStringLiteral("чудесный!\nЕщё")) << "the desktop's line ends";
 
   view->setFocus();
   view->setSelection(8, 0);

@@ -1,5 +1,7 @@
 #include "book_view_fixture.h"
 
+#include "view/primary_selection.h"
+
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -51,6 +53,26 @@ TEST_F(PrimarySelectionUnderX, KeysSelectAllAndAClickWithoutASelectionKeepsPrima
   QTest::qWait(50);
   EXPECT_FALSE(view->hasSelection());
   EXPECT_EQ(primary(), QString::fromUtf8("Мороз и солнце; день чудесный!\nЕщё ты дремлешь, друг прелестный"));
+}
+
+TEST_F(PrimarySelectionUnderX, DosLineEndsReachPrimaryAsLineFeeds) {
+  load("Мороз и солнце;\r\nдень чудесный!\rЕщё ты");
+  view->setFocus();
+  QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(primaryBecomes(QString::fromUtf8("Мороз и солнце;\nдень чудесный!\nЕщё ты"))) << qPrintable(primary());
+}
+
+TEST(ClipboardText, LinesEndInLineFeeds) {
+  const struct {
+    const char* book;
+    const char* copied;
+  } cases[] = {
+      {"a\r\nb", "a\nb"},       {"a\rb", "a\nb"},   {"a\nb", "a\nb"},         {"a\r\r\nb", "a\n\nb"},
+      {"a\n\rb", "a\n\nb"},    {"\r\n", "\n"},    {"без концов", "без концов"}, {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ClipboardText(QString::fromUtf8(c.book)), QString::fromUtf8(c.copied)) << c.book;
+  }
 }
 
 }  // namespace
