@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <string_view>
+
 CCDDriveDlg::CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* parent)
     : QDialog(parent),
       m_drives(std::move(drives)),
@@ -90,12 +92,29 @@ void CCDDriveDlg::onSelChange() {
   }
 }
 
+char CCDDriveDlg::freeLetter() const {
+  for (const char letter : std::string_view("DEFGHIJKLMNOPQRSTUVWXYZAB")) {
+    if (static_cast<int>(m_drives.type(letter)) <= static_cast<int>(DriveType::NoRootDir)) {
+      return letter;
+    }
+  }
+  return '\0';
+}
+
 void CCDDriveDlg::onChooseFolder() {
   QListWidgetItem* item = m_list->currentItem();
   if (item == nullptr || item->text().isEmpty()) {
     return;
   }
-  const char letter = item->text().at(0).toLatin1();
+  char letter = item->text().at(0).toLatin1();
+  // The system's own disc (C: is the root file system) is never re-pointed: the folder takes a
+  // letter of its own.
+  if (m_drives.type(letter) == DriveType::Fixed) {
+    if (const char free = freeLetter(); free != '\0') {
+      letter = free;
+      item = nullptr;
+    }
+  }
   const std::string start = m_drives.folder(letter).value_or(QDir::homePath().toStdString());
   const std::optional<std::string> folder = m_dialogs.chooseFolder(this, start);
   if (!folder) {
@@ -104,7 +123,13 @@ void CCDDriveDlg::onChooseFolder() {
   m_chosenFolders[letter] = *folder;
   m_drives.assign(letter, *folder, DriveType::CdRom);
   m_filling = true;
-  item->setText(entryText(letter, *folder));
+  if (item != nullptr) {
+    item->setText(entryText(letter, *folder));
+  } else {
+    item = new QListWidgetItem(entryText(letter, *folder));
+    m_list->addItem(item);  // sorted into letter order
+    m_list->setCurrentItem(item);
+  }
   m_filling = false;
   // Pointing a letter at a folder is choosing that letter.
   m_driveLetter = letter;

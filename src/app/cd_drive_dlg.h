@@ -15,7 +15,9 @@ class QPushButton;
 // "Choose CD letter": the existing drives in letter order, each as its letter, a colon and its
 // folder. The current letter's entry starts selected (the first entry when it is not listed), but
 // only a selection the user makes changes the letter. "Папка..." maps the selected letter to a
-// folder the user picks, which is how a disc mounted anywhere becomes a drive letter here.
+// folder the user picks, which is how a disc mounted anywhere becomes a drive letter here; with a
+// fixed drive selected (C:, the root file system) it maps the first free letter from D: instead
+// and selects that.
 class CCDDriveDlg : public QDialog {
   Q_OBJECT
 
@@ -41,6 +43,8 @@ class CCDDriveDlg : public QDialog {
  private:
   void onSelChange();
   void onChooseFolder();
+  // The first letter from D: (then A: and B:) that no drive takes, or NUL.
+  char freeLetter() const;
   static QString entryText(char letter, const std::string& folder);
 
   DriveTable m_drives;

@@ -6,6 +6,7 @@
 #include "app/command_table.h"
 #include "app/lock_key_panes.h"
 #include "app/mdi_arrangement.h"
+#include "app/menu_key.h"
 #include "app/menu_layout.h"
 #include "app/open_book_styling.h"
 #include "app/qt_common_dialogs.h"
@@ -91,6 +92,7 @@ void CMainFrame::LoadFrame() {
   createToolBar();
   createStatusBar();
   createMenuBar();
+  InstallMenuKey(*this);
   m_windowMemory = new WindowMemory(m_settings, this);
   m_windowMemory->placeMainWindow(*this);
 

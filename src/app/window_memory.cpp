@@ -28,6 +28,7 @@ constexpr SizeKeys kChildKeys[] = {
 };
 
 constexpr const char* kKindProperty = "windowMemoryKind";
+constexpr const char* kBooksMaximizedKey = "BookMaximized";
 
 // Before the window manager has framed the window its frame is unknown: a title bar is the most
 // that the screen must leave room for.
@@ -54,6 +55,7 @@ WindowMemory::WindowMemory(SettingsStore& settings, QObject* parent) : QObject(p
       m_sizes[keys.kind] = size;
     }
   }
+  m_booksMaximized = m_settings.readInt(kSection, kBooksMaximizedKey, 0) != 0;
 }
 
 WindowMemory::~WindowMemory() = default;
@@ -94,10 +96,20 @@ void WindowMemory::placeChild(QMdiArea& area, QMdiSubWindow& child, WindowIconId
   }
   child.setGeometry(QRect(place, size));
   child.setProperty(kKindProperty, static_cast<int>(kind));
+  if (kind == WindowIconId::BookView && m_booksMaximized) {
+    child.setWindowState(child.windowState() | Qt::WindowMaximized);
+  }
   child.installEventFilter(this);
 }
 
 bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) {
+    const auto* child = qobject_cast<QMdiSubWindow*>(watched);
+    if (child != nullptr && !child->isMinimized() &&
+        static_cast<WindowIconId>(child->property(kKindProperty).toInt()) == WindowIconId::BookView) {
+      m_booksMaximized = child->isMaximized();
+    }
+  }
   if (event->type() == QEvent::Resize) {
     const auto* child = qobject_cast<QMdiSubWindow*>(watched);
     if (child != nullptr && child->isVisible() && !child->isMinimized() && !child->isMaximized() &&
@@ -124,6 +136,7 @@ void WindowMemory::save(const QWidget& mainWindow) {
     changes.setInt(kSection, "Height", normal.height());
   }
   changes.setInt(kSection, "Maximized", (mainWindow.windowState() & Qt::WindowMaximized) != 0 ? 1 : 0);
+  changes.setInt(kSection, kBooksMaximizedKey, m_booksMaximized ? 1 : 0);
   for (const SizeKeys& keys : kChildKeys) {
     if (const auto size = lastSize(keys.kind)) {
       changes.setInt(kSection, keys.width, size->width());

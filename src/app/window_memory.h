@@ -20,7 +20,9 @@ int CascadeStep(const QMdiSubWindow& child);
 // Where the windows open and how large: the main window where it was last closed, fitted to the
 // screen's available area (80 % of it the first time); the book list filling the MDI area, the
 // history and the books cascaded at a size that shows a full page; and every kind of child window
-// at its last size once the reader has given it one. Kept in the settings section "Window",
+// at its last size once the reader has given it one; a book opens maximised while the reader
+// last left a book maximised (normal again once a book is made normal). Kept in the settings
+// section "Window",
 // read when the frame is built and written when the main window closes.
 class WindowMemory : public QObject {
   Q_OBJECT
@@ -40,6 +42,7 @@ class WindowMemory : public QObject {
   void save(const QWidget& mainWindow);
 
   std::optional<QSize> lastSize(WindowIconId kind) const;
+  bool booksMaximized() const { return m_booksMaximized; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,4 +50,5 @@ class WindowMemory : public QObject {
  private:
   SettingsStore& m_settings;
   std::map<WindowIconId, QSize> m_sizes;
+  bool m_booksMaximized = false;
 };

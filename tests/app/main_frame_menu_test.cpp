@@ -6,9 +6,11 @@
 #include <utility>
 
 #include <QAction>
+#include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 namespace {
 
@@ -116,6 +118,27 @@ TEST(MainFrameMenu, BeyondNineWindowsTheEntriesHaveNoMnemonic) {
   EXPECT_EQ(texts[7], QStringLiteral("&1 W1"));
   EXPECT_EQ(texts[15], QStringLiteral("&9 W9"));
   EXPECT_EQ(texts[16], QStringLiteral("10 W10"));
+}
+
+TEST(MainFrameMenu, F10OpensTheFirstMenuWhereverTheFocusIs) {
+  FrameFixture fixture;
+  CMainFrame& frame = fixture.frame();
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QApplication::setActiveWindow(&frame);
+  frame.OnBookList();
+  frame.bookListFrame()->widget()->setFocus();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QMenuBar* bar = frame.menuBar();
+  ASSERT_EQ(bar->activeAction(), nullptr);
+
+  fixture.press(QKeyCombination(Qt::Key_F10));
+  QAction* first = bar->actions().first();
+  EXPECT_EQ(bar->activeAction(), first);
+  ASSERT_NE(first->menu(), nullptr);
+  EXPECT_TRUE(QTest::qWaitFor([first] { return first->menu()->isVisible(); }, 2000)) << "the menu opens";
+  EXPECT_EQ(first->text(), QStringLiteral("&Файл"));
+  first->menu()->close();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QLabel>
@@ -339,6 +340,35 @@ TEST(CdDriveDialog, AFolderPickedForTheSelectedLetterIsShownAndChoosesThatLetter
   EXPECT_EQ(dialog.m_driveLetter, 'A');
 }
 
+TEST(CdDriveDialog, AFolderPickedWithTheRootFileSystemSelectedTakesTheFirstFreeLetter) {
+  struct Case {
+    const char* what;
+    bool dTaken;
+    char letter;
+    int row;
+  };
+  for (const Case& c : {Case{"D: is free", false, 'D', 2}, Case{"D: is taken, F: is the next free", true, 'F', 4}}) {
+    DriveTable drives = SampleDrives();
+    if (c.dTaken) {
+      drives.assign('D', "/media/dvd", DriveType::CdRom);
+    }
+    ScriptedCommonDialogs dialogs;
+    dialogs.folderAnswers = {std::string("/home/reader/Диск 1")};
+    CCDDriveDlg dialog(drives, dialogs);
+    dialog.m_driveLetter = 'C';  // a first start: nothing but the root file system to select
+    dialog.show();
+    ASSERT_EQ(dialog.driveList()->currentItem()->text(), QStringLiteral("C: /")) << c.what;
+    dialog.folderButton()->click();
+    EXPECT_EQ(dialogs.folderCalls, (std::vector<std::string>{QDir::homePath().toStdString()})) << c.what;
+    EXPECT_EQ(dialog.chosenFolders(), (std::map<char, std::string>{{c.letter, "/home/reader/Диск 1"}})) << c.what;
+    EXPECT_EQ(dialog.driveList()->item(1)->text(), QStringLiteral("C: /")) << c.what << ": C: stays the root";
+    EXPECT_EQ(dialog.driveList()->currentRow(), c.row) << c.what;
+    EXPECT_EQ(dialog.driveList()->currentItem()->text(), QStringLiteral("%1: /home/reader/Диск 1").arg(QChar(c.letter)))
+        << c.what;
+    EXPECT_EQ(dialog.m_driveLetter, c.letter) << c.what;
+  }
+}
+
 TEST(CdDriveCommand, OkStoresTheLetterAndThePickedFolders) {
   struct Case {
     const char* what;
@@ -351,10 +381,16 @@ TEST(CdDriveCommand, OkStoresTheLetterAndThePickedFolders) {
       {"choosing E stores 69", [](CCDDriveDlg& d) { d.driveList()->setCurrentRow(2); }, 69, {"CD/CDdrive"}},
       {"a picked folder goes to Drives",
        [](CCDDriveDlg& d) {
+         d.driveList()->setCurrentRow(2);
+         d.folderButton()->click();
+       },
+       'E', {"Drives/E", "CD/CDdrive"}},
+      {"a folder picked on C: goes to the free D:",
+       [](CCDDriveDlg& d) {
          d.driveList()->setCurrentRow(1);
          d.folderButton()->click();
        },
-       'C', {"Drives/C", "CD/CDdrive"}},
+       'D', {"Drives/D", "CD/CDdrive"}},
   };
   for (const Case& c : cases) {
     FrameFixture fixture;
@@ -372,7 +408,10 @@ TEST(CdDriveCommand, OkStoresTheLetterAndThePickedFolders) {
     EXPECT_EQ(fixture.settings.readInt("CD", "CDdrive", 0), c.storedLetter) << c.what;
     EXPECT_EQ(fixture.frame().viewSettings().cdDrive, c.storedLetter) << c.what;
     if (c.writes.size() > 1) {
-      EXPECT_EQ(fixture.settings.readText("Drives", "C", ""), "/mnt/library") << c.what;
+      EXPECT_EQ(fixture.settings.readText("Drives", std::string(1, static_cast<char>(c.storedLetter)), ""),
+                "/mnt/library")
+          << c.what;
+      EXPECT_FALSE(fixture.settings.contains("Drives", "C")) << c.what;
     }
   }
 }

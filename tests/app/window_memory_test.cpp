@@ -191,4 +191,36 @@ TEST_F(ChildSizes, ALastSizeLargerThanTheAreaIsCutToIt) {
   EXPECT_EQ(book->size(), QSize(frame.mdiArea()->viewport()->width(), 40));
 }
 
+TEST_F(ChildSizes, ABookLeftMaximisedMakesTheNextBooksMaximisedAlsoAfterARestart) {
+  CMainFrame& frame = m_fixture.frame();
+  frame.OnBookList();
+  auto* first = frame.CreateNewChild(new TargetChildFrame({}), WindowIconId::BookView);
+  EXPECT_FALSE(first->isMaximized()) << "normal until the reader maximises one";
+  first->showMaximized();
+  first->close();
+  FrameFixture::runDeferredDeletes();
+  frame.bookListFrame()->showNormal();  // the area passed the state on to it
+  auto* second = frame.CreateNewChild(new TargetChildFrame({}), WindowIconId::BookView);
+  EXPECT_TRUE(second->isMaximized());
+  EXPECT_EQ(second->geometry(), QRect(QPoint(0, 0), area())) << "maximised in the area";
+  second->showNormal();
+  EXPECT_FALSE(second->size().isEmpty());
+  second->showMaximized();
+  frame.close();
+  EXPECT_EQ(m_fixture.settings.readInt("Window", "BookMaximized", 0), 1);
+
+  CMainFrame restarted(m_fixture.settings);
+  restarted.LoadFrame();
+  restarted.show();
+  auto* history = restarted.CreateNewChild(new TargetChildFrame({}), WindowIconId::History);
+  EXPECT_FALSE(history->isMaximized()) << "only books";
+  auto* book = restarted.CreateNewChild(new TargetChildFrame({}), WindowIconId::BookView);
+  EXPECT_TRUE(book->isMaximized());
+  book->showNormal();
+  auto* next = restarted.CreateNewChild(new TargetChildFrame({}), WindowIconId::BookView);
+  EXPECT_FALSE(next->isMaximized()) << "a book made normal again ends it";
+  restarted.close();
+  EXPECT_EQ(m_fixture.settings.readInt("Window", "BookMaximized", 1), 0);
+}
+
 }  // namespace
