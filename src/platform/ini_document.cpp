@@ -206,7 +206,7 @@ bool ScanLine(std::string_view b, std::size_t pos, ScannedLine& line) {
 #endif
   bool inQuotes = false;
   bool danglingBackslash = false;
-  bool escapedLineEndLast = false;  // the file ends with a line end taken by a backslash
+  char escapedLineEndLast = 0;  // the line end taken by a backslash, when it ends the file
   std::size_t i = pos;
   while ((i = NextStop(b, i, line.equals == std::string_view::npos, inQuotes)) < n) {
     const char c = b[i];
@@ -227,7 +227,7 @@ bool ScanLine(std::string_view b, std::size_t pos, ScannedLine& line) {
         if (i + 1 < n && IsLineEnd(next) && IsLineEnd(b[i + 1]) && b[i + 1] != next) {
           ++i;
         }
-        escapedLineEndLast = IsLineEnd(next) && i + 1 >= n;
+        escapedLineEndLast = IsLineEnd(next) && i + 1 >= n ? next : 0;
       }
     } else if (c == '"') {
       inQuotes = !inQuotes;
@@ -237,15 +237,18 @@ bool ScanLine(std::string_view b, std::size_t pos, ScannedLine& line) {
     ++i;
   }
   line.contentEnd = std::min(i, n);
-  if (line.contentEnd == n && (inQuotes || danglingBackslash || escapedLineEndLast)) {
+  if (line.contentEnd == n && (inQuotes || danglingBackslash || escapedLineEndLast != 0)) {
     // It would swallow whatever is added after it. A backslash takes a line end with it (a
     // continuation, which adds nothing to the value) and the next one ends the line; a quote is
-    // closed by its closing quote.
+    // closed by its closing quote. After a continuation by a lone "\r" a "\n" would pair with
+    // it and continue the line again: a "\r" of its own ends it.
     line.openAtEnd = true;
     if (inQuotes) {
       line.repair = danglingBackslash ? "\n\"" : "\"";
+    } else if (danglingBackslash) {
+      line.repair = "\n\n";
     } else {
-      line.repair = danglingBackslash ? "\n\n" : "\n";
+      line.repair = escapedLineEndLast == '\r' ? "\r\n" : "\n";
     }
   }
   line.end = EndOfPhysicalLine(b, line.contentEnd);
