@@ -1,4 +1,4 @@
-// Closing a book on a settings file of 1 KB and of 50 MB, beside a plain copy of the same file
+// Closing a book on a settings file of 1 KB, 1 MB and 50 MB, beside a plain copy of the same file
 // made as durable as the settings need it (written beside, fsync, renamed): the floor of any
 // replacement of that file. The copy without fsync is shown too.
 #include "history/reading_history.h"
@@ -89,14 +89,25 @@ void BM_HistoryRemember(benchmark::State& state) {
 }
 
 constexpr std::int64_t kOneKilobyte = std::int64_t{1} << 10;
+constexpr std::int64_t kOneMegabyte = std::int64_t{1} << 20;
 constexpr std::int64_t kFiftyMegabytes = std::int64_t{50} << 20;
 
 }  // namespace
 
-BENCHMARK(BM_SettingsFileCopy)->Arg(kOneKilobyte)->Arg(kFiftyMegabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SettingsFileCopy)
+    ->Arg(kOneKilobyte)
+    ->Arg(kOneMegabyte)
+    ->Arg(kFiftyMegabytes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_SettingsFileCopyWithoutFsync)
     ->Arg(kOneKilobyte)
     ->Arg(kFiftyMegabytes)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_HistoryRemember)->Arg(kOneKilobyte)->Arg(kFiftyMegabytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HistoryRemember)
+    ->Arg(kOneKilobyte)
+    ->Arg(kOneMegabyte)
+    ->Arg(kFiftyMegabytes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -1,5 +1,6 @@
 // Any settings file reads through the settings file store as QSettings reads it: every text,
 // list and binary value QSettings finds, the store finds the same.
+#include "platform/ini_document.h"
 #include "platform/settings_file_store.h"
 
 #include <QSettings>
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -31,9 +33,23 @@ std::string TextAsQSettingsGivesIt(const QVariant& value) {
   return value.toString().toStdString();
 }
 
+// QSettings reads "@Variant(...)" and "@DateTime(...)", in a list too, with QDataStream, which
+// reserves what the counts in the stream say: gigabytes for a few bytes. The store keeps every
+// typed form aside; a file that holds one is not given to QSettings.
+bool HoldsTypedForm(std::string_view bytes) {
+  bool typed = false;
+  IniDocument(bytes).forEachKey([&typed](const std::string&, std::string_view rawValue) {
+    typed = typed || IniDecodeValue(rawValue).kind == IniValue::Kind::Other;
+  });
+  return typed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (HoldsTypedForm(std::string_view(reinterpret_cast<const char*>(data), size))) {
+    return 0;
+  }
   const std::string path = NextScratchFile();
   if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, file);

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 constexpr std::array<bool, 256> MakeTable(std::string_view members) {
@@ -64,44 +60,28 @@ struct ScannedLine {
 
 namespace {
 
-// The first byte from `i` on that is one of the characters, or (with kHigh) from 0x80 on; the
-// end when there is none. Sixteen bytes at a time where the processor has SSE2.
-template <bool kHigh, char... kChars>
-std::size_t FindFirstOf(std::string_view b, std::size_t i) {
-#if defined(__SSE2__)
-  while (i + 16 <= b.size()) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
-    __m128i hit = _mm_setzero_si128();
-    ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kChars)))), ...);
-    int mask = _mm_movemask_epi8(hit);
-    if constexpr (kHigh) {
-      mask |= _mm_movemask_epi8(chunk);  // the top bit of every byte from 0x80 on
-    }
-    if (mask != 0) {
-      return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    }
-    i += 16;
-  }
-#endif
-  for (; i < b.size(); ++i) {
-    const char c = b[i];
-    if ((kHigh && static_cast<unsigned char>(c) >= 0x80) || ((c == kChars) || ...)) {
-      return i;
-    }
-  }
-  return b.size();
-}
-
 // Where the scan of a line must look next: only at what changes something in the part of the
 // line it is in. Before the "=" a "%" or a byte from 0x80 on makes the key need unescaping, and
-// a "/" names a group inside the section;
-// inside quotes line ends, ";" and "=" are text.
-std::size_t NextStop(std::string_view b, std::size_t i, bool inKey, bool inQuotes) {
-  if (inQuotes) {
-    return inKey ? FindFirstOf<true, '\\', '"', '%', '/'>(b, i) : FindFirstOf<false, '\\', '"'>(b, i);
+// a "/" names a group inside the section; inside quotes line ends, ";" and "=" are text.
+constexpr std::array<bool, 256> MakeStops(std::string_view members, bool high) {
+  std::array<bool, 256> table = MakeTable(members);
+  for (std::size_t c = 0x80; high && c < table.size(); ++c) {
+    table[c] = true;
   }
-  return inKey ? FindFirstOf<true, '=', '\n', '\r', '\\', '"', ';', '%', '/'>(b, i)
-               : FindFirstOf<false, '\n', '\r', '\\', '"', ';'>(b, i);
+  return table;
+}
+constexpr std::array<bool, 256> kKeyStops = MakeStops("=\n\r\\\";%/", true);
+constexpr std::array<bool, 256> kValueStops = MakeStops("\n\r\\\";", false);
+constexpr std::array<bool, 256> kQuotedKeyStops = MakeStops("\\\"%/", true);
+constexpr std::array<bool, 256> kQuotedValueStops = MakeStops("\\\"", false);
+
+std::size_t NextStop(std::string_view b, std::size_t i, bool inKey, bool inQuotes) {
+  const std::array<bool, 256>& stops =
+      inQuotes ? (inKey ? kQuotedKeyStops : kQuotedValueStops) : (inKey ? kKeyStops : kValueStops);
+  while (i < b.size() && !stops[static_cast<unsigned char>(b[i])]) {
+    ++i;
+  }
+  return i;
 }
 
 std::size_t EndOfPhysicalLine(std::string_view b, std::size_t from) {
@@ -117,69 +97,6 @@ std::size_t EndOfPhysicalLine(std::string_view b, std::size_t from) {
   }
   return from;
 }
-
-#if defined(__SSE2__)
-// The common line, "key=value" or "key="text, with commas"" on one physical line ended by "\n",
-// with no backslash, ";", "\r", "%" or byte from 0x80 on, and an "=" before any quote: read
-// sixteen bytes at a time without stopping at each quote. Anything else is left to the general
-// scan (false). The line is filled in place: a copy of a returned one would cost more than the
-// scan.
-bool ScanCommonLine(std::string_view b, std::size_t begin, ScannedLine& line) {
-  const __m128i newline = _mm_set1_epi8('\n');
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i equals = _mm_set1_epi8('=');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i semicolon = _mm_set1_epi8(';');
-  const __m128i carriage = _mm_set1_epi8('\r');
-  const __m128i percent = _mm_set1_epi8('%');
-  const __m128i slash = _mm_set1_epi8('/');
-  std::size_t firstEquals = std::string_view::npos;
-  std::size_t firstQuote = std::string_view::npos;
-  std::size_t firstSlash = std::string_view::npos;
-  int quotes = 0;
-  for (std::size_t i = begin; i + 16 <= b.size(); i += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.data() + i));
-    const auto lineEnd = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, newline)));
-    // Only the bytes before the line end count.
-    const unsigned within = lineEnd != 0 ? (lineEnd & (0u - lineEnd)) - 1 : 0xFFFFu;
-    __m128i odd = _mm_or_si128(_mm_cmpeq_epi8(chunk, backslash), _mm_cmpeq_epi8(chunk, semicolon));
-    odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(chunk, carriage), _mm_cmpeq_epi8(chunk, percent)));
-    const unsigned unusual = static_cast<unsigned>(_mm_movemask_epi8(odd) | _mm_movemask_epi8(chunk)) & within;
-    if (unusual != 0) {
-      return false;
-    }
-    const unsigned quoteBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quote))) & within;
-    const unsigned equalsBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, equals))) & within;
-    const unsigned slashBits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, slash))) & within;
-    if (firstSlash == std::string_view::npos && slashBits != 0) {
-      firstSlash = i + static_cast<std::size_t>(__builtin_ctz(slashBits));
-    }
-    if (firstQuote == std::string_view::npos && quoteBits != 0) {
-      firstQuote = i + static_cast<std::size_t>(__builtin_ctz(quoteBits));
-    }
-    if (firstEquals == std::string_view::npos && equalsBits != 0) {
-      firstEquals = i + static_cast<std::size_t>(__builtin_ctz(equalsBits));
-    }
-    for (unsigned bits = quoteBits; bits != 0; bits &= bits - 1) {
-      ++quotes;
-    }
-    if (lineEnd != 0) {
-      // An odd number of quotes goes on past the line end; an "=" after a quote may be text.
-      if (quotes % 2 != 0 || (firstQuote != std::string_view::npos && firstQuote < firstEquals)) {
-        return false;
-      }
-      line.begin = begin;
-      line.contentEnd = i + static_cast<std::size_t>(__builtin_ctz(lineEnd));
-      // "\n\r" is one line end, as everywhere else.
-      line.end = line.contentEnd + 1 < b.size() && b[line.contentEnd + 1] == '\r' ? line.contentEnd + 2 : line.contentEnd + 1;
-      line.equals = firstEquals < line.contentEnd ? firstEquals : std::string_view::npos;
-      line.plainKey = !(firstSlash < firstEquals);  // a "/" in the key names a group
-      return true;
-    }
-  }
-  return false;
-}
-#endif
 
 // The logical line that starts at or after `pos`, into `line`; false at the end of the file. A line end or
 // ";" ends it outside quotes; a backslash takes the next character with it (a line end after
@@ -199,11 +116,6 @@ bool ScanLine(std::string_view b, std::size_t pos, ScannedLine& line) {
     line.contentEnd = line.end = EndOfPhysicalLine(b, pos);
     return true;
   }
-#if defined(__SSE2__)
-  if (ScanCommonLine(b, pos, line)) {
-    return true;
-  }
-#endif
   bool inQuotes = false;
   bool danglingBackslash = false;
   char escapedLineEndLast = 0;  // the line end taken by a backslash, when it ends the file

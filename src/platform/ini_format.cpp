@@ -1,125 +1,29 @@
 #include "platform/ini_format.h"
 
-#include <algorithm>
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
 #include <array>
 #include <optional>
 
-#include <QString>
-
 namespace {
 
-constexpr char16_t kReplacement = 0xFFFD;
-
-// The length of the UTF-8 sequence that the lead byte starts; 0 for a byte that starts none.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
+QString FromUtf8(std::string_view bytes) {
+  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// The character of the whole sequence at the start of `bytes`, when it is one.
-std::optional<char32_t> DecodeSequence(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  const std::size_t length = SequenceLength(lead);
-  if (length == 0 || length > bytes.size()) {
-    return std::nullopt;
-  }
-  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(bytes[k]);
-    if ((next & 0xC0) != 0x80) {
-      return std::nullopt;
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < kMinimum[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  return code;
-}
-
-void AppendUtf16(char32_t code, std::u16string& out) {
-  if (code >= 0x10000) {
-    code -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(code));
-  }
-}
-
-// UTF-8 to UTF-16 the way QString::fromUtf8 reads it: every byte that starts no valid sequence
-// becomes one replacement character.
-void AppendUtf16FromUtf8(std::string_view bytes, std::u16string& out) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (const std::optional<char32_t> code = DecodeSequence(bytes.substr(i))) {
-      AppendUtf16(*code, out);
-      i += SequenceLength(static_cast<unsigned char>(bytes[i]));
-    } else {
-      out.push_back(kReplacement);
-      ++i;
-    }
-  }
-}
-
-// One more piece of a text that QSettings decodes with one decoder from start to end (Qt's
-// stateful decoder): a sequence cut off by the end of a piece waits in `pending` for the next
-// piece, and is lost when none comes. When the next piece does not complete it, the decoder
-// gives one replacement character and passes over that piece's first byte.
-void AppendUtf16FromUtf8Piece(std::string_view bytes, std::string& pending, std::u16string& out) {
-  if (!pending.empty() && !bytes.empty()) {
-    const std::size_t needed = SequenceLength(static_cast<unsigned char>(pending[0])) - pending.size();
-    const std::size_t available = std::min(needed, bytes.size());
-    const std::string_view more = bytes.substr(0, available);
-    const bool continues = std::all_of(more.begin(), more.end(), [](char c) {
-      return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-    });
-    if (continues && available < needed) {
-      pending += more;
-      return;
-    }
-    const std::string sequence = pending + std::string(more);
-    const std::optional<char32_t> code = continues ? DecodeSequence(sequence) : std::nullopt;
-    if (code) {
-      AppendUtf16(*code, out);
-      bytes.remove_prefix(available);
-    } else {
-      out.push_back(kReplacement);
-      bytes.remove_prefix(1);
-    }
-    pending.clear();
-  }
-  // A sequence that the end of this piece cuts off waits for the next one.
-  std::size_t tail = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-    const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
-    if ((c & 0xC0) == 0x80) {
-      continue;  // a continuation byte: look further back for the lead
-    }
-    if (SequenceLength(c) > back) {
-      tail = bytes.size() - back;
-    }
-    break;
-  }
-  AppendUtf16FromUtf8(bytes.substr(0, tail), out);
-  pending += bytes.substr(tail);
-}
-
-std::u16string Utf16FromUtf8(std::string_view bytes) {
-  std::u16string out;
-  AppendUtf16FromUtf8(bytes, out);
-  return out;
-}
-
-// Qt's own encoder, as QString::toStdString gives the text: a lone surrogate (a "\\xDDDD" escape)
-// has no UTF-8 form and becomes "?".
-std::string Utf8FromUtf16(std::u16string_view text) {
-  const QByteArray bytes = QStringView(text).toUtf8();
+// As QString::toStdString gives the text: a lone surrogate (a "\xDDDD" escape) has no UTF-8 form
+// and Qt's encoder writes "?".
+std::string ToUtf8(QStringView text) {
+  const QByteArray bytes = text.toUtf8();
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void Append(const QByteArray& bytes, std::string& out) {
+  out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 bool IsAsciiLetterOrDigit(char16_t c) {
@@ -128,7 +32,7 @@ bool IsAsciiLetterOrDigit(char16_t c) {
 
 bool IsHexDigit(char16_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-int HexValue(char16_t c) {
+int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -138,90 +42,51 @@ int HexValue(char16_t c) {
 int OctalValue(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
-constexpr char kLowerHex[] = "0123456789abcdef";
 
-void AppendLowerHex(unsigned value, std::string& out) {
-  std::array<char, 8> digits{};
-  std::size_t n = 0;
-  do {
-    digits[n++] = kLowerHex[value % 16];
-    value /= 16;
-  } while (value != 0);
-  while (n > 0) {
-    out.push_back(digits[--n]);
-  }
-}
+void AppendLowerHex(char16_t value, std::string& out) { Append(QByteArray::number(value, 16), out); }
 
-// The digits of a %XX or %UXXXX escape, read as QString::toUShort reads a hexadecimal number:
-// white space around it, a "+" and a "0x" allowed, a NUL ending it.
-std::optional<unsigned> HexField(std::u16string_view field) {
-  // The number is read as a C string: a NUL ends it.
-  field = field.substr(0, field.find(u'\0'));
-  const auto isSpace = [](char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  while (!field.empty() && isSpace(field.front())) {
-    field.remove_prefix(1);
-  }
-  while (!field.empty() && isSpace(field.back())) {
-    field.remove_suffix(1);
-  }
-  if (!field.empty() && field.front() == '+') {
-    field.remove_prefix(1);
-  }
-  if (field.size() > 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X')) {
-    field.remove_prefix(2);
-  }
-  if (field.empty()) {
-    return std::nullopt;
-  }
-  unsigned value = 0;
-  for (const char16_t c : field) {
-    const int digit = HexValue(c);
-    if (digit < 0) {
-      return std::nullopt;
-    }
-    value = value * 16 + static_cast<unsigned>(digit);
-  }
-  return value;
-}
-
-std::u16string UnescapeKeyUtf16(std::string_view raw) {
-  const std::u16string decoded = Utf16FromUtf8(raw);
-  std::u16string result;
-  result.reserve(decoded.size());
-  std::size_t i = 0;
-  while (i < decoded.size()) {
-    const char16_t c = decoded[i];
-    if (c == '\\') {
-      result.push_back('/');
+// The name after its escapes: the file's bytes are UTF-8 first, then "%XX" and "%UXXXX" give a
+// character each (their digits as QString::toUShort reads them) and "\" separates groups.
+QString UnescapeKeyText(std::string_view raw) {
+  const QString decoded = FromUtf8(raw);
+  const qsizetype size = decoded.size();
+  QString result;
+  result.reserve(size);
+  qsizetype i = 0;
+  while (i < size) {
+    const QChar c = decoded.at(i);
+    if (c == u'\\') {
+      result += u'/';
       ++i;
       continue;
     }
-    if (c != '%' || i + 1 == decoded.size()) {
-      result.push_back(c);
+    if (c != u'%' || i + 1 == size) {
+      result += c;
       ++i;
       continue;
     }
-    std::size_t first = i + 1;
-    std::size_t digits = 2;
-    if (decoded[first] == 'U') {
+    qsizetype first = i + 1;
+    qsizetype digits = 2;
+    if (decoded.at(first) == u'U') {
       ++first;
       digits = 4;
     }
-    const std::optional<unsigned> value =
-        first + digits <= decoded.size() ? HexField(std::u16string_view(decoded).substr(first, digits)) : std::nullopt;
-    if (!value) {
-      result.push_back('%');
+    bool number = false;
+    const ushort value = first + digits <= size ? QStringView(decoded).sliced(first, digits).toUShort(&number, 16) : 0;
+    if (!number) {
+      result += u'%';
       ++i;
       continue;
     }
-    result.push_back(static_cast<char16_t>(*value));
+    result += QChar(value);
     i = first + digits;
   }
   return result;
 }
 
-void AppendEscapedKeyUtf16(std::u16string_view name, std::string& out) {
-  for (const char16_t c : name) {
+void AppendEscapedKeyText(QStringView name, std::string& out) {
+  for (const QChar qc : name) {
+    const char16_t c = qc.unicode();
     if (c == '/') {
       out.push_back('\\');
     } else if (IsAsciiLetterOrDigit(c) || c == '_' || c == '-' || c == '.') {
@@ -239,50 +104,27 @@ void AppendEscapedKeyUtf16(std::u16string_view name, std::string& out) {
   }
 }
 
-bool StartsWith(std::u16string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (text[i] != static_cast<unsigned char>(prefix[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // One value of the file after its escapes: either a text or, with unquoted commas, a list.
 struct UnescapedValue {
-  std::u16string text;
-  std::vector<std::u16string> list;
+  QString text;
+  QStringList list;
   bool isList = false;
 };
 
-void ChopTrailingBlanks(std::u16string& text, std::size_t limit) {
-  while (text.size() > limit && (text.back() == ' ' || text.back() == '\t')) {
-    text.pop_back();
+void ChopTrailingBlanks(QString& text, qsizetype limit) {
+  while (text.size() > limit && (text.back() == u' ' || text.back() == u'\t')) {
+    text.chop(1);
   }
 }
 
 UnescapedValue UnescapeValue(std::string_view raw) {
   UnescapedValue value;
-  std::u16string& current = value.text;
+  QString& current = value.text;
   bool inQuotes = false;
   bool currentQuoted = false;
-  std::string pendingBytes;  // the start of a UTF-8 sequence that the next piece may complete
+  // One decoder for the whole value, as QSettings has it: a UTF-8 sequence that an escape, a
+  // quote or a comma cuts in two is completed by the next piece or given up.
+  QStringDecoder fromUtf8(QStringDecoder::Utf8);
   std::size_t i = 0;
   const std::size_t size = raw.size();
   const auto skipBlanks = [&] {
@@ -292,7 +134,7 @@ UnescapedValue UnescapeValue(std::string_view raw) {
   };
   skipBlanks();
   // Blanks before this length are protected from the final chop: they came from escapes.
-  std::size_t chopLimit = 0;
+  qsizetype chopLimit = 0;
   // A backslash that ends the value leaves the blanks before it as they are.
   bool chopAtEnd = true;
   while (i < size) {
@@ -311,7 +153,7 @@ UnescapedValue UnescapeValue(std::string_view raw) {
       bool simple = false;
       for (const auto& [code, meaning] : kSimple) {
         if (escaped == code) {
-          current.push_back(meaning);
+          current += QChar(meaning);
           simple = true;
           break;
         }
@@ -322,13 +164,13 @@ UnescapedValue UnescapeValue(std::string_view raw) {
             chopAtEnd = false;
             break;
           }
-          if (IsHexDigit(static_cast<unsigned char>(raw[i]))) {
+          if (HexValue(raw[i]) >= 0) {
             char16_t number = 0;
-            while (i < size && HexValue(static_cast<unsigned char>(raw[i])) >= 0) {
-              number = static_cast<char16_t>((number << 4) + HexValue(static_cast<unsigned char>(raw[i])));
+            while (i < size && HexValue(raw[i]) >= 0) {
+              number = static_cast<char16_t>((number << 4) + HexValue(raw[i]));
               ++i;
             }
-            current.push_back(number);
+            current += QChar(number);
           }
         } else if (OctalValue(escaped) >= 0) {
           auto number = static_cast<char16_t>(OctalValue(escaped));
@@ -336,7 +178,7 @@ UnescapedValue UnescapeValue(std::string_view raw) {
             number = static_cast<char16_t>((number << 3) + OctalValue(raw[i]));
             ++i;
           }
-          current.push_back(number);
+          current += QChar(number);
         } else if (escaped == '\n' || escaped == '\r') {
           // A line continued after a backslash; \r\n and \n\r count as one line end.
           if (i < size && (raw[i] == '\n' || raw[i] == '\r') && raw[i] != escaped) {
@@ -363,7 +205,7 @@ UnescapedValue UnescapeValue(std::string_view raw) {
         ChopTrailingBlanks(current, chopLimit);
       }
       value.isList = true;
-      value.list.push_back(std::move(current));
+      value.list.append(current);
       current.clear();
       currentQuoted = false;
       ++i;
@@ -375,66 +217,81 @@ UnescapedValue UnescapeValue(std::string_view raw) {
     while (j < size && raw[j] != '\\' && raw[j] != '"' && raw[j] != ',') {
       ++j;
     }
-    AppendUtf16FromUtf8Piece(raw.substr(i, j - i), pendingBytes, current);
+    const QString piece = fromUtf8(QByteArrayView(raw.data() + i, static_cast<qsizetype>(j - i)));
+    current += piece;
     i = j;
   }
   if (chopAtEnd && !currentQuoted) {
     ChopTrailingBlanks(current, chopLimit);
   }
   if (value.isList) {
-    value.list.push_back(std::move(current));
+    value.list.append(current);
     current.clear();
   }
   return value;
 }
 
-// What a single text stands for: "@@" escapes a leading "@"; "@ByteArray(...)" is binary; Qt's
-// typed forms are kept aside; "@Invalid()" is no value.
-std::optional<IniValue> DecodeSingle(const std::u16string& text) {
+// Qt's typed forms: "@Rect(x y w h)", "@Size(w h)" and "@Point(x y)" with as many numbers as
+// QSettings' own split counts (a blank or ")" after each); anything else is a text to it.
+bool IsTypedGeometry(const QString& text) {
+  static constexpr std::array<std::pair<const char*, qsizetype>, 3> kForms{
+      {{"@Rect(", 4}, {"@Size(", 2}, {"@Point(", 2}}};
+  for (const auto& [form, count] : kForms) {
+    const QLatin1StringView prefix(form);
+    if (text.startsWith(prefix)) {
+      const QStringView arguments = QStringView(text).sliced(prefix.size());
+      return arguments.count(u' ') + arguments.count(u')') == count;
+    }
+  }
+  return false;
+}
+
+// What a single text stands for, as QSettings reads it: "@@" escapes a leading "@";
+// "@ByteArray(...)" is binary; Qt's typed forms are kept aside; "@Invalid()" is no value.
+std::optional<IniValue> DecodeSingle(const QString& text) {
   IniValue value;
-  if (!text.empty() && text.front() == '@') {
-    if (text.back() == ')') {
-      if (StartsWith(text, "@ByteArray(")) {
+  if (text.startsWith(u'@')) {
+    if (text.endsWith(u')')) {
+      if (text.startsWith(QLatin1StringView("@ByteArray("))) {
         value.kind = IniValue::Kind::Bytes;
-        for (std::size_t k = 11; k + 1 < text.size(); ++k) {
-          const char16_t c = text[k];
-          value.bytes.push_back(c <= 0xFF ? static_cast<std::uint8_t>(c) : static_cast<std::uint8_t>('?'));
-        }
+        const QByteArray bytes = QStringView(text).sliced(11).chopped(1).toLatin1();
+        value.bytes.assign(bytes.begin(), bytes.end());
         return value;
       }
-      if (StartsWith(text, "@String(")) {
+      if (text.startsWith(QLatin1StringView("@String("))) {
         value.kind = IniValue::Kind::Text;
-        value.text = Utf8FromUtf16(std::u16string_view(text).substr(8, text.size() - 9));
+        value.text = ToUtf8(QStringView(text).sliced(8).chopped(1));
         return value;
       }
-      for (const std::string_view typed : {"@Variant(", "@DateTime(", "@Rect(", "@Size(", "@Point("}) {
-        if (StartsWith(text, typed)) {
-          value.kind = IniValue::Kind::Other;
-          return value;
-        }
+      // QSettings reads a streamed form with QDataStream, which takes the lengths in it on
+      // trust; they stay Other here.
+      if (text.startsWith(QLatin1StringView("@Variant(")) || text.startsWith(QLatin1StringView("@DateTime(")) ||
+          IsTypedGeometry(text)) {
+        return value;
       }
-      if (StartsWith(text, "@Invalid()") && text.size() == 10) {
+      if (text == QLatin1StringView("@Invalid()")) {
         return std::nullopt;
       }
     }
-    if (StartsWith(text, "@@")) {
+    if (text.startsWith(QLatin1StringView("@@"))) {
       value.kind = IniValue::Kind::Text;
-      value.text = Utf8FromUtf16(std::u16string_view(text).substr(1));
+      value.text = ToUtf8(QStringView(text).sliced(1));
       return value;
     }
   }
   value.kind = IniValue::Kind::Text;
-  value.text = Utf8FromUtf16(text);
+  value.text = ToUtf8(text);
   return value;
 }
 
 // The escapes of one value text; a raw (non-codec) text is one whose characters are bytes.
-void AppendEscapedValue(std::u16string_view text, bool bytesOnly, std::string& out) {
+void AppendEscapedValue(QStringView text, bool bytesOnly, std::string& out) {
   const std::size_t start = out.size();
   bool needsQuotes = false;
   bool escapeNextIfHexDigit = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
+  QStringEncoder toUtf8(QStringEncoder::Utf8);
+  for (const QChar qc : text) {
+    const char16_t c = qc.unicode();
     if (c == ';' || c == ',' || c == '=') {
       needsQuotes = true;
     }
@@ -467,10 +324,9 @@ void AppendEscapedValue(std::u16string_view text, bool bytesOnly, std::string& o
         } else if (c < 0x80) {
           out.push_back(static_cast<char>(c));
         } else {
-          const std::size_t pairLength =
-              (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ? 2 : 1;
-          out += Utf8FromUtf16(text.substr(i, pairLength));
-          i += pairLength - 1;
+          // The encoder keeps the first half of a surrogate pair until the second comes.
+          const QByteArray encoded = toUtf8(QStringView(&qc, 1));
+          Append(encoded, out);
         }
     }
   }
@@ -482,15 +338,16 @@ void AppendEscapedValue(std::u16string_view text, bool bytesOnly, std::string& o
 
 }  // namespace
 
-std::string IniUnescapeKey(std::string_view raw) { return Utf8FromUtf16(UnescapeKeyUtf16(raw)); }
+std::string IniUnescapeKey(std::string_view raw) { return ToUtf8(UnescapeKeyText(raw)); }
 
-void IniAppendEscapedKey(std::string_view name, std::string& out) { AppendEscapedKeyUtf16(Utf16FromUtf8(name), out); }
+void IniAppendEscapedKey(std::string_view name, std::string& out) { AppendEscapedKeyText(FromUtf8(name), out); }
 
 std::optional<std::string> IniUnescapeSection(std::string_view raw) {
-  if (EqualsIgnoringAsciiCase(raw, "general")) {
+  const QLatin1StringView header(raw.data(), static_cast<qsizetype>(raw.size()));
+  if (header.compare(QLatin1StringView("general"), Qt::CaseInsensitive) == 0) {
     return std::nullopt;
   }
-  if (EqualsIgnoringAsciiCase(raw, "%general")) {
+  if (header.compare(QLatin1StringView("%general"), Qt::CaseInsensitive) == 0) {
     return std::string(raw.substr(1));
   }
   return IniUnescapeKey(raw);
@@ -512,32 +369,30 @@ IniValue IniDecodeValue(std::string_view raw) {
   }
   IniValue value;
   value.kind = IniValue::Kind::List;
-  for (std::u16string& element : unescaped.list) {
-    if (!element.empty() && element.front() == '@') {
-      if (element.size() < 2 || element[1] != '@') {
+  for (QString& element : unescaped.list) {
+    if (element.startsWith(u'@')) {
+      if (!element.startsWith(QLatin1StringView("@@"))) {
         // A list with a typed element is a list of variants, nothing this program reads.
         return IniValue{};
       }
-      element.erase(0, 1);
+      element.remove(0, 1);
     }
-    value.list.push_back(Utf8FromUtf16(element));
+    value.list.push_back(ToUtf8(element));
   }
   return value;
 }
 
 void IniAppendEncodedText(std::string_view utf8, std::string& out) {
-  std::u16string text = Utf16FromUtf8(utf8);
-  if (!text.empty() && text.front() == '@') {
-    text.insert(text.begin(), u'@');
+  QString text = FromUtf8(utf8);
+  if (text.startsWith(u'@')) {
+    text.prepend(u'@');
   }
   AppendEscapedValue(text, false, out);
 }
 
 void IniAppendEncodedBytes(std::span<const std::uint8_t> bytes, std::string& out) {
-  std::u16string text = u"@ByteArray(";
-  for (const std::uint8_t byte : bytes) {
-    text.push_back(byte);
-  }
-  text.push_back(u')');
+  QString text = QStringLiteral("@ByteArray(");
+  text += QLatin1StringView(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  text += u')';
   AppendEscapedValue(text, true, out);
 }

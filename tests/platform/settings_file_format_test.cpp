@@ -214,9 +214,11 @@ TEST(SettingsFileFormat, HandWrittenFilesReadAsQSettingsReadsThem) {
       // A "/" in a key names a group; one key set in two sections: QSettings reads the sections
       // in the order of their names.
       "[Drives]\nD=/media/first\n[General]\nDrives/D=second\n[a]\nb/c=nested by a slash\n[a/b]\nc=later\n"
-      "[q]\nr/s=the only definition, on a line long enough for the sixteen-byte scan\n",
+      "[q]\nr/s=the only definition\n",
       // A lone surrogate from an escape, which Qt's encoder gives as "?"; a pair is one character.
       "[S]\nhex=a\\xDDDD-z\noctal=\\155555\nhigh=\\xD83D\npair=\\xD83D\\xDE00\nlist=\\xDC00,x\n",
+      // Geometry forms with the wrong count of numbers are texts to QSettings.
+      "[S]\nr=@Rect(x)\nr2=@Rect(1)2 3)\ns=@Size(1 2 3)\np=@Point(1)\n",
       // %XX digits as QString::toUShort reads them.
       std::string("[S]\n%4\0k=v\n%+41=plus\n%U 41=spaced\n%0x41=hex\n%4G=not a number\n", 61),
   };
