@@ -1,0 +1,673 @@
+#include "reading/text_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// ---- Characters --------------------------------------------------------------------------------
+
+enum : std::uint8_t { kLetter = 1, kCapital = 2, kBox = 4, kSmall = 8 };
+
+std::uint8_t FlagsOf(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 0x0430 && c <= 0x044F) || c == 0x0451) {
+    return kLetter | kSmall;
+  }
+  if ((c >= 'A' && c <= 'Z') || (c >= 0x0410 && c <= 0x042F) || c == 0x0401) {
+    return kLetter | kCapital;
+  }
+  if (c >= 0x2500 && c <= 0x259F) {
+    return kBox;
+  }
+  return 0;
+}
+
+// Reads characters of a text in its code page: flags, and columns (one per character).
+class Characters {
+ public:
+  Characters(std::string_view text, TextCodePage page) : m_text(text), m_utf8(page == TextCodePage::Utf8) {
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<unsigned char>(b);
+      m_flags[static_cast<std::size_t>(b)] = m_utf8 && byte >= 0x80 ? 0 : FlagsOf(ByteToUnicode(page, byte));
+    }
+  }
+  bool utf8() const { return m_utf8; }
+  // The flags of the character at a position (a UTF-8 character's first byte).
+  std::uint8_t flagsAt(std::size_t at) const {
+    const auto byte = static_cast<unsigned char>(m_text[at]);
+    if (!m_utf8 || byte < 0x80) {
+      return m_flags[byte];
+    }
+    std::size_t next = at;
+    return FlagsOf(NextUtf8(m_text, next));
+  }
+  // The start of the character before a position.
+  std::size_t previous(std::size_t at) const {
+    --at;
+    while (m_utf8 && at > 0 && (static_cast<unsigned char>(m_text[at]) & 0xC0) == 0x80) {
+      --at;
+    }
+    return at;
+  }
+  std::size_t next(std::size_t at) const {
+    if (!m_utf8) {
+      return at + 1;
+    }
+    ++at;
+    while (at < m_text.size() && (static_cast<unsigned char>(m_text[at]) & 0xC0) == 0x80) {
+      ++at;
+    }
+    return at;
+  }
+  // A continuation byte counts no column.
+  bool startsCharacter(unsigned char byte) const { return !m_utf8 || (byte & 0xC0) != 0x80; }
+  // The lower-case UTF-8 spelling of a word, for the few words compared.
+  std::string lowerWord(std::size_t begin, std::size_t end, TextCodePage page) const {
+    std::string out;
+    for (std::size_t at = begin; at < end && out.size() < 16;) {
+      char32_t c;
+      if (m_utf8) {
+        c = NextUtf8(m_text, at);
+      } else {
+        c = ByteToUnicode(page, static_cast<unsigned char>(m_text[at++]));
+      }
+      if (c >= 0x0410 && c <= 0x042F) {
+        c += 0x20;
+      } else if (c == 0x0401) {
+        c = 0x0451;
+      } else if (c >= 'A' && c <= 'Z') {
+        c += 0x20;
+      }
+      AppendUtf8(out, c);
+    }
+    return out;
+  }
+
+ private:
+  std::string_view m_text;
+  bool m_utf8;
+  std::array<std::uint8_t, 256> m_flags{};
+};
+
+// ---- Lines -------------------------------------------------------------------------------------
+
+enum : std::uint16_t {
+  kBlank = 1,
+  kBoxLine = 2,       // drawn: box characters are a good part of it
+  kColumns = 4,       // a run of three blanks or a tab inside it
+  kHyphenEnd = 8,     // ends with a letter and a hyphen
+  kCapitals = 16,     // letters, all of them capitals
+  kChapterWord = 32,  // starts with ГЛАВА or Часть
+  kNumberAlone = 64,  // a Roman or Arabic number alone
+  kListMark = 128,    // starts with a list's or a dialogue's mark
+  kSmallStart = 256,  // starts with a small letter
+  kControls = 512,    // holds control characters other than tab and form feed
+};
+
+struct Line {
+  std::size_t start = 0;         // of the line
+  std::size_t contentBegin = 0;  // after the indent
+  std::size_t contentEnd = 0;    // before trailing blanks
+  std::size_t next = 0;          // after the line break
+  std::uint32_t indent = 0;      // in columns
+  std::uint32_t edge = 0;        // the column after the last non-blank character
+  std::uint32_t firstWord = 0;   // columns of the first word
+  std::uint16_t flags = 0;
+};
+
+constexpr std::uint32_t kColumnCap = 1u << 30;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The words that start a chapter's heading, in UTF-8 lower case.
+bool IsChapterWord(const std::string& word) {
+  return word == "глава" || word == "часть" || word == "книга" || word == "пролог" || word == "эпилог" ||
+         word == "chapter";
+}
+
+bool IsNumberAlone(std::string_view content) {
+  while (!content.empty() && (content.back() == '.' || content.back() == ')')) {
+    content.remove_suffix(1);
+  }
+  if (content.empty() || content.size() > 8) {
+    return false;
+  }
+  const bool arabic = std::all_of(content.begin(), content.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool roman = std::all_of(content.begin(), content.end(), [](char c) {
+    return c == 'I' || c == 'V' || c == 'X' || c == 'L' || c == 'C';
+  });
+  return arabic || roman;
+}
+
+void MeasureLine(std::string_view text, const Characters& chars, TextCodePage page, Line& line) {
+  const char* data = text.data();
+  std::size_t at = line.start;
+  std::uint32_t column = 0;
+  while (at < line.contentEnd && IsBlank(data[at])) {
+    column = data[at] == '\t' ? (column / 8 + 1) * 8 : column + 1;
+    ++at;
+  }
+  line.contentBegin = at;
+  line.indent = column;
+  std::size_t end = line.contentEnd;
+  while (end > at && IsBlank(data[end - 1])) {
+    --end;
+  }
+  line.contentEnd = end;
+  if (at == end) {
+    line.flags = kBlank;
+    line.edge = 0;
+    return;
+  }
+  std::uint32_t letters = 0;
+  std::uint32_t capitals = 0;
+  std::uint32_t boxes = 0;
+  std::uint32_t visible = 0;
+  std::uint32_t blankRun = 0;
+  bool inFirstWord = true;
+  std::uint16_t flags = 0;
+  for (std::size_t p = at; p < end; ++p) {
+    const auto byte = static_cast<unsigned char>(data[p]);
+    if (!chars.startsCharacter(byte)) {
+      continue;
+    }
+    if (byte == ' ' || byte == '\t') {
+      ++blankRun;
+      if (blankRun >= 3 || byte == '\t') {
+        flags |= kColumns;
+      }
+      inFirstWord = false;
+      column = byte == '\t' ? (column / 8 + 1) * 8 : column + 1;
+      continue;
+    }
+    blankRun = 0;
+    column = std::min(column + 1, kColumnCap);
+    ++visible;
+    if (inFirstWord) {
+      ++line.firstWord;
+    }
+    if (byte < 0x20 && byte != 0x0C) {
+      flags |= kControls;
+    }
+    const std::uint8_t f = chars.flagsAt(p);
+    letters += (f & kLetter) != 0;
+    capitals += (f & kCapital) != 0;
+    boxes += (f & kBox) != 0;
+  }
+  line.edge = column;
+  const bool framed = (chars.flagsAt(at) & kBox) != 0 && (chars.flagsAt(chars.previous(end)) & kBox) != 0;
+  if (boxes >= 2 && (boxes * 8 >= visible || framed)) {
+    flags |= kBoxLine;
+  }
+  if (letters >= 2 && capitals == letters) {
+    flags |= kCapitals;
+  }
+  const std::size_t last = chars.previous(end);
+  if (data[last] == '-' && last > at && (chars.flagsAt(chars.previous(last)) & kLetter) != 0) {
+    flags |= kHyphenEnd;
+  }
+  const std::uint8_t firstFlags = chars.flagsAt(at);
+  if ((firstFlags & kSmall) != 0) {
+    flags |= kSmallStart;
+  }
+  const char first = data[at];
+  const bool markFollows = end - at >= 2 && data[at + 1] == ' ';
+  if ((first == '-' || first == '*') && markFollows) {
+    flags |= kListMark;
+  } else if (first >= '0' && first <= '9') {
+    std::size_t p = at;
+    while (p < end && p - at < 3 && data[p] >= '0' && data[p] <= '9') {
+      ++p;
+    }
+    if (p + 1 < end && (data[p] == '.' || data[p] == ')') && data[p + 1] == ' ') {
+      flags |= kListMark;
+    }
+  }
+  if (line.firstWord <= 8 && (firstFlags & kLetter) != 0) {
+    std::size_t wordEnd = at;
+    while (wordEnd < end && (chars.flagsAt(wordEnd) & kLetter) != 0) {
+      wordEnd = chars.next(wordEnd);
+    }
+    if (IsChapterWord(chars.lowerWord(at, wordEnd, page))) {
+      flags |= kChapterWord;
+    }
+  }
+  if (IsNumberAlone(text.substr(at, end - at))) {
+    flags |= kNumberAlone;
+  }
+  line.flags = flags;
+}
+
+// The lines of the text: a line ends at LF, CR LF or a CR alone.
+std::vector<Line> SplitLines(std::string_view text, const Characters& chars, TextCodePage page) {
+  std::vector<Line> lines;
+  lines.reserve(text.size() / 48 + 1);
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::size_t start = 0;
+  while (start < size) {
+    const void* lf = std::memchr(data + start, '\n', size - start);
+    std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
+    const void* cr = std::memchr(data + start, '\r', end - start);
+    std::size_t next;
+    if (cr != nullptr) {
+      end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+      next = end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
+    } else {
+      next = lf ? end + 1 : end;
+    }
+    Line line;
+    line.start = start;
+    line.contentEnd = end;
+    line.next = next;
+    MeasureLine(text, chars, page, line);
+    lines.push_back(line);
+    start = next;
+  }
+  return lines;
+}
+
+// ---- Statistics --------------------------------------------------------------------------------
+
+struct Statistics {
+  ParagraphMarking marking = ParagraphMarking::AsInFile;
+  std::uint32_t width = 0;
+  std::uint32_t baseIndent = 0;       // of lines that go on a paragraph
+  std::uint32_t paragraphIndent = 0;  // of lines that start one, when indents mark them
+};
+
+constexpr std::uint32_t kEdgeBins = 512;
+
+Statistics Measure(const std::vector<Line>& lines) {
+  Statistics stats;
+  std::vector<std::uint32_t> edges(kEdgeBins + 1, 0);
+  std::array<std::uint32_t, 33> indents{};
+  std::size_t prose = 0;
+  std::size_t controls = 0;
+  for (const Line& line : lines) {
+    if ((line.flags & kBlank) != 0 || (line.flags & (kBoxLine | kColumns)) != 0) {
+      continue;
+    }
+    controls += (line.flags & kControls) != 0;
+    ++prose;
+    ++edges[std::min(line.edge, kEdgeBins)];
+    ++indents[std::min<std::uint32_t>(line.indent, 32)];
+  }
+  if (prose == 0 || controls * 20 > prose) {
+    return stats;  // nothing like prose: the file's lines
+  }
+  stats.marking = ParagraphMarking::LinePerParagraph;
+  if (prose < 4) {
+    return stats;
+  }
+  // The right edge: the widest one that a good share of lines reach, so that lines wrapped short
+  // of it are not taken for paragraph ends.
+  std::size_t atOrAbove = 0;
+  std::uint32_t width = 0;
+  for (std::uint32_t e = kEdgeBins; e > 0; --e) {
+    atOrAbove += edges[e];
+    if (atOrAbove * 20 >= prose && edges[e] * 100 >= prose) {
+      width = e;
+      break;
+    }
+  }
+  std::size_t nearEdge = 0;
+  for (std::uint32_t e = width >= 15 ? width - 15 : 0; e <= width; ++e) {
+    nearEdge += edges[e];
+  }
+  if (width < 20 || width >= kEdgeBins || nearEdge * 4 < prose || edges[kEdgeBins] * 20 > prose) {
+    return stats;
+  }
+  // Wrapped text goes on past most of its lines; short paragraphs of a line each only look so.
+  std::size_t goOn = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const Line& line = lines[i];
+    const Line& next = lines[i + 1];
+    goOn += (line.flags & kBlank) == 0 && (next.flags & kBlank) == 0 && line.edge + 1 + next.firstWord > width &&
+            line.edge <= width;
+  }
+  if (goOn * 5 < prose) {
+    return stats;
+  }
+  stats.marking = ParagraphMarking::HardWrapped;
+  stats.width = width;
+  stats.baseIndent = static_cast<std::uint32_t>(std::max_element(indents.begin(), indents.end()) - indents.begin());
+  std::uint32_t best = 0;
+  for (std::uint32_t i = stats.baseIndent + 1; i < 16; ++i) {
+    if (indents[i] > indents[best] || best == 0) {
+      best = indents[i] > 0 ? i : best;
+    }
+  }
+  stats.paragraphIndent = best > stats.baseIndent ? best : stats.baseIndent + 1;
+  return stats;
+}
+
+}  // namespace
+
+// ---- The layout --------------------------------------------------------------------------------
+
+class TextLayoutBuilder {
+ public:
+  TextLayoutBuilder(TextLayout& layout, std::string_view text) : m_layout(layout) { m_layout.m_text = text; }
+
+  void beginBlock(BlockKind kind, std::uint32_t blanks) {
+    TextBlock block;
+    block.kind = kind;
+    block.blankLinesBefore = blanks;
+    block.firstSpan = m_layout.m_spans.size();
+    m_layout.m_blocks.push_back(block);
+    m_shown = 0;
+  }
+  void addSpan(std::size_t begin, std::size_t end, SpanJoin join) {
+    TextSpan span;
+    span.begin = begin;
+    span.end = end;
+    span.shown = m_shown;
+    span.join = join;
+    m_layout.m_spans.push_back(span);
+    m_shown += end - begin + (join == SpanJoin::Space || join == SpanJoin::LineBreak ? 1 : 0);
+    TextBlock& block = m_layout.m_blocks.back();
+    ++block.spanCount;
+    block.shownLength = m_shown;
+  }
+  // The last span of a block shows no line break after it.
+  void endBlock() {
+    TextBlock& block = m_layout.m_blocks.back();
+    TextSpan& last = m_layout.m_spans.back();
+    if (last.join == SpanJoin::Space || last.join == SpanJoin::LineBreak) {
+      --block.shownLength;
+    }
+    last.join = SpanJoin::LineBreak;
+  }
+  void addHeading(std::size_t begin, std::size_t end, HeadingReason reason) {
+    m_layout.m_headings.push_back({begin, end, m_layout.m_blocks.size() - 1, reason});
+  }
+  void setMarking(ParagraphMarking marking, std::size_t width) {
+    m_layout.m_marking = marking;
+    m_layout.m_wrapWidth = width;
+  }
+
+ private:
+  TextLayout& m_layout;
+  std::size_t m_shown = 0;
+};
+
+namespace {
+
+// Lays out the lines of a text whose statistics are known.
+class Reflow {
+ public:
+  Reflow(std::string_view text, const Characters& chars, TextCodePage page, const std::vector<Line>& lines,
+         const Statistics& stats, TextLayoutBuilder& out)
+      : m_text(text), m_chars(chars), m_page(page), m_lines(lines), m_stats(stats), m_out(out) {}
+
+  void run() {
+    const std::size_t n = m_lines.size();
+    std::size_t i = 0;
+    std::uint32_t blanks = 0;
+    while (i < n) {
+      const Line& line = m_lines[i];
+      if ((line.flags & kBlank) != 0) {
+        ++blanks;
+        ++i;
+        continue;
+      }
+      const bool blankBefore = i == 0 || (m_lines[i - 1].flags & kBlank) != 0;
+      if ((line.flags & kBoxLine) != 0) {
+        i = keptRun(i, blanks, BlockKind::PseudoGraphics, [](const Line& l) { return (l.flags & kBoxLine) != 0; });
+      } else if ((line.flags & kColumns) != 0 && i + 1 < n && (m_lines[i + 1].flags & kColumns) != 0 &&
+                 (m_lines[i + 1].flags & kBlank) == 0) {
+        i = keptRun(i, blanks, BlockKind::Table,
+                    [](const Line& l) { return (l.flags & kColumns) != 0 && (l.flags & kBlank) == 0; });
+      } else if (const int reason = headingReason(i, blankBefore); reason >= 0) {
+        m_out.beginBlock(BlockKind::Heading, blanks);
+        m_out.addSpan(line.contentBegin, line.contentEnd, SpanJoin::LineBreak);
+        m_out.endBlock();
+        m_out.addHeading(line.contentBegin, line.contentEnd, static_cast<HeadingReason>(reason));
+        ++i;
+      } else if (m_stats.marking != ParagraphMarking::HardWrapped) {
+        m_out.beginBlock(BlockKind::Paragraph, blanks);
+        m_out.addSpan(line.contentBegin, line.contentEnd, SpanJoin::LineBreak);
+        m_out.endBlock();
+        ++i;
+      } else if (const std::size_t verse = verseRun(i); verse >= 3) {
+        m_out.beginBlock(BlockKind::Verse, blanks);
+        for (std::size_t k = i; k < i + verse; ++k) {
+          m_out.addSpan(m_lines[k].start, m_lines[k].contentEnd, SpanJoin::LineBreak);
+        }
+        m_out.endBlock();
+        i += verse;
+      } else {
+        i = paragraph(i, blanks);
+      }
+      blanks = 0;
+    }
+  }
+
+ private:
+  bool blank(std::size_t i) const { return i >= m_lines.size() || (m_lines[i].flags & kBlank) != 0; }
+
+  template <typename Keeps>
+  std::size_t keptRun(std::size_t i, std::uint32_t blanks, BlockKind kind, Keeps keeps) {
+    m_out.beginBlock(kind, blanks);
+    do {
+      m_out.addSpan(m_lines[i].start, m_lines[i].contentEnd, SpanJoin::LineBreak);
+      ++i;
+    } while (i < m_lines.size() && keeps(m_lines[i]));
+    m_out.endBlock();
+    return i;
+  }
+
+  // A line that stands alone and looks like a chapter's heading; -1 for none.
+  int headingReason(std::size_t i, bool blankBefore) const {
+    const Line& line = m_lines[i];
+    const bool alone = blankBefore && blank(i + 1);
+    const bool shortLine = line.edge - line.indent <= 60;
+    if (!shortLine) {
+      return -1;
+    }
+    const bool startsParagraph = blankBefore || i == 0 || endsParagraph(i - 1);
+    if ((line.flags & kNumberAlone) != 0 && startsParagraph && (blank(i + 1) || endsParagraph(i))) {
+      return static_cast<int>(HeadingReason::Number);
+    }
+    if ((line.flags & kChapterWord) != 0 && startsParagraph && (blank(i + 1) || endsParagraph(i))) {
+      return static_cast<int>(HeadingReason::ChapterWord);
+    }
+    if (centred(line) && startsParagraph && (blank(i + 1) || endsParagraph(i))) {
+      return static_cast<int>(HeadingReason::Centred);
+    }
+    if ((line.flags & kCapitals) != 0 && alone) {
+      return static_cast<int>(HeadingReason::Capitals);
+    }
+    return -1;
+  }
+
+  bool centred(const Line& line) const {
+    if (m_stats.marking != ParagraphMarking::HardWrapped || line.edge >= m_stats.width) {
+      return false;
+    }
+    const std::uint32_t left = line.indent > m_stats.baseIndent ? line.indent - m_stats.baseIndent : 0;
+    const std::uint32_t right = m_stats.width - line.edge;
+    const std::uint32_t slack = 2 + m_stats.width / 20;
+    return left >= m_stats.paragraphIndent + 3 && right >= 3 && (left > right ? left - right : right - left) <= slack;
+  }
+
+  // Whether line i ends its paragraph, by the lines that follow it.
+  bool endsParagraph(std::size_t i) const {
+    if (blank(i + 1)) {
+      return true;
+    }
+    const Line& line = m_lines[i];
+    const Line& next = m_lines[i + 1];
+    if ((next.flags & (kBoxLine | kListMark)) != 0 || next.indent > m_stats.baseIndent) {
+      return true;
+    }
+    if (m_stats.marking != ParagraphMarking::HardWrapped) {
+      return true;
+    }
+    if ((line.flags & kHyphenEnd) != 0) {
+      return false;
+    }
+    // The next line's first word would have fitted on this one.
+    return line.edge + 1 + next.firstWord <= m_stats.width;
+  }
+
+  // How many lines from i on are short lines of their own, as verse is.
+  std::size_t verseRun(std::size_t i) const {
+    std::size_t k = i;
+    while (!blank(k) && (m_lines[k].flags & (kBoxLine | kColumns)) == 0 && m_lines[k].edge * 4 < m_stats.width * 3 &&
+           (blank(k + 1) || endsParagraph(k))) {
+      ++k;
+    }
+    return k - i;
+  }
+
+  // A hard-wrapped paragraph from line i: its lines joined until one ends it.
+  std::size_t paragraph(std::size_t i, std::uint32_t blanks) {
+    m_out.beginBlock(BlockKind::Paragraph, blanks);
+    while (true) {
+      const Line& line = m_lines[i];
+      if (endsParagraph(i) || (i + 1 < m_lines.size() && (m_lines[i + 1].flags & kColumns) != 0 &&
+                               i + 2 < m_lines.size() && (m_lines[i + 2].flags & kColumns) != 0)) {
+        m_out.addSpan(line.contentBegin, line.contentEnd, SpanJoin::LineBreak);
+        break;
+      }
+      const Line& next = m_lines[i + 1];
+      if ((line.flags & kHyphenEnd) != 0 && (next.flags & kSmallStart) != 0 && !keepsHyphen(line, next)) {
+        m_out.addSpan(line.contentBegin, m_chars.previous(line.contentEnd), SpanJoin::DropHyphen);
+      } else if ((line.flags & kHyphenEnd) != 0) {
+        m_out.addSpan(line.contentBegin, line.contentEnd, SpanJoin::Direct);
+      } else {
+        m_out.addSpan(line.contentBegin, line.contentEnd, SpanJoin::Space);
+      }
+      ++i;
+    }
+    m_out.endBlock();
+    return i + 1;
+  }
+
+  // A hyphen at a line end that joins a compound, not a broken word: "кое-", "по-", "-то", "-либо".
+  bool keepsHyphen(const Line& line, const Line& next) const {
+    const std::size_t hyphen = m_chars.previous(line.contentEnd);
+    std::size_t begin = hyphen;
+    while (begin > line.contentBegin && (m_chars.flagsAt(m_chars.previous(begin)) & kLetter) != 0) {
+      begin = m_chars.previous(begin);
+    }
+    const std::string before = m_chars.lowerWord(begin, hyphen, m_page);
+    std::size_t end = next.contentBegin;
+    while (end < next.contentEnd && (m_chars.flagsAt(end) & kLetter) != 0) {
+      end = m_chars.next(end);
+    }
+    const std::string after = m_chars.lowerWord(next.contentBegin, end, m_page);
+    static const char* const kFirstHalves[] = {"кое", "кой", "по", "во", "из", "северо", "юго"};
+    static const char* const kSecondHalves[] = {"то", "либо", "нибудь", "ка", "таки", "де"};
+    return std::any_of(std::begin(kFirstHalves), std::end(kFirstHalves), [&](const char* w) { return before == w; }) ||
+           std::any_of(std::begin(kSecondHalves), std::end(kSecondHalves), [&](const char* w) { return after == w; });
+  }
+
+  std::string_view m_text;
+  const Characters& m_chars;
+  TextCodePage m_page;
+  const std::vector<Line>& m_lines;
+  const Statistics& m_stats;
+  TextLayoutBuilder& m_out;
+};
+
+}  // namespace
+
+TextLayout LayOutText(std::string_view text, TextCodePage page) {
+  const Characters chars(text, page);
+  const std::vector<Line> lines = SplitLines(text, chars, page);
+  const Statistics stats = Measure(lines);
+  if (stats.marking == ParagraphMarking::AsInFile) {
+    return AsInFileLayout(text);
+  }
+  TextLayout layout;
+  TextLayoutBuilder out(layout, text);
+  out.setMarking(stats.marking, stats.width);
+  Reflow(text, chars, page, lines, stats, out).run();
+  return layout;
+}
+
+TextLayout AsInFileLayout(std::string_view text) {
+  TextLayout layout;
+  TextLayoutBuilder out(layout, text);
+  out.setMarking(ParagraphMarking::AsInFile, 0);
+  out.beginBlock(BlockKind::AsInFile, 0);
+  const char* data = text.data();
+  std::size_t start = 0;
+  do {
+    const void* lf = std::memchr(data + start, '\n', text.size() - start);
+    std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : text.size();
+    const void* cr = std::memchr(data + start, '\r', end - start);
+    std::size_t next;
+    if (cr != nullptr) {
+      end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+      next = end + 1 < text.size() && data[end + 1] == '\n' ? end + 2 : end + 1;
+    } else {
+      next = lf ? end + 1 : end;
+    }
+    out.addSpan(start, end, SpanJoin::LineBreak);
+    start = next;
+    if (next == end) {
+      break;  // the last line, without a break
+    }
+  } while (true);
+  out.endBlock();
+  return layout;
+}
+
+std::string TextLayout::shownText(std::size_t block) const {
+  const TextBlock& b = m_blocks[block];
+  std::string out;
+  out.reserve(b.shownLength);
+  for (std::size_t s = b.firstSpan; s < b.firstSpan + b.spanCount; ++s) {
+    const TextSpan& span = m_spans[s];
+    out.append(m_text.substr(span.begin, span.end - span.begin));
+    if (s + 1 < b.firstSpan + b.spanCount) {
+      if (span.join == SpanJoin::Space) {
+        out.push_back(' ');
+      } else if (span.join == SpanJoin::LineBreak) {
+        out.push_back('\n');
+      }
+    }
+  }
+  return out;
+}
+
+ShownPosition TextLayout::locate(std::size_t fileOffset) const {
+  if (m_spans.empty()) {
+    return {};
+  }
+  // The first span that ends after the offset holds it or comes next.
+  auto it = std::upper_bound(m_spans.begin(), m_spans.end(), fileOffset,
+                             [](std::size_t offset, const TextSpan& span) { return offset < span.end; });
+  std::size_t index;
+  std::size_t inSpan;
+  if (it == m_spans.end()) {
+    index = m_spans.size() - 1;
+    inSpan = m_spans[index].end - m_spans[index].begin;
+  } else {
+    index = static_cast<std::size_t>(it - m_spans.begin());
+    inSpan = fileOffset > it->begin ? fileOffset - it->begin : 0;
+  }
+  auto block = std::upper_bound(m_blocks.begin(), m_blocks.end(), index,
+                                [](std::size_t span, const TextBlock& b) { return span < b.firstSpan; });
+  const std::size_t blockIndex = static_cast<std::size_t>(block - m_blocks.begin()) - 1;
+  return {blockIndex, m_spans[index].shown + inSpan};
+}
+
+std::size_t TextLayout::fileOffset(ShownPosition position) const {
+  if (m_blocks.empty()) {
+    return 0;
+  }
+  const std::size_t blockIndex = std::min(position.block, m_blocks.size() - 1);
+  const TextBlock& b = m_blocks[blockIndex];
+  const auto first = m_spans.begin() + static_cast<std::ptrdiff_t>(b.firstSpan);
+  const auto last = first + static_cast<std::ptrdiff_t>(b.spanCount);
+  auto it = std::upper_bound(first, last, position.offset,
+                             [](std::size_t offset, const TextSpan& span) { return offset < span.shown; });
+  const TextSpan& span = *(it - 1);
+  return std::min(span.begin + (position.offset - span.shown), span.end);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "reading/code_page.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A book's text laid out as a reader sees it: paragraphs of hard-wrapped lines joined, headings,
+// and blocks that keep their lines (pseudo-graphics, tables, verse). The layout holds no text of
+// its own: every displayed character is a byte range of the original text, so a position in
+// either layout is the same offset in the file.
+
+// How a span of the file goes on to the next span of its block.
+enum class SpanJoin : std::uint8_t {
+  LineBreak,   // the next span starts a new displayed line (and the block's last span)
+  Space,       // the line end between them shows as one blank
+  DropHyphen,  // a word broken at the line end: the hyphen after the span is not shown
+  Direct,      // the span ends with a hyphen that stays ("Северо-" "Запад"); no blank follows
+};
+
+struct TextSpan {
+  std::size_t begin = 0;  // in the file
+  std::size_t end = 0;
+  std::size_t shown = 0;  // where it starts in its block's displayed text
+  SpanJoin join = SpanJoin::LineBreak;
+};
+
+enum class BlockKind : std::uint8_t {
+  Paragraph,       // wraps at the window's width
+  Heading,         // one centred line
+  Verse,           // short lines in a stanza, kept as they are
+  PseudoGraphics,  // box drawing and shading, kept
+  Table,           // aligned columns, kept
+  AsInFile,        // the file's own lines, blank ones too: no layout was found
+};
+
+struct TextBlock {
+  BlockKind kind = BlockKind::Paragraph;
+  std::uint32_t blankLinesBefore = 0;  // the blank lines of the file between it and the block before
+  std::size_t firstSpan = 0;
+  std::size_t spanCount = 0;
+  std::size_t shownLength = 0;  // of its displayed text
+};
+
+// Why a line may head a chapter.
+enum class HeadingReason : std::uint8_t { Centred, ChapterWord, Number, Capitals };
+
+struct HeadingCandidate {
+  std::size_t begin = 0;  // the line's text in the file
+  std::size_t end = 0;
+  std::size_t block = 0;
+  HeadingReason reason = HeadingReason::Centred;
+};
+
+// How the book marks its paragraphs, as its statistics show.
+enum class ParagraphMarking : std::uint8_t {
+  AsInFile,      // nothing found: the file's lines
+  LinePerParagraph,  // not hard-wrapped: each line is a paragraph
+  HardWrapped,   // lines wrapped at a common right edge; indents, blank lines, short lines end paragraphs
+};
+
+// A place in the displayed text: a block and a character of its displayed text.
+struct ShownPosition {
+  std::size_t block = 0;
+  std::size_t offset = 0;
+};
+
+class TextLayout {
+ public:
+  std::string_view text() const { return m_text; }
+  ParagraphMarking marking() const { return m_marking; }
+  // The common right edge of a hard-wrapped text, in characters; 0 otherwise.
+  std::size_t wrapWidth() const { return m_wrapWidth; }
+  const std::vector<TextBlock>& blocks() const { return m_blocks; }
+  const std::vector<TextSpan>& spans() const { return m_spans; }
+  const std::vector<HeadingCandidate>& headings() const { return m_headings; }
+
+  // The block's displayed text: its spans' bytes, a blank for each Space join, '\n' between lines.
+  std::string shownText(std::size_t block) const;
+  // Where a file offset shows: in the span that holds it, or at the next shown character when it
+  // was not shown (a line end, an indent, a dropped hyphen); past the end, the end of the last block.
+  ShownPosition locate(std::size_t fileOffset) const;
+  // The file offset of a displayed character; a blank or line break that a join shows maps to
+  // the end of the span before it.
+  std::size_t fileOffset(ShownPosition position) const;
+
+ private:
+  friend class TextLayoutBuilder;
+  std::string_view m_text;
+  ParagraphMarking m_marking = ParagraphMarking::AsInFile;
+  std::size_t m_wrapWidth = 0;
+  std::vector<TextBlock> m_blocks;
+  std::vector<TextSpan> m_spans;
+  std::vector<HeadingCandidate> m_headings;
+};
+
+// Detects how the text marks its paragraphs and lays it out; the code page tells letters, capitals
+// and box drawing. Linear in the text's size. The text must outlive the layout.
+TextLayout LayOutText(std::string_view text, TextCodePage page);
+// The file's own lines, one block of kind AsInFile.
+TextLayout AsInFileLayout(std::string_view text);

@@ -1,0 +1,218 @@
+// Paragraph detection over the made corpus, judged by where its displayed lines start, beside the
+// file's own lines; and the joins, headings and bad input on small texts.
+#include "reading/book_corpus.h"
+#include "reading/fortune_texts.h"
+#include "reading/text_layout.h"
+#include "support/layout_round_trip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The lines (from 0) where the layout's displayed lines start.
+std::set<std::size_t> ShownLineStarts(const TextLayout& layout) {
+  std::vector<std::size_t> lineStarts{0};
+  const std::string_view text = layout.text();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      lineStarts.push_back(i + 1);
+    }
+  }
+  const auto lineOf = [&](std::size_t offset) {
+    return static_cast<std::size_t>(std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) -
+                                    lineStarts.begin()) - 1;
+  };
+  std::set<std::size_t> starts;
+  for (const TextBlock& block : layout.blocks()) {
+    for (std::size_t s = block.firstSpan; s < block.firstSpan + block.spanCount; ++s) {
+      const TextSpan& span = layout.spans()[s];
+      const bool startsLine = s == block.firstSpan || layout.spans()[s - 1].join == SpanJoin::LineBreak;
+      if (startsLine && span.end > span.begin) {
+        starts.insert(lineOf(span.begin));
+      }
+    }
+  }
+  return starts;
+}
+
+struct Counts {
+  std::size_t truePositive = 0;
+  std::size_t falsePositive = 0;
+  std::size_t falseNegative = 0;
+  void add(const std::set<std::size_t>& found, const std::vector<std::size_t>& truth) {
+    const std::set<std::size_t> right(truth.begin(), truth.end());
+    for (const std::size_t line : found) {
+      (right.count(line) != 0 ? truePositive : falsePositive) += 1;
+    }
+    for (const std::size_t line : right) {
+      falseNegative += found.count(line) == 0;
+    }
+  }
+  double f1() const {
+    const double tp = static_cast<double>(truePositive);
+    return tp == 0 ? 0.0 : 2 * tp / (2 * tp + static_cast<double>(falsePositive + falseNegative));
+  }
+};
+
+std::vector<CorpusBook> Corpus() { return MakeBookCorpus(HeldOutFortuneTexts(), 20261224, 120); }
+
+TEST(ParagraphDetection, FindsTheCorpusParagraphsAndNeverDoesWorseThanTheFileOnUnwrappedBooks) {
+  const std::vector<CorpusBook> books = Corpus();
+  if (books.empty()) {
+    GTEST_SKIP() << "the Debian package fortunes-ru is not installed";
+  }
+  Counts detected;
+  Counts asInFile;
+  for (const CorpusBook& book : books) {
+    const TextLayout layout = LayOutText(book.text, TextCodePage::Dos866);
+    const TextLayout plain = AsInFileLayout(book.text);
+    Counts one;
+    one.add(ShownLineStarts(layout), book.breakLines);
+    Counts onePlain;
+    onePlain.add(ShownLineStarts(plain), book.breakLines);
+    detected.add(ShownLineStarts(layout), book.breakLines);
+    asInFile.add(ShownLineStarts(plain), book.breakLines);
+    EXPECT_EQ(layout.marking() == ParagraphMarking::HardWrapped, book.hardWrapped) << book.name;
+    if (!book.hardWrapped) {
+      EXPECT_GE(one.f1(), onePlain.f1()) << book.name;
+    }
+    if (one.f1() < 0.97) {
+      std::cout << book.name << ": F1 " << one.f1() << " (" << one.falsePositive << " false, " << one.falseNegative
+                << " missed)\n";
+    }
+    EXPECT_EQ(LayoutRoundTripFault(layout), "") << book.name;
+  }
+  std::cout << books.size() << " books: F1 " << detected.f1() << " on paragraph boundaries, as in the file "
+            << asInFile.f1() << "\n";
+  EXPECT_GE(detected.f1(), 0.98);
+}
+
+TextLayout Lay(const std::string& utf8) {
+  static std::vector<std::string> keep;  // the layouts view their texts
+  keep.push_back(FromUtf8(utf8, TextCodePage::Dos866));
+  return LayOutText(keep.back(), TextCodePage::Dos866);
+}
+
+// A text wrapped at 40 whose lines are full enough to be taken for wrapped ones.
+std::string Wrapped(const std::string& middle) {
+  return "Первая строка этого абзаца идёт до края\n"
+         "и дальше, и вот здесь она кончается, но\n" +
+         middle +
+         "ещё одна строка, чтобы абзац был длинным\n"
+         "и довольно долгим, как в старой книге.\n"
+         "\n"
+         "Второй абзац начинается после пустой\n"
+         "строки и занимает здесь ещё две полные\n"
+         "строки текста.\n";
+}
+
+TEST(ParagraphDetection, AHyphenAtALineEndIsDroppedInABrokenWordAndKeptInACompound) {
+  struct Case {
+    const char* lines;
+    const char* shown;  // in the first paragraph
+  };
+  const Case cases[] = {
+      {"слово, которое здесь перенесено: пере-\nнесено, как обычно и бывает в книгах\n", "пере" "несено"},
+      {"на карте тогда был один лишь Северо-\nЗапад и больше ничего там и не было\n", "Северо-Запад"},
+      {"а говорили тогда они только по-\nрусски и никак иначе тогда не могли\n", "по-русски"},
+      {"он сказал, что придёт когда-\nнибудь и что ждать его тогда не надо\n", "когда-нибудь"},
+      // A dash after a blank is no broken word: the line end shows as a blank.
+      {"было это в давние годы, и как раз вот -\nто время, когда ещё ничего не знали\n", "вот - то время"},
+  };
+  for (const Case& c : cases) {
+    const TextLayout layout = Lay(Wrapped(c.lines));
+    ASSERT_EQ(layout.marking(), ParagraphMarking::HardWrapped) << c.lines;
+    ASSERT_FALSE(layout.blocks().empty());
+    const std::string shown = ToUtf8(layout.shownText(0), TextCodePage::Dos866);
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+    EXPECT_EQ(LayoutRoundTripFault(layout), "");
+  }
+}
+
+TEST(ParagraphDetection, HeadingsOfTheUsualKindsAreCandidatesForTheContents) {
+  const std::string line = "Строка длинного текста, который занимает всю ширину строки до края,\n";
+  std::string book = "                           ГЛАВА ПЕРВАЯ\n\n";
+  for (int i = 0; i < 5; ++i) {
+    book += line;
+  }
+  book += "конец.\n\nIV\n\n" + line + line + "последняя.\n\nГлава 2. Дорога\n\n" + line + "конец.\n\nЗИМНИЙ ВЕЧЕР\n\n" +
+          line + line + "и ещё.\n";
+  const TextLayout layout = Lay(book);
+  ASSERT_EQ(layout.marking(), ParagraphMarking::HardWrapped);
+  std::vector<std::string> found;
+  for (const HeadingCandidate& h : layout.headings()) {
+    found.push_back(ToUtf8(layout.text().substr(h.begin, h.end - h.begin), TextCodePage::Dos866));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"ГЛАВА ПЕРВАЯ", "IV", "Глава 2. Дорога", "ЗИМНИЙ ВЕЧЕР"}));
+}
+
+TEST(ParagraphDetection, ABookOfALinePerParagraphKeepsItsLines) {
+  std::string book;
+  for (int i = 0; i < 30; ++i) {
+    book += std::string(static_cast<std::size_t>(40 + (i * 37) % 300), i % 2 ? 'a' : 'b') + " конец.\r\n";
+  }
+  const TextLayout layout = Lay(book);
+  EXPECT_EQ(layout.marking(), ParagraphMarking::LinePerParagraph);
+  EXPECT_EQ(layout.blocks().size(), 30u);
+  EXPECT_EQ(LayoutRoundTripFault(layout), "");
+}
+
+TEST(ParagraphDetection, AFilePositionShowsAtTheSamePlaceInEitherLayout) {
+  const std::vector<CorpusBook> books = Corpus();
+  if (books.empty()) {
+    GTEST_SKIP() << "the Debian package fortunes-ru is not installed";
+  }
+  const CorpusBook& book = books.front();
+  const TextLayout layout = LayOutText(book.text, TextCodePage::Dos866);
+  const TextLayout plain = AsInFileLayout(book.text);
+  for (std::size_t offset = 0; offset < book.text.size(); offset += 7) {
+    const char c = book.text[offset];
+    if (c == ' ' || c == '\r' || c == '\n' || c == '-') {
+      continue;
+    }
+    EXPECT_EQ(layout.fileOffset(layout.locate(offset)), offset);
+    EXPECT_EQ(plain.fileOffset(plain.locate(offset)), offset);
+  }
+}
+
+TEST(ParagraphDetection, BadInputFallsBackOrStaysWhole) {
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) {
+    garbage.push_back(static_cast<char>((i * 7919) % 251));
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"binary garbage", garbage},
+      {"NUL bytes", std::string(10000, '\0')},
+      {"one long line", std::string(1 << 20, 'x')},
+      {"a million empty lines", std::string(1000000, '\n')},
+      {"lines of 100,000 blanks", std::string(100000, ' ') + "\n" + std::string(100000, ' ') + "\nслово\n"},
+      {"CR without LF", FromUtf8(Wrapped(""), TextCodePage::Dos866)},
+      {"empty", ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    if (std::string(c.name) == "CR without LF") {
+      std::replace(text.begin(), text.end(), '\n', '\r');
+    }
+    const TextLayout layout = LayOutText(text, TextCodePage::Dos866);
+    EXPECT_EQ(LayoutRoundTripFault(layout), "") << c.name;
+    if (std::string(c.name) == "binary garbage") {
+      EXPECT_EQ(layout.marking(), ParagraphMarking::AsInFile);
+    }
+    if (std::string(c.name) == "CR without LF") {
+      EXPECT_EQ(layout.marking(), ParagraphMarking::HardWrapped);
+    }
+  }
+}
+
+}  // namespace
