@@ -5,6 +5,7 @@
 #include "lists/book_opening.h"
 #include "lists/list_row_model.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 CHistoryListCtrl::CHistoryListCtrl(SettingsStore& settings, ReadingHistory& history, const BookTable& table,
@@ -53,4 +54,13 @@ void CHistoryListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   } else if (const auto recordIndex = BookOfRow(*this, *row, &m_table)) {
     emit bookChosen(*recordIndex);
   }
+}
+
+void CHistoryListCtrl::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (const auto recordIndex = enter ? BookOfRow(*this, firstSelectedRow(), &m_table) : std::nullopt) {
+    emit bookChosen(*recordIndex);
+    return;
+  }
+  CListCtrlSort::keyPressEvent(event);
 }

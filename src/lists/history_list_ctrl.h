@@ -12,7 +12,7 @@ class BookTable;
 class ReadingHistory;
 
 // The reading history as a list: slot number, title and author, the book closed last first.
-// A double-click chooses the row's book; Enter chooses nothing here.
+// A double-click or Enter chooses the row's book.
 class CHistoryListCtrl : public CListCtrlSort, public CommandTarget {
   Q_OBJECT
 
@@ -33,6 +33,7 @@ class CHistoryListCtrl : public CListCtrlSort, public CommandTarget {
  protected:
   std::string_view cellText(std::int32_t item, int column) const override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct Row {

@@ -141,15 +141,29 @@ TEST_F(HistoryListTest, DoubleClickReopensTheBookAtItsStoredLine) {
   EXPECT_EQ(m_opened, (std::vector<HistoryEntry>{{2, 7}, {17, 3}}));
 }
 
-TEST_F(HistoryListTest, DoubleClickBelowTheRowsAndEnterOpenNothing) {
+TEST_F(HistoryListTest, DoubleClickBelowTheRowsOpensNothing) {
   store({{5, 40}, {2, 7}});
   CHistoryListCtrl& list = open()->list();
   const QRect last = list.visualRect(list.model()->index(1, 0));
   QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 40));
-  list.selectRow(0);
-  QTest::keyClick(&list, Qt::Key_Return);
-  QTest::keyClick(&list, Qt::Key_Enter);
   EXPECT_TRUE(m_opened.empty());
+}
+
+TEST_F(HistoryListTest, EnterOpensTheSelectedBookAsADoubleClickDoes) {
+  store({{5, 40}, {2, 7}, {20, 1}});  // 20 is no record of the table
+  CHistoryListCtrl& list = open()->list();
+  list.setFocus();
+  QTest::keyClick(&list, Qt::Key_Return);
+  EXPECT_TRUE(m_opened.empty()) << "nothing selected";
+  list.selectRow(1);
+  QTest::keyClick(&list, Qt::Key_Return);
+  list.selectRow(0);
+  QTest::keyClick(&list, Qt::Key_Enter);  // the keypad's
+  list.selectRow(2);
+  QTest::keyClick(&list, Qt::Key_Return);
+  EXPECT_EQ(m_opened, (std::vector<HistoryEntry>{{2, 7}, {5, 40}}));
+  QTest::keyClick(&list, Qt::Key_Up);
+  EXPECT_EQ(list.firstSelectedRow(), 1) << "the other keys still move";
 }
 
 TEST_F(HistoryListTest, ASlotOutsideTheBookTableShowsItsNumberOnlyAndOpensNothing) {
