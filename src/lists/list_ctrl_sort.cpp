@@ -1,5 +1,6 @@
 #include "lists/list_ctrl_sort.h"
 
+#include "lists/column_fit.h"
 #include "lists/column_sort_pass.h"
 #include "lists/column_width_text.h"
 #include "platform/leading_int.h"
@@ -8,7 +9,12 @@
 #include "platform/settings_store.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -16,6 +22,9 @@ namespace {
 
 // The largest width the list-view's width parameter carries.
 constexpr int kLargestWidth = 0xFFFF;
+// The rows whose texts a fit measures at most, spread evenly over the list: a million rows
+// are not measured one by one, and a rare long title is cut rather than widen its column.
+constexpr int kFitSampleRows = 2000;
 
 }  // namespace
 
@@ -30,6 +39,13 @@ CListCtrlSort::CListCtrlSort(SettingsStore& settings, QWidget* parent)
   m_header->setStretchLastSection(false);
   m_header->setMinimumSectionSize(1);
   connect(m_header, &CSortHeaderCtrl::itemClicked, this, &CListCtrlSort::OnHeaderItemClick);
+  // A column the reader sized keeps the reader's width.
+  connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+    if (!m_settingWidths) {
+      m_columnsToFit.erase(column);
+    }
+  });
+  connect(m_rows, &QAbstractItemModel::rowsInserted, this, &CListCtrlSort::scheduleFit);
 
   // A report view: no row header, rows of one fixed height, single selection, nothing to edit.
   verticalHeader()->hide();
@@ -76,7 +92,15 @@ int CListCtrlSort::GetStoredColumnWidth(int column) const {
 
 void CListCtrlSort::RestoreColumnWidth(int column) {
   const int width = GetStoredColumnWidth(column);
+  m_settingWidths = true;
   setColumnWidth(column, width >= kMinimumRestoredWidth ? std::min(width, kLargestWidth) : kMinimumRestoredWidth);
+  m_settingWidths = false;
+  const std::string stored = m_settings.readText(m_sectionName, m_keyName, "");
+  if (HoldsWidth(ColumnWidthField(stored, column))) {
+    m_columnsToFit.erase(column);
+  } else {
+    m_columnsToFit.insert(column);
+  }
 }
 
 bool CListCtrlSort::RestoreColumnWidths() {
@@ -87,11 +111,82 @@ bool CListCtrlSort::RestoreColumnWidths() {
 }
 
 void CListCtrlSort::SaveColumnWidths() {
+  if (GetColumnCount() > 0 && static_cast<int>(m_columnsToFit.size()) == GetColumnCount()) {
+    return;  // nothing fitted or sized yet: the next list fits its columns itself
+  }
   std::vector<int> widths;
   for (int column = 0; column < GetColumnCount(); ++column) {
     widths.push_back(columnWidth(column));  // by column index, not by display position
   }
   m_settings.writeText(m_sectionName, m_keyName, FormatColumnWidths(widths));
+}
+
+int CListCtrlSort::cellWidthFor(const QString& text) const {
+  // As the item delegate lays a cell out: a focus margin and a pixel either side, and the grid line.
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+void CListCtrlSort::scheduleFit() {
+  if (!m_columnsToFit.empty()) {
+    QTimer::singleShot(0, this, &CListCtrlSort::fitColumnsToContent);
+  }
+}
+
+void CListCtrlSort::showEvent(QShowEvent* event) {
+  QTableView::showEvent(event);
+  scheduleFit();  // once the window has its size
+}
+
+void CListCtrlSort::fitColumnsToContent() {
+  const int rows = itemCount();
+  if (m_columnsToFit.empty() || rows == 0 || !isVisible()) {
+    return;
+  }
+  const std::vector<int> columns(m_columnsToFit.begin(), m_columnsToFit.end());
+  std::vector<int> wanted;
+  for (const int column : columns) {
+    int width = m_header->sectionSizeHint(column);
+    const int samples = std::min(rows, kFitSampleRows);
+    for (int i = 0; i < samples; ++i) {
+      const int row = static_cast<int>(static_cast<long long>(i) * rows / samples);
+      width = std::max(width, cellWidthFor(m_rows->index(row, column).data().toString()));
+    }
+    wanted.push_back(width);
+  }
+  int room = viewport()->width();
+  // The rows will not all fit: the scroll bar takes its room, if it does not show yet.
+  if (!verticalScrollBar()->isVisible() && static_cast<long long>(rows) * rowHeight(0) > viewport()->height()) {
+    room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+  }
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    if (m_columnsToFit.count(column) == 0 && !isColumnHidden(column)) {
+      room -= columnWidth(column);
+    }
+  }
+  const std::vector<int> widths = FitColumnWidths(wanted, room, kMinimumRestoredWidth);
+  m_settingWidths = true;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    setColumnWidth(columns[i], std::min(widths[i], kLargestWidth));
+  }
+  m_settingWidths = false;
+  m_columnsToFit.clear();
+}
+
+bool CListCtrlSort::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) {
+    return QTableView::viewportEvent(event);
+  }
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  const QString text = index.isValid() ? index.data().toString() : QString();
+  if (!text.isEmpty() && cellWidthFor(text) > columnWidth(index.column())) {
+    QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+  } else {
+    QToolTip::hideText();
+    event->ignore();
+  }
+  return true;
 }
 
 int CListCtrlSort::itemCount() const { return m_rows->itemCount(); }

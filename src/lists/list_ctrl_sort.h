@@ -43,6 +43,8 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   void RestoreColumnWidth(int column);
   bool RestoreColumnWidths();
   void SaveColumnWidths();
+  // The columns still waiting to be fitted to their content.
+  const std::set<int>& columnsToFit() const { return m_columnsToFit; }
 
   // Items: rows in their current order, each with its data value and texts.
   ListRowModel& rowModel() const { return *m_rows; }
@@ -82,7 +84,16 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   // The user chose the book of a row (Enter or a double-click): its record index.
   void bookChosen(int recordIndex);
 
+ protected:
+  bool viewportEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // How wide a column must be to show the text uncut.
+  int cellWidthFor(const QString& text) const;
+  void scheduleFit();
+  void fitColumnsToContent();
+
   std::set<int> m_sortAscending;  // the columns whose next sort is ascending
   std::vector<int> m_sortColumns;  // the sort keys, most significant first
   std::vector<unsigned> m_numericColumns;
@@ -94,4 +105,6 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   ListRowModel* m_rows;
   std::map<int, ColumnSortKeys> m_sortKeys;
   std::uint64_t m_sortKeysGeneration = 0;
+  std::set<int> m_columnsToFit;
+  bool m_settingWidths = false;  // the list's own width changes, not the reader's
 };
