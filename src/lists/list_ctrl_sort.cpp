@@ -8,11 +8,14 @@
 #include "lists/sort_header_ctrl.h"
 #include "platform/settings_store.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QAbstractItemDelegate>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTimer>
 #include <QToolTip>
 
@@ -43,6 +46,7 @@ CListCtrlSort::CListCtrlSort(SettingsStore& settings, QWidget* parent)
   connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
     if (!m_settingWidths) {
       m_columnsToFit.erase(column);
+      m_fittedWidths.erase(column);
     }
   });
   connect(m_rows, &QAbstractItemModel::rowsInserted, this, &CListCtrlSort::scheduleFit);
@@ -121,10 +125,19 @@ void CListCtrlSort::SaveColumnWidths() {
   m_settings.writeText(m_sectionName, m_keyName, FormatColumnWidths(widths));
 }
 
-int CListCtrlSort::cellWidthFor(const QString& text) const {
-  // As the item delegate lays a cell out: a focus margin and a pixel either side, and the grid line.
+int CListCtrlSort::cellWidthFor(const QModelIndex& index) const {
+  // What the cell's delegate asks for and the grid line, and a blank's width: the text is drawn
+  // at fractional advances that a whole-pixel width can fall just short of.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  return itemDelegateForIndex(index)->sizeHint(option, index).width() + (showGrid() ? 1 : 0) +
+         fontMetrics().horizontalAdvance(QLatin1Char(' '));
+}
+
+bool CListCtrlSort::isCut(const QModelIndex& index) const {
+  // As the style lays the text out: a focus margin and a pixel either side.
   const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-  return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+  return QFontMetricsF(font()).horizontalAdvance(index.data().toString()) > visualRect(index).width() - 2 * margin;
 }
 
 void CListCtrlSort::scheduleFit() {
@@ -138,29 +151,45 @@ void CListCtrlSort::showEvent(QShowEvent* event) {
   scheduleFit();  // once the window has its size
 }
 
+void CListCtrlSort::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  applyFit();
+}
+
 void CListCtrlSort::fitColumnsToContent() {
   const int rows = itemCount();
   if (m_columnsToFit.empty() || rows == 0 || !isVisible()) {
     return;
   }
-  const std::vector<int> columns(m_columnsToFit.begin(), m_columnsToFit.end());
-  std::vector<int> wanted;
-  for (const int column : columns) {
+  for (const int column : m_columnsToFit) {
     int width = m_header->sectionSizeHint(column);
     const int samples = std::min(rows, kFitSampleRows);
     for (int i = 0; i < samples; ++i) {
       const int row = static_cast<int>(static_cast<long long>(i) * rows / samples);
-      width = std::max(width, cellWidthFor(m_rows->index(row, column).data().toString()));
+      width = std::max(width, cellWidthFor(m_rows->index(row, column)));
     }
-    wanted.push_back(width);
+    m_fittedWidths[column] = width;
+  }
+  m_columnsToFit.clear();
+  applyFit();
+}
+
+void CListCtrlSort::applyFit() {
+  if (m_fittedWidths.empty()) {
+    return;
   }
   int room = viewport()->width();
   // The rows will not all fit: the scroll bar takes its room, if it does not show yet.
-  if (!verticalScrollBar()->isVisible() && static_cast<long long>(rows) * rowHeight(0) > viewport()->height()) {
+  if (!verticalScrollBar()->isVisible() && static_cast<long long>(itemCount()) * rowHeight(0) > viewport()->height()) {
     room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
   }
+  std::vector<int> columns;
+  std::vector<int> wanted;
   for (int column = 0; column < GetColumnCount(); ++column) {
-    if (m_columnsToFit.count(column) == 0 && !isColumnHidden(column)) {
+    if (const auto fitted = m_fittedWidths.find(column); fitted != m_fittedWidths.end()) {
+      columns.push_back(column);
+      wanted.push_back(fitted->second);
+    } else if (!isColumnHidden(column)) {
       room -= columnWidth(column);
     }
   }
@@ -170,7 +199,6 @@ void CListCtrlSort::fitColumnsToContent() {
     setColumnWidth(columns[i], std::min(widths[i], kLargestWidth));
   }
   m_settingWidths = false;
-  m_columnsToFit.clear();
 }
 
 bool CListCtrlSort::viewportEvent(QEvent* event) {
@@ -180,7 +208,7 @@ bool CListCtrlSort::viewportEvent(QEvent* event) {
   const auto* help = static_cast<QHelpEvent*>(event);
   const QModelIndex index = indexAt(help->pos());
   const QString text = index.isValid() ? index.data().toString() : QString();
-  if (!text.isEmpty() && cellWidthFor(text) > columnWidth(index.column())) {
+  if (!text.isEmpty() && isCut(index)) {
     QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
   } else {
     QToolTip::hideText();

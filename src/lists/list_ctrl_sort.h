@@ -87,12 +87,17 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
  protected:
   bool viewportEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // How wide a column must be to show the text uncut.
-  int cellWidthFor(const QString& text) const;
+  int cellWidthFor(const QModelIndex& index) const;
+  // Whether the column is too narrow for the cell's whole text.
+  bool isCut(const QModelIndex& index) const;
   void scheduleFit();
   void fitColumnsToContent();
+  // Gives the fitted columns their content's widths within the room the window leaves now.
+  void applyFit();
 
   std::set<int> m_sortAscending;  // the columns whose next sort is ascending
   std::vector<int> m_sortColumns;  // the sort keys, most significant first
@@ -106,5 +111,6 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   std::map<int, ColumnSortKeys> m_sortKeys;
   std::uint64_t m_sortKeysGeneration = 0;
   std::set<int> m_columnsToFit;
+  std::map<int, int> m_fittedWidths;  // fitted column -> the width its content wants
   bool m_settingWidths = false;  // the list's own width changes, not the reader's
 };

@@ -89,7 +89,8 @@ TEST_F(ColumnFitTest, WithNothingStoredEachColumnFitsItsLongestTextAndTheShortOn
   const auto list = filled(12, 8);
   EXPECT_EQ(list->columnWidth(0), 70);
   EXPECT_GE(list->columnWidth(1), uncutWidth(*list, m_titles[0])) << "the longest title shows whole";
-  EXPECT_LE(list->columnWidth(1), std::max(uncutWidth(*list, m_titles[0]), list->headerCtrl().sectionSizeHint(1)));
+  EXPECT_LE(list->columnWidth(1), uncutWidth(*list, m_titles[0]) + list->fontMetrics().horizontalAdvance(' ') + 8)
+      << "and no wider";
   EXPECT_GT(list->columnWidth(1), 70);
   EXPECT_EQ(list->columnWidth(3), 70);
   EXPECT_TRUE(list->columnsToFit().empty());
@@ -109,6 +110,17 @@ TEST_F(ColumnFitTest, TitleAndAuthorShareTheRoomTheWindowLeaves) {
   EXPECT_NEAR(list->columnWidth(1), list->columnWidth(2), 1);
   EXPECT_LE(sum(*list), room) << "no column is pushed out of the window";
   EXPECT_GE(sum(*list), room - 2);
+
+  // The fitted columns follow the window, until the reader sizes one.
+  const int title = list->columnWidth(1);
+  list->resize(list->width() + 200, list->height());
+  EXPECT_NEAR(list->columnWidth(1), title + 100, 1);
+  EXPECT_NEAR(list->columnWidth(2), title + 100, 1);
+  list->setColumnWidth(1, 150);
+  list->resize(list->width() + 100, list->height());
+  EXPECT_EQ(list->columnWidth(1), 150);
+  EXPECT_GE(sum(*list), list->viewport()->width() - 2) << "the author takes what the title left";
+  EXPECT_LE(sum(*list), list->viewport()->width());
 }
 
 TEST_F(ColumnFitTest, StoredWidthsWinAndTheRestFitTheRoomLeft) {
