@@ -58,7 +58,9 @@ void CHistoryListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CHistoryListCtrl::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (const auto recordIndex = enter ? BookOfRow(*this, firstSelectedRow(), &m_table) : std::nullopt) {
+  // The row with the focus frame counts as chosen too: a lone row is not selected by the arrows.
+  const int row = firstSelectedRow() >= 0 ? firstSelectedRow() : currentIndex().row();
+  if (const auto recordIndex = enter ? BookOfRow(*this, row, &m_table) : std::nullopt) {
     emit bookChosen(*recordIndex);
     return;
   }

@@ -12,7 +12,8 @@ class BookTable;
 class ReadingHistory;
 
 // The reading history as a list: slot number, title and author, the book closed last first.
-// A double-click or Enter chooses the row's book.
+// A double-click or Enter chooses the row's book (Enter: the selected row, else the one with the
+// focus frame).
 class CHistoryListCtrl : public CListCtrlSort, public CommandTarget {
   Q_OBJECT
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QPointer>
 #include <QTest>
@@ -153,8 +154,13 @@ TEST_F(HistoryListTest, EnterOpensTheSelectedBookAsADoubleClickDoes) {
   store({{5, 40}, {2, 7}, {20, 1}});  // 20 is no record of the table
   CHistoryListCtrl& list = open()->list();
   list.setFocus();
+  list.setCurrentIndex(QModelIndex());
   QTest::keyClick(&list, Qt::Key_Return);
-  EXPECT_TRUE(m_opened.empty()) << "nothing selected";
+  EXPECT_TRUE(m_opened.empty()) << "no row selected or current";
+  list.selectionModel()->setCurrentIndex(list.model()->index(0, 1), QItemSelectionModel::NoUpdate);
+  QTest::keyClick(&list, Qt::Key_Return);
+  EXPECT_EQ(m_opened, (std::vector<HistoryEntry>{{5, 40}})) << "the row with the focus frame";
+  m_opened.clear();
   list.selectRow(1);
   QTest::keyClick(&list, Qt::Key_Return);
   list.selectRow(0);
