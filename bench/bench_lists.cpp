@@ -13,6 +13,8 @@
 #include "support/recorders.h"
 #include "support/synthetic_catalogue.h"
 
+#include "ui_base/long_operation_runner.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAbstractListModel>
@@ -45,7 +47,8 @@ struct LoadedBookList {
     RecordingMessageBox messages;
     NoProgress progress;
     const std::string& path = SyntheticCatalogue(records);
-    loaded = !path.empty() && list->LoadCatalogue(table, messages, progress, path.c_str()) == 1;
+    InPlaceOperation operation(messages, progress);
+    loaded = !path.empty() && list->LoadCatalogue(table, operation, path.c_str()) == 1;
   }
   // Back to the state after the load: file order, no sort, and no sort keys read yet, so that
   // every measured click pays for reading its column as the user's first click does.
@@ -182,9 +185,10 @@ void BM_BookListLoad(benchmark::State& state) {
     list->InsertColumns(BookListColumns);
     RecordingMessageBox messages;
     NoProgress progress;
+    InPlaceOperation operation(messages, progress);
     state.ResumeTiming();
 
-    if (list->LoadCatalogue(*table, messages, progress, path.c_str()) != 1 ||
+    if (list->LoadCatalogue(*table, operation, path.c_str()) != 1 ||
         list->itemCount() != state.range(0)) {
       state.SkipWithError("the catalogue did not load whole");
       return;

@@ -61,12 +61,10 @@ struct OpenBookSetting {
     }
     drives.assign('D', library.file("disc"), DriveType::CdRom);
     MainFrameDependencies dependencies;
-    dependencies.bookTable = &table;
     dependencies.history = &history;
     dependencies.driveTableSource = [this](const SettingsStore&) { return drives; };
     // No book list window: the book opens from its row as the list would open it.
-    dependencies.bookListLoader = [](CMainFrame&, QMdiSubWindow&) {};
-    frame = std::make_unique<CMainFrame>(settings, std::move(dependencies));
+    frame = std::make_unique<CMainFrame>(settings, table, std::move(dependencies));
     frame->viewSettings().cdDrive = 'D';
     frame->LoadFrame();
     frame->resize(1024, 768);

@@ -1,20 +1,10 @@
 #include "app/list_windows.h"
 
-#include "app/catalogue_opening.h"
-#include "app/main_frame.h"
 #include "lists/book_list_frame.h"
 #include "lists/history_list_frame.h"
 
-QMdiSubWindow* MakeBookListWindow(CMainFrame& frame) { return new CBookListFrame(frame.settings()); }
+QMdiSubWindow* ListWindows::makeBookList(SettingsStore& settings) { return new CBookListFrame(settings); }
 
-QMdiSubWindow* MakeHistoryWindow(CMainFrame& frame) {
-  return new CHistoryListFrame(frame.settings(), frame.readingHistory(), frame.bookTable());
-}
-
-void LoadBookListWindow(CMainFrame& frame, QMdiSubWindow& window) {
-  auto* bookList = qobject_cast<CBookListFrame*>(&window);
-  if (bookList == nullptr) {
-    return;
-  }
-  OpenLibraryCatalogue(frame, *bookList, frame.bookTable());
+QMdiSubWindow* ListWindows::makeHistory(SettingsStore& settings, ReadingHistory& history, const BookTable& table) {
+  return new CHistoryListFrame(settings, history, table);
 }

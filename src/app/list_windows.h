@@ -1,14 +1,22 @@
 #pragma once
 
-class CMainFrame;
+class BookTable;
 class QMdiSubWindow;
+class ReadingHistory;
+class SettingsStore;
 
-// The real list windows of the Book list and History commands, over the frame's settings,
-// reading history and book table.
-QMdiSubWindow* MakeBookListWindow(CMainFrame& frame);
-QMdiSubWindow* MakeHistoryWindow(CMainFrame& frame);
+// Makes the windows of the Book list and History commands; the main frame adds them to its MDI
+// area, and fills a book list (a CBookListFrame) with the catalogue.
+class ListWindowFactory {
+ public:
+  virtual ~ListWindowFactory() = default;
+  virtual QMdiSubWindow* makeBookList(SettingsStore& settings) = 0;
+  virtual QMdiSubWindow* makeHistory(SettingsStore& settings, ReadingHistory& history, const BookTable& table) = 0;
+};
 
-// Reads the catalogue "textsr.dbf" of the current folder (its name in any case) into the frame's
-// book table and fills the book list window with it, the messages and the progress shown in that
-// window; when it is not there, the CD drive dialog leads to the disc (OpenLibraryCatalogue).
-void LoadBookListWindow(CMainFrame& frame, QMdiSubWindow& window);
+// The program's own: CBookListFrame and CHistoryListFrame.
+class ListWindows final : public ListWindowFactory {
+ public:
+  QMdiSubWindow* makeBookList(SettingsStore& settings) override;
+  QMdiSubWindow* makeHistory(SettingsStore& settings, ReadingHistory& history, const BookTable& table) override;
+};

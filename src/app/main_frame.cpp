@@ -2,9 +2,11 @@
 
 #include "app/about_dialog.h"
 #include "app/accelerator_table.h"
+#include "app/catalogue_folder.h"
 #include "app/cd_drive_dlg.h"
 #include "app/command_table.h"
 #include "app/lock_key_panes.h"
+#include "app/long_operation.h"
 #include "app/mdi_arrangement.h"
 #include "app/menu_key.h"
 #include "app/menu_layout.h"
@@ -13,16 +15,25 @@
 #include "app/reader_keys.h"
 #include "app/toolbar_bitmap.h"
 #include "app/toolbar_layout.h"
+#include "app/widget_message_box.h"
+#include "app/widget_progress.h"
 #include "app/window_memory.h"
+#include "catalogue/book_record.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
 #include "lists/book_list_ctrl.h"
 #include "lists/book_list_frame.h"
+#include "lists/history_list_ctrl.h"
 #include "lists/history_list_frame.h"
 #include "lists/list_child_frame.h"
 #include "lists/list_ctrl_sort.h"
+#include "platform/codepage.h"
 #include "platform/drive_table.h"
 #include "platform/settings_store.h"
+#include "retrieval/book_extraction.h"
+#include "retrieval/disc_location.h"
+#include "view/book_view.h"
+#include "view/book_view_frame.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -33,6 +44,11 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -50,12 +66,10 @@ QString WindowListText(int index, const QString& title) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(SettingsStore& settings, MainFrameDependencies dependencies)
+CMainFrame::CMainFrame(SettingsStore& settings, BookTable& bookTable, MainFrameDependencies dependencies)
     : m_settings(settings),
-      m_bookTable(dependencies.bookTable),
-      m_bookListFactory(std::move(dependencies.bookListFactory)),
-      m_bookListLoader(std::move(dependencies.bookListLoader)),
-      m_historyFactory(std::move(dependencies.historyFactory)),
+      m_bookTable(bookTable),
+      m_listWindows(std::move(dependencies.listWindows)),
       m_dialogs(std::move(dependencies.dialogs)),
       m_driveTableSource(std::move(dependencies.driveTableSource)),
       m_lockKeyReader(std::move(dependencies.lockKeyReader)),
@@ -295,7 +309,7 @@ void CMainFrame::connectBookChoice(QMdiSubWindow& child) {
 }
 
 void CMainFrame::openChosenBook(int recordIndex) {
-  if (const BookRecord* book = m_bookTable->find(recordIndex)) {
+  if (const BookRecord* book = m_bookTable.find(recordIndex)) {
     OpenBook(*book);
   }
 }
@@ -305,13 +319,39 @@ void CMainFrame::OnBookList() {
     bringToFront(*m_pBookListFrame);
     return;
   }
-  m_pBookListFrame = CreateNewChild(m_bookListFactory(*this), WindowIconId::BookList);
+  m_pBookListFrame = CreateNewChild(m_listWindows->makeBookList(m_settings), WindowIconId::BookList);
   connectBookChoice(*m_pBookListFrame);
   if (auto* bookList = dynamic_cast<CBookListFrame*>(m_pBookListFrame.data())) {
     connect(&bookList->list(), &CBookListCtrl::beeped, this, &CMainFrame::onSearchFailed);
+    openCatalogue(*bookList);
   }
-  m_bookListLoader(*this, *m_pBookListFrame);
-  m_pBookListFrame->setFocus();
+  if (m_pBookListFrame) {
+    m_pBookListFrame->setFocus();
+  }
+}
+
+void CMainFrame::openCatalogue(CBookListFrame& bookList) {
+  std::filesystem::path file = CatalogueFileIn({});
+  while (loadCatalogue(bookList, file) == CatalogueLoad::Missing && onCdDrive()) {
+    file = catalogueOfCdDrive();
+  }
+}
+
+CMainFrame::CatalogueLoad CMainFrame::loadCatalogue(CBookListFrame& bookList, const std::filesystem::path& file) {
+  LongOperation loading(&bookList, &bookList.list());
+  beginOperation(loading);
+  const int loaded = bookList.list().LoadCatalogue(m_bookTable, loading, file.c_str());
+  endOperation();
+  if (loaded != 0) {
+    return CatalogueLoad::Loaded;
+  }
+  return loading.cancelled() ? CatalogueLoad::Cancelled : CatalogueLoad::Missing;
+}
+
+std::filesystem::path CMainFrame::catalogueOfCdDrive() const {
+  // A letter without a folder leaves the working folder, which the next message names again.
+  const std::optional<std::string> folder = currentDriveTable().folder(static_cast<char>(m_viewSettings.cdDrive));
+  return CatalogueFileIn(folder ? std::filesystem::path(*folder) : std::filesystem::path());
 }
 
 void CMainFrame::OnHistory() {
@@ -319,7 +359,8 @@ void CMainFrame::OnHistory() {
     bringToFront(*m_pHistoryFrame);
     return;
   }
-  m_pHistoryFrame = CreateNewChild(m_historyFactory(*this), WindowIconId::History);
+  m_pHistoryFrame =
+      CreateNewChild(m_listWindows->makeHistory(m_settings, readingHistory(), m_bookTable), WindowIconId::History);
   connectBookChoice(*m_pHistoryFrame);
   if (auto* history = qobject_cast<CHistoryListFrame*>(m_pHistoryFrame.data())) {
     connect(history, &CHistoryListFrame::closing, this, &CMainFrame::OnHistoryClosed);
@@ -435,5 +476,113 @@ void CMainFrame::fillWindowMenu() {
       }
     });
     m_windowListActions.append(action);
+  }
+}
+
+ReadingHistory& CMainFrame::readingHistory() {
+  if (m_history == nullptr) {
+    m_ownHistory = std::make_unique<ReadingHistory>(m_settings);
+    m_history = m_ownHistory.get();
+  }
+  return *m_history;
+}
+
+bool CMainFrame::OpenBook(const BookRecord& book) {
+  WidgetMessageBox messages(this);
+  const std::optional<BookArchiveLocation> archive =
+      LocateBookArchive(book, static_cast<char>(m_viewSettings.cdDrive), m_driveTableSource(m_settings), messages);
+  if (!archive) {
+    return false;
+  }
+  std::optional<std::string> text;
+  {
+    LongOperation unpacking(this, this);
+    beginOperation(unpacking);
+    const bool ran = unpacking.run([&](MessageBoxSeam& workMessages, ProgressSeam& progress, const CancelSignal& cancel) {
+      text = ExtractBookText(*archive, workMessages, progress, &cancel);
+    });
+    endOperation();
+    if (!ran) {
+      text.reset();
+    }
+  }
+  if (!text) {
+    return false;
+  }
+
+  auto* frame = new CBookViewFrame();
+  CreateNewChild(frame, WindowIconId::BookView);
+  frame->setWindowTitle(AnsiToQString(book.author) + QStringLiteral(": ") + AnsiToQString(book.title));
+  ApplyFontToOpenBook(*frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
+  ApplyBackgroundToOpenBook(*frame, m_viewSettings.viewBkColor);
+  {
+    WidgetProgress loading(frame);
+    frame->LoadText(std::make_shared<const std::string>(std::move(*text)), loading);
+  }
+  frame->repaint();
+
+  // The stored place in the text wins over the stored line, which holds only at the width and
+  // font it was counted at.
+  const int line = readingHistory().lookup(book.recordIndex);
+  const int firstChar = readingHistory().lookupFirstVisibleChar(book.recordIndex);
+  CBookView* view = frame->view();
+  view->setUpdatesEnabled(false);
+  if (firstChar >= 0 && static_cast<std::size_t>(firstChar) <= view->text().size()) {
+    view->scrollToChar(firstChar);
+  } else {
+    view->ScrollToLine(line);
+  }
+  view->setUpdatesEnabled(true);
+  view->viewport()->update();
+
+  m_openBookList.push_back(OpenBookEntry{frame, &book});
+  connect(frame, &CBookViewFrame::closing, this, &CMainFrame::OnBookViewClosed);
+  InstallTextSizeWheel(*view, *this);
+  connect(view, &CBookView::searchFailed, this, &CMainFrame::onSearchFailed);
+  frame->setFocus();
+  return true;
+}
+
+void CMainFrame::OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine, int firstVisibleChar) {
+  const auto entry = std::find_if(m_openBookList.begin(), m_openBookList.end(),
+                                  [frame](const OpenBookEntry& e) { return e.frame == frame; });
+  if (entry == m_openBookList.end()) {
+    return;
+  }
+  readingHistory().remember(entry->book->recordIndex, firstVisibleLine, firstVisibleChar);
+  if (auto* history = dynamic_cast<CHistoryListFrame*>(m_pHistoryFrame.data())) {
+    history->list().Refill();
+  }
+  m_openBookList.erase(entry);
+}
+
+void CMainFrame::closeOpenBooks() {
+  // Oldest first, as the windows would go with the main window.
+  while (!m_openBookList.empty()) {
+    CBookViewFrame* frame = m_openBookList.front().frame;
+    const std::size_t before = m_openBookList.size();
+    delete frame;
+    if (m_openBookList.size() == before) {
+      m_openBookList.erase(m_openBookList.begin());  // it had reported already
+    }
+  }
+}
+
+void CMainFrame::onSessionEnding() {
+  m_sessionEnding = true;
+  if (m_operation) {
+    m_operation->cancel();  // endOperation() closes the window
+    return;
+  }
+  close();
+}
+
+void CMainFrame::beginOperation(LongOperation& operation) { m_operation = &operation; }
+
+void CMainFrame::endOperation() {
+  m_operation = nullptr;
+  if (m_sessionEnding) {
+    // Once the handler that ran the operation has returned, as a click on the close box would.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
   }
 }

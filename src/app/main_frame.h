@@ -13,10 +13,13 @@
 #include <QPointer>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 
 class BookTable;
+class CBookListFrame;
 class CBookViewFrame;
+class LongOperation;
 class CommonDialogs;
 class ReadingHistory;
 struct BookRecord;
@@ -37,7 +40,9 @@ class CMainFrame : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit CMainFrame(SettingsStore& settings, MainFrameDependencies dependencies = {});
+  // The book table is the application's: the book list loads it, the other windows look books up
+  // in it.
+  CMainFrame(SettingsStore& settings, BookTable& bookTable, MainFrameDependencies dependencies = {});
   ~CMainFrame() override;
 
   // Builds the MDI area, the toolbar, the status bar and the menu and, as its last step, loads
@@ -48,7 +53,7 @@ class CMainFrame : public QMainWindow {
   ViewSettings& viewSettings() { return m_viewSettings; }
   QMdiArea* mdiArea() const { return m_mdiArea; }
   SettingsStore& settings() const { return m_settings; }
-  BookTable& bookTable() const { return *m_bookTable; }
+  BookTable& bookTable() const { return m_bookTable; }
   // The drive letters and their folders as they stand now.
   DriveTable currentDriveTable() const;
   OpenBookList& openBookList() { return m_openBookList; }
@@ -88,7 +93,8 @@ class CMainFrame : public QMainWindow {
   void onWindowArrange();
 
   // Opens the book in a window of its own at its stored reading position. False when the opening
-  // was abandoned (a message was shown, or the disc prompt cancelled); nothing is left then.
+  // was abandoned (a message was shown, the disc prompt or the unpacking cancelled); nothing is
+  // left then.
   bool OpenBook(const BookRecord& book);
   // The book that a list window chose, by its record index; nothing when the table lacks it.
   void openChosenBook(int recordIndex);
@@ -100,6 +106,12 @@ class CMainFrame : public QMainWindow {
   // do not sound.
   void onSearchFailed();
   static constexpr int kSearchFailedShownMs = 4000;
+
+  // A termination signal: the long operation that runs is cancelled and the window closes once it
+  // has ended, as for a click on its close box; at once when none runs.
+  void onSessionEnding();
+  // The long operation that runs now, or nullptr.
+  LongOperation* runningOperation() const { return m_operation; }
 
   // Gives every open book the current font and text colour, or the current background.
   enum class ViewChange { Font, Background };
@@ -119,6 +131,16 @@ class CMainFrame : public QMainWindow {
   void connectBookChoice(QMdiSubWindow& child);
   // Destroys the book windows while the frame is whole, so that each reports its position.
   void closeOpenBooks();
+  enum class CatalogueLoad { Loaded, Missing, Cancelled };
+  // Fills the book list with the catalogue: from the working folder, else from the drive (or
+  // folder) that the CD drive dialog then names, until it loads or the dialog is cancelled.
+  void openCatalogue(CBookListFrame& bookList);
+  CatalogueLoad loadCatalogue(CBookListFrame& bookList, const std::filesystem::path& file);
+  // The catalogue file in the folder of the chosen CD drive.
+  std::filesystem::path catalogueOfCdDrive() const;
+  // Around every long operation, so that a termination signal finds it.
+  void beginOperation(LongOperation& operation);
+  void endOperation();
   // The active child's commands, or nullptr.
   CommandTarget* activeTarget() const;
   bool commandEnabled(CommandId command, const CommandTarget* target) const;
@@ -138,13 +160,13 @@ class CMainFrame : public QMainWindow {
   QList<QAction*> m_windowListActions;
   std::array<QAction*, kCommandCount> m_actions{};
 
-  BookTable* m_bookTable;
-  MainFrameDependencies::ChildFrameFactory m_bookListFactory;
-  MainFrameDependencies::BookListLoader m_bookListLoader;
-  MainFrameDependencies::ChildFrameFactory m_historyFactory;
+  BookTable& m_bookTable;
+  std::unique_ptr<ListWindowFactory> m_listWindows;
   std::unique_ptr<CommonDialogs> m_dialogs;
   MainFrameDependencies::DriveTableSource m_driveTableSource;
   MainFrameDependencies::LockKeyReader m_lockKeyReader;
   ReadingHistory* m_history;
   std::unique_ptr<ReadingHistory> m_ownHistory;
+  LongOperation* m_operation = nullptr;  // between beginOperation and endOperation
+  bool m_sessionEnding = false;
 };

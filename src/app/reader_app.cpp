@@ -17,7 +17,7 @@ CReaderApp* g_theApp = nullptr;
 
 }  // namespace
 
-CReaderApp::CReaderApp(int& argc, char** argv) : m_bookTable(&BookTable::instance()) {
+CReaderApp::CReaderApp(int& argc, char** argv) {
   if (QApplication::instance() == nullptr) {
     m_ownApplication = std::make_unique<QApplication>(argc, argv);
   }
@@ -55,9 +55,8 @@ void CReaderApp::InitInstance() {
   // The main frame is known before its window exists, so that what runs while it is built can
   // reach it.
   MainFrameDependencies dependencies;
-  dependencies.bookTable = m_bookTable;
   dependencies.history = m_history.get();
-  m_pMainWnd = new CMainFrame(*m_settings, std::move(dependencies));
+  m_pMainWnd = new CMainFrame(*m_settings, m_bookTable, std::move(dependencies));
   m_pMainWnd->LoadFrame();
   m_pMainWnd->show();
   m_pMainWnd->repaint();
@@ -66,8 +65,19 @@ void CReaderApp::InitInstance() {
 }
 
 int CReaderApp::run() {
-  InitInstance();
+  // Caught before the catalogue loads, so that the session's end cancels that load too.
   TerminationRequest termination;
-  QObject::connect(&termination, &TerminationRequest::requested, m_pMainWnd, &QWidget::close);
+  bool endedEarly = false;
+  QObject::connect(&termination, &TerminationRequest::requested, &termination, [this, &endedEarly] {
+    if (m_pMainWnd != nullptr) {
+      m_pMainWnd->onSessionEnding();
+    } else {
+      endedEarly = true;
+    }
+  });
+  InitInstance();
+  if (endedEarly) {
+    m_pMainWnd->onSessionEnding();
+  }
   return QApplication::exec();
 }

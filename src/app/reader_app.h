@@ -1,8 +1,9 @@
 #pragma once
 
+#include "catalogue/book_table.h"
+
 #include <memory>
 
-class BookTable;
 class CMainFrame;
 class QApplication;
 class QTranslator;
@@ -28,14 +29,13 @@ class CReaderApp {
   // InitInstance, then the event loop; gives the loop's exit code.
   int run();
 
-  // The table that the book list loads; the program's own unless a test gives one before start-up.
-  void setBookTable(BookTable& table) { m_bookTable = &table; }
-
   // Names the settings store, creates, shows and fills the main window.
   void InitInstance();
 
   SettingsStore& settings() const { return *m_settings; }
   ReadingHistory& history() const { return *m_history; }
+  // The catalogue in memory, which the book list loads and every window refers to.
+  BookTable& bookTable() { return m_bookTable; }
   CMainFrame* mainFrame() const { return m_pMainWnd; }
 
  private:
@@ -45,6 +45,7 @@ class CReaderApp {
   std::unique_ptr<MessageBoxSeam> m_settingsMessages;
   std::unique_ptr<SettingsStore> m_settings;
   std::unique_ptr<ReadingHistory> m_history;
-  BookTable* m_bookTable;
+  // Outlives the main window, whose windows refer to its records to the end.
+  BookTable m_bookTable;
   CMainFrame* m_pMainWnd = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_record.h"
 #include "catalogue/text_dbase.h"
+#include "platform/cancel_signal.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 
@@ -17,6 +18,8 @@ namespace {
 constexpr std::string_view kNumeroSign = "\xB9";  // code page 1251
 constexpr std::string_view kYes = "\xC4\xE0";       // "Да" in code page 1251
 constexpr std::string_view kNo = "";  // empty, yet zero-terminated like every other text
+// Records between two looks at the cancel: a few hundred microseconds of reading.
+constexpr std::int32_t kCancelStride = 4096;
 
 // What "%d" writes after the prefix, without the cost of parsing a format.
 std::string_view FormatNumber(char (&text)[16], std::string_view prefix, std::int32_t value) {
@@ -38,13 +41,8 @@ std::string CannotOpenMessage(const char* path) {
 BookTable::BookTable() = default;
 BookTable::~BookTable() = default;
 
-BookTable& BookTable::instance() {
-  // Never destroyed: records are referred to until the very end of the process.
-  static BookTable* const table = new BookTable;
-  return *table;
-}
-
-bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadListener& listener) {
+bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadListener& listener,
+                     const CancelSignal* cancel) {
   if (m_count > 0) {
     return false;
   }
@@ -62,6 +60,13 @@ bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadLi
   m_count = entries;
   listener.onRecordCount(m_count);
   for (std::int32_t i = 0; i < m_count; ++i) {
+    if (cancel != nullptr && i % kCancelStride == 0 && cancel->requested()) {
+      m_records = nullptr;
+      m_count = 0;
+      m_storage.release();
+      reader.release();
+      return false;
+    }
     BookRecord* book = ::new (m_records + i) BookRecord;
     fill(*book, i, *reader.get(i));
     listener.onRecord(*book);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class CancelSignal;
 class MessageBoxSeam;
 struct CatalogueRecord;
 
@@ -29,15 +30,15 @@ class BookTable {
   BookTable(const BookTable&) = delete;
   BookTable& operator=(const BookTable&) = delete;
 
-  // The table of the program, alive until it ends.
-  static BookTable& instance();
-
   // Reads the catalogue at path (the program passes the bare name, so the current directory
   // decides). On failure shows "Can't open textsr.dbf" followed by the folder it was looked in, in
   // parentheses, with the caption "Error", and gives false; the table then
   // stays empty. A table is filled once: on a table that holds records, load changes nothing,
-  // reports nothing and gives false, so that the records handed out stay valid.
-  bool load(const char* path, MessageBoxSeam& messages, CatalogueLoadListener& listener);
+  // reports nothing and gives false, so that the records handed out stay valid. A cancel seen
+  // during the load (looked at every few thousand records) drops what was read and gives false;
+  // the table is then as it was before, empty.
+  bool load(const char* path, MessageBoxSeam& messages, CatalogueLoadListener& listener,
+            const CancelSignal* cancel = nullptr);
 
   std::int32_t count() const { return m_count; }
   // No bounds check: the index must come from the table itself.

@@ -8,36 +8,34 @@
 #include "lists/row_text_search.h"
 #include "platform/codepage.h"
 #include "platform/progress.h"
+#include "ui_base/long_operation_runner.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-// The rows arrive while the table is read: each finished record becomes the row of its index.
+// The bar of the load, moved from the thread that reads the table: by 5 at every record whose
+// index is a multiple of 5.
 class CBookListCtrl::LoadProgress final : public CatalogueLoadListener {
  public:
-  LoadProgress(CBookListCtrl& list, ProgressSeam& progress) : m_list(list), m_progress(progress) {}
+  explicit LoadProgress(ProgressSeam& progress) : m_progress(progress) {}
 
   void onRecordCount(std::int32_t count) override {
     m_progress.open("Loading DataBase", 0, count);
-    m_list.setUpdatesEnabled(false);
-    m_suspended = true;
-    m_list.rowModel().beginAppend(static_cast<std::size_t>(count));
+    m_opened = true;
   }
 
   void onRecord(const BookRecord& record) override {
-    m_list.rowModel().append(record.recordIndex);
     if (record.recordIndex % 5 == 0) {
       m_progress.advance(5);  // the bar runs ahead of the work, as it always has
     }
   }
 
-  bool suspended() const { return m_suspended; }
+  bool opened() const { return m_opened; }
 
  private:
-  CBookListCtrl& m_list;
   ProgressSeam& m_progress;
-  bool m_suspended = false;
+  bool m_opened = false;
 };
 
 CBookListCtrl::CBookListCtrl(SettingsStore& settings, QWidget* parent) : CListCtrlSort(settings, parent) {}
@@ -48,19 +46,26 @@ CBookListCtrl::~CBookListCtrl() {
   }
 }
 
-int CBookListCtrl::LoadCatalogue(BookTable& table, MessageBoxSeam& messages, ProgressSeam& progress,
-                                 const char* path) {
+int CBookListCtrl::LoadCatalogue(BookTable& table, LongOperationRunner& runner, const char* path) {
   m_table = &table;
-  LoadProgress listener(*this, progress);
-  const bool loaded = table.load(path, messages, listener);
-  if (listener.suspended()) {
-    rowModel().endAppend();
-    progress.close();
-    setUpdatesEnabled(true);
+  bool loaded = false;
+  const bool ran = runner.run([&](MessageBoxSeam& messages, ProgressSeam& progress, const CancelSignal& cancel) {
+    LoadProgress listener(progress);
+    loaded = table.load(path, messages, listener, &cancel);
+    if (listener.opened()) {
+      progress.close();
+    }
+  });
+  if (!ran || !loaded) {
+    return 0;  // the list stays as it was
   }
-  if (!loaded) {
-    return 0;
+  // The rows are the table's records in their order; they arrive in one go, once the table is
+  // whole, so that the list is drawn once.
+  rowModel().beginAppend(static_cast<std::size_t>(table.count()));
+  for (std::int32_t i = 0; i < table.count(); ++i) {
+    rowModel().append(i);
   }
+  rowModel().endAppend();
   SelectItem(0);
   return 1;
 }

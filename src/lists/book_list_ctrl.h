@@ -5,8 +5,7 @@
 #include "lists/list_ctrl_sort.h"
 
 class BookTable;
-class MessageBoxSeam;
-class ProgressSeam;
+class LongOperationRunner;
 
 // The book list: one row per book of the catalogue in record order, the record index as the
 // row's item data; Enter and a double-click choose the book; Find and Find next search the rows.
@@ -19,10 +18,10 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   explicit CBookListCtrl(SettingsStore& settings, QWidget* parent = nullptr);
   ~CBookListCtrl() override;
 
-  // Reads the catalogue at path into the table and fills the list, with the progress shown in
-  // `progress`. 1 when loaded, 0 when the file cannot be opened (the list then stays empty).
-  int LoadCatalogue(BookTable& table, MessageBoxSeam& messages, ProgressSeam& progress,
-                    const char* path = "textsr.dbf");
+  // Reads the catalogue at path into the table, as an operation of the runner (which shows its
+  // messages and its bar), and then fills the list. 1 when loaded; 0 when the file cannot be
+  // opened or the reader cancelled the load (the list and the table then stay as they were).
+  int LoadCatalogue(BookTable& table, LongOperationRunner& runner, const char* path = "textsr.dbf");
 
   // Selects and focuses the row and scrolls it fully into view.
   void SelectItem(int row);

@@ -1,6 +1,5 @@
 #include "platform/termination_signals.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,11 +45,3 @@ void ReleaseTerminationSignals() {
 }
 
 int TerminationSignalFd() { return g_signalSockets[1]; }
-
-bool TerminationSignalPending() {
-  if (g_signalSockets[1] < 0) {
-    return false;
-  }
-  pollfd entry{g_signalSockets[1], POLLIN, 0};
-  return ::poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN) != 0;
-}

@@ -2,8 +2,7 @@
 
 // SIGTERM, SIGINT and SIGHUP (the session ending, Ctrl+C in a terminal) as a descriptor: while
 // they are caught, each writes one byte into a socket whose other end then becomes readable.
-// The event loop reads the byte and closes the main window; a long operation that waits on the
-// one thread watches the descriptor too and gives up, leaving the byte for the event loop.
+// The event loop reads the byte, cancels the long operation that runs and closes the main window.
 //
 // Catches the signals and gives the readable end, or -1 when they cannot be caught (or already
 // are).
@@ -13,5 +12,3 @@ void ReleaseTerminationSignals();
 
 // The readable end while the signals are caught, -1 otherwise.
 int TerminationSignalFd();
-// Whether a signal came whose byte nobody has read yet.
-bool TerminationSignalPending();

@@ -1,9 +1,9 @@
 #include "retrieval/book_extraction.h"
 
+#include "platform/cancel_signal.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
 #include "platform/regular_file.h"
-#include "platform/termination_signals.h"
 #include "retrieval/archive_data_callback.h"
 #include "retrieval/extracted_text.h"
 #include "retrieval/unrar_library.h"
@@ -17,16 +17,18 @@ namespace {
 
 constexpr unsigned int kCommentBufferSize = 16384;
 
-// An extraction that the session's end cut short shows nothing: the main window is about to close.
-void ShowError(MessageBoxSeam& messages, const std::string& text) {
-  if (!TerminationSignalPending()) {
+bool Cancelled(const CancelSignal* cancel) { return cancel != nullptr && cancel->requested(); }
+
+// An extraction that was cancelled shows nothing: the reader asked for it to stop.
+void ShowError(MessageBoxSeam& messages, const std::string& text, const CancelSignal* cancel) {
+  if (!Cancelled(cancel)) {
     messages.show(text, "Error", MessageButtons::Ok, MessageOwner::Window);
   }
 }
 
 // Opens the archive for extraction; nothing (after the message) when it cannot be opened.
 RarHandle OpenArchive(const UnrarEntryPoints& rar, const BookArchiveLocation& archive,
-                      MessageBoxSeam& messages) {
+                      MessageBoxSeam& messages, const CancelSignal* cancel) {
   unsigned int result = ERAR_EOPEN;  // a path that cannot be resolved cannot be opened
   RarHandle handle = nullptr;
   // A FIFO or a device in the archive's place would hold the library's open; only a regular
@@ -43,7 +45,7 @@ RarHandle OpenArchive(const UnrarEntryPoints& rar, const BookArchiveLocation& ar
     result = (data.OpenResult == ERAR_SUCCESS && handle == nullptr) ? ERAR_EOPEN : data.OpenResult;
   }
   if (result != ERAR_SUCCESS) {
-    ShowError(messages, FormatOpenError(static_cast<int>(result), archive.displayPath));
+    ShowError(messages, FormatOpenError(static_cast<int>(result), archive.displayPath), cancel);
     return nullptr;
   }
   return handle;
@@ -67,16 +69,21 @@ int TestFile(const UnrarEntryPoints& rar, RarHandle handle, unsigned int unpacke
 }  // namespace
 
 std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages,
-                                           ProgressSeam& progress) {
-  if (!LoadUnrarLibrary(messages)) {
+                                           ProgressSeam& progress, const CancelSignal* cancel) {
+  if (Cancelled(cancel) || !LoadUnrarLibrary(messages)) {
     return std::nullopt;
   }
   const UnrarEntryPoints& rar = UnrarLibrary();
-  if (rar.setInterruptFd != nullptr) {
-    rar.setInterruptFd(TerminationSignalFd());
-  }
-  RarHandle handle = OpenArchive(rar, archive, messages);
+  // The cancel's descriptor ends the library's waits for its worker, which it then ends.
+  const auto interruptBy = [&rar](int fd) {
+    if (rar.setInterruptFd != nullptr) {
+      rar.setInterruptFd(fd);
+    }
+  };
+  interruptBy(cancel != nullptr ? cancel->fd() : -1);
+  RarHandle handle = OpenArchive(rar, archive, messages, cancel);
   if (handle == nullptr) {
+    interruptBy(-1);
     ReleaseUnrarLibrary();
     return std::nullopt;
   }
@@ -88,16 +95,17 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, M
   if (rar.readHeader(handle, &header) == ERAR_SUCCESS) {
     const int result = TestFile(rar, handle, header.UnpSize, *text, progress);
     if (result != ERAR_SUCCESS) {
-      ShowError(messages, FormatProcessError(result));
+      ShowError(messages, FormatProcessError(result), cancel);
       text.reset();
     }
   }
 
   rar.setProcessDataProc(handle, nullptr);
   rar.closeArchive(handle);
+  interruptBy(-1);
   ReleaseUnrarLibrary();
-  // Not even an empty book opens once the session is ending.
-  if (TerminationSignalPending()) {
+  // Not even an empty book opens once it was cancelled.
+  if (Cancelled(cancel)) {
     text.reset();
   }
   return text;

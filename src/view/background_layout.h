@@ -3,15 +3,16 @@
 #include "view/line_layout.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-// The lines of a whole text, laid out on other threads while the window goes on. The text and the
+// The lines of a whole text, laid out on the work pool's threads while the window goes on. The text and the
 // advance table are shared and never change while the work runs; the layout is handed over only
 // through take(), on the thread that prepared it, after the work has ended.
 class BackgroundLayout {
@@ -19,7 +20,7 @@ class BackgroundLayout {
   BackgroundLayout() = default;
   BackgroundLayout(const BackgroundLayout&) = delete;
   BackgroundLayout& operator=(const BackgroundLayout&) = delete;
-  // Cancels any work and waits for every thread it started.
+  // Cancels any work and waits for every task it started.
   ~BackgroundLayout();
 
   // Cancels any work and prepares the layout of text (a part of *owner) with the table at the
@@ -27,21 +28,21 @@ class BackgroundLayout {
   // worker thread once the whole layout is there (not after a cancel).
   void prepare(std::shared_ptr<const std::string> owner, std::string_view text,
                std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth, std::function<void()> done);
-  // Starts the prepared work on other threads; nothing when it runs already or none is prepared.
+  // Starts the prepared work in the work pool; nothing when it runs already or none is prepared.
   void launch();
   // Work prepared and not yet taken.
   bool pending() const { return m_job != nullptr; }
   // Prepared work that runs already (or has run).
-  bool launched() const { return m_job != nullptr && (m_job->worker.joinable() || finished()); }
+  bool launched() const { return m_job != nullptr && m_job->launched; }
   // The work has run to its end, so take() will not wait.
   bool finished() const { return m_job != nullptr && m_job->finished.load(std::memory_order_acquire); }
   // Gives the layout, which refers to the table given to prepare(): the one made already, or else
   // one made here and now on every core (dropping the work still under way); nothing is pending
   // after it.
   LineLayout take();
-  // Stops the work and drops what it made. Threads still running end on their own soon after;
-  // they are waited for by the next prepare() that finds them done, and at the latest by the
-  // destructor, so nothing that they report to outlives this object.
+  // Stops the work and drops what it made. Tasks still running end on their own soon after;
+  // they are forgotten by the next prepare() that finds them done, and waited for at the latest
+  // by the destructor, so nothing that they report to outlives this object.
   void cancel();
 
  private:
@@ -54,10 +55,17 @@ class BackgroundLayout {
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
     LineLayout layout;
-    std::thread worker;
+    bool launched = false;  // the window's thread's own
+    // Set by the task as its very last step, after done.
+    std::mutex lock;
+    std::condition_variable endedChanged;
+    bool ended = false;
+
+    void end();
+    void waitForEnd();
   };
-  // Joins the retired jobs whose threads have ended.
-  void joinEndedRetirees();
+  // Drops the retired jobs whose tasks have ended.
+  void forgetEndedRetirees();
 
   std::unique_ptr<Job> m_job;
   std::vector<std::unique_ptr<Job>> m_retired;

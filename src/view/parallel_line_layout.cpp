@@ -1,7 +1,10 @@
 #include "view/parallel_line_layout.h"
 
+#include "ui_base/work_pool.h"
+
 #include <algorithm>
-#include <system_error>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -104,19 +107,36 @@ bool LayOutInParallel(LineLayout& layout, std::string_view text, const AdvanceTa
       pieces[k] = std::move(piece);
     }
   };
-  std::vector<std::thread> helpers;
+  // Helpers from the pool, as many as are free now: the calling thread may be one of the pool's
+  // own, and a helper that waited for a thread would wait for its caller. The pieces go to
+  // whoever is there; the caller takes them too.
+  struct Helpers {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::size_t running = 0;
+  } helpers;
   const std::size_t helperCount = std::min<std::size_t>(static_cast<std::size_t>(threads), pieceCount) - 1;
-  helpers.reserve(helperCount);
-  try {
-    for (std::size_t i = 0; i < helperCount; ++i) {
-      helpers.emplace_back(work);
+  for (std::size_t i = 0; i < helperCount; ++i) {
+    {
+      const std::lock_guard<std::mutex> hold(helpers.lock);
+      ++helpers.running;
     }
-  } catch (const std::system_error&) {
-    // No more threads to be had: the ones there are share the pieces.
+    const bool started = TryRunInWorkPool([&work, &helpers] {
+      work();
+      const std::lock_guard<std::mutex> hold(helpers.lock);
+      --helpers.running;
+      helpers.ended.notify_all();
+    });
+    if (!started) {
+      const std::lock_guard<std::mutex> hold(helpers.lock);
+      --helpers.running;
+      break;
+    }
   }
   work();
-  for (std::thread& helper : helpers) {
-    helper.join();
+  {
+    std::unique_lock<std::mutex> hold(helpers.lock);
+    helpers.ended.wait(hold, [&helpers] { return helpers.running == 0; });
   }
   if (failed.load()) {
     return false;

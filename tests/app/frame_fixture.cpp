@@ -45,7 +45,17 @@ TargetChildFrame::TargetChildFrame(std::set<CommandId> handled, const QString& t
   setWindowTitle(title);
 }
 
-FrameFixture::FrameFixture(const std::function<void(MainFrameDependencies&)>& adjust) {
+QMdiSubWindow* TargetListWindows::makeBookList(SettingsStore&) {
+  ++bookListsMade;
+  return new TargetChildFrame({}, bookListTitle);
+}
+
+QMdiSubWindow* TargetListWindows::makeHistory(SettingsStore&, ReadingHistory&, const BookTable&) {
+  ++historiesMade;
+  return new TargetChildFrame({}, historyTitle);
+}
+
+FrameFixture::FrameFixture(const std::function<void(MainFrameDependencies&)>& adjust, BookTable* bookTable) {
   MainFrameDependencies dependencies;
   auto scripted = std::make_unique<ScriptedCommonDialogs>();
   dialogs = scripted.get();
@@ -53,13 +63,11 @@ FrameFixture::FrameFixture(const std::function<void(MainFrameDependencies&)>& ad
   drives.assign('C', "/", DriveType::Fixed);
   dependencies.driveTableSource = [this](const SettingsStore&) { return drives; };
   dependencies.lockKeyReader = [this] { return lockKeys; };
-  dependencies.bookListFactory = [](CMainFrame&) { return new TargetChildFrame({}); };
-  dependencies.bookListLoader = [](CMainFrame&, QMdiSubWindow&) {};
-  dependencies.historyFactory = [](CMainFrame&) { return new TargetChildFrame({}); };
+  dependencies.listWindows = std::make_unique<TargetListWindows>();
   if (adjust) {
     adjust(dependencies);
   }
-  m_frame = std::make_unique<CMainFrame>(settings, std::move(dependencies));
+  m_frame = std::make_unique<CMainFrame>(settings, bookTable != nullptr ? *bookTable : table, std::move(dependencies));
   m_frame->LoadFrame();
   m_frame->show();
   QApplication::setActiveWindow(m_frame.get());

@@ -3,7 +3,9 @@
 #include "ui_base/command_target.h"
 #include "app/common_dialogs.h"
 #include "app/lock_key_state.h"
+#include "app/list_windows.h"
 #include "app/main_frame.h"
+#include "catalogue/book_table.h"
 #include "platform/drive_table.h"
 #include "platform/settings_store.h"
 
@@ -53,12 +55,25 @@ class TargetChildFrame : public QMdiSubWindow, public CommandTarget {
   std::set<CommandId> m_handled;
 };
 
+// List windows that are plain target windows, counted as they are made.
+class TargetListWindows final : public ListWindowFactory {
+ public:
+  QMdiSubWindow* makeBookList(SettingsStore& settings) override;
+  QMdiSubWindow* makeHistory(SettingsStore& settings, ReadingHistory& history, const BookTable& table) override;
+
+  QString bookListTitle;
+  QString historyTitle;
+  int bookListsMade = 0;
+  int historiesMade = 0;
+};
+
 // A main frame over settings in memory, with scripted dialogs, a fixed drive table, lock keys
 // read from a variable and empty list windows, shown and active; `adjust` changes what else the
-// test needs before the frame is made.
+// test needs before the frame is made. The book table is the given one, or the fixture's own.
 class FrameFixture {
  public:
-  explicit FrameFixture(const std::function<void(MainFrameDependencies&)>& adjust = {});
+  explicit FrameFixture(const std::function<void(MainFrameDependencies&)>& adjust = {},
+                        BookTable* bookTable = nullptr);
   ~FrameFixture();
 
   CMainFrame& frame() { return *m_frame; }
@@ -68,6 +83,7 @@ class FrameFixture {
   static void runDeferredDeletes();
 
   MemorySettingsStore settings;
+  BookTable table;
   ScriptedCommonDialogs* dialogs;  // owned by the frame
   DriveTable drives;
   LockKeyState lockKeys;

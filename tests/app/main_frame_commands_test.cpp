@@ -179,12 +179,12 @@ TEST(MainFrameLists, AfterTheHistoryWindowClosedCtrlHCreatesANewOne) {
 }
 
 TEST(MainFrameLists, OnHistoryClosedForgetsTheWindowAndAPluggedFactoryMakesIt) {
-  int made = 0;
-  FrameFixture fixture([&made](MainFrameDependencies& dependencies) {
-    dependencies.historyFactory = [&made](CMainFrame&) {
-      ++made;
-      return new TargetChildFrame({}, QStringLiteral("History"));
-    };
+  TargetListWindows* windows = nullptr;
+  FrameFixture fixture([&windows](MainFrameDependencies& dependencies) {
+    auto plugged = std::make_unique<TargetListWindows>();
+    plugged->historyTitle = QStringLiteral("History");
+    windows = plugged.get();
+    dependencies.listWindows = std::move(plugged);
   });
   CMainFrame& frame = fixture.frame();
   frame.OnHistory();
@@ -194,19 +194,22 @@ TEST(MainFrameLists, OnHistoryClosedForgetsTheWindowAndAPluggedFactoryMakesIt) {
   frame.OnHistoryClosed();
   EXPECT_EQ(frame.historyFrame(), nullptr);
   frame.OnHistory();
-  EXPECT_EQ(made, 2);
+  EXPECT_EQ(windows->historiesMade, 2);
 }
 
-TEST(MainFrameLists, TheBookListLoaderRunsOnceOnTheNewWindow) {
-  std::vector<QMdiSubWindow*> loaded;
-  FrameFixture fixture([&loaded](MainFrameDependencies& dependencies) {
-    dependencies.bookListLoader = [&loaded](CMainFrame&, QMdiSubWindow& window) { loaded.push_back(&window); };
+TEST(MainFrameLists, TheBookListIsMadeOnceAndTheCommandThenBringsItBack) {
+  TargetListWindows* windows = nullptr;
+  FrameFixture fixture([&windows](MainFrameDependencies& dependencies) {
+    auto plugged = std::make_unique<TargetListWindows>();
+    windows = plugged.get();
+    dependencies.listWindows = std::move(plugged);
   });
   CMainFrame& frame = fixture.frame();
   frame.OnBookList();
+  QMdiSubWindow* first = frame.bookListFrame();
   frame.OnBookList();
-  ASSERT_EQ(loaded.size(), 1u);
-  EXPECT_EQ(loaded[0], frame.bookListFrame());
+  EXPECT_EQ(windows->bookListsMade, 1);
+  EXPECT_EQ(frame.bookListFrame(), first);
 }
 
 TEST(MainFrameBars, TheToggleItemsHideAndShowTheBarsWithACheckWhileVisible) {

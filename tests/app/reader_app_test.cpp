@@ -46,7 +46,6 @@ class ReaderAppTest : public ::testing::Test {
 
   TempDir m_config;
   TempDir m_library;
-  BookTable m_table;
   QString m_previousFolder;
   int m_argc = 1;
   char m_name[8] = "pagorin";
@@ -55,7 +54,6 @@ class ReaderAppTest : public ::testing::Test {
 
 TEST_F(ReaderAppTest, StartUpShowsTheMainWindowWithItsMdiArea) {
   CReaderApp app(m_argc, m_argv);
-  app.setBookTable(m_table);
   app.InitInstance();
   CMainFrame* frame = app.mainFrame();
   ASSERT_NE(frame, nullptr);
@@ -75,7 +73,6 @@ TEST_F(ReaderAppTest, StartUpReadsTheUsersSettingsFile) {
     store.writeText("History", "0", "5 77");
   }
   CReaderApp app(m_argc, m_argv);
-  app.setBookTable(m_table);
   app.InitInstance();
   EXPECT_EQ(app.mainFrame()->viewSettings().cdDrive, 'G');
   EXPECT_EQ(app.mainFrame()->viewSettings().viewBkColor, QColor(0xEE, 0xFF, 0xC0)) << "stored as 0x00BBGGRR";
@@ -84,9 +81,8 @@ TEST_F(ReaderAppTest, StartUpReadsTheUsersSettingsFile) {
 
 TEST_F(ReaderAppTest, TheBookListWindowIsThereBeforeTheEventLoopRuns) {
   CReaderApp app(m_argc, m_argv);
-  app.setBookTable(m_table);
   app.InitInstance();
-  // No event has been processed since: what is here, start-up made synchronously.
+  // Start-up returns once the catalogue is loaded: the window and its list are whole.
   CMainFrame* frame = app.mainFrame();
   ASSERT_NE(frame->bookListFrame(), nullptr);
   EXPECT_EQ(frame->mdiArea()->subWindowList(), QList<QMdiSubWindow*>{frame->bookListFrame()});
@@ -98,7 +94,7 @@ TEST_F(ReaderAppTest, TheBookListWindowIsThereBeforeTheEventLoopRuns) {
   auto* bookList = dynamic_cast<CBookListFrame*>(frame->bookListFrame());
   ASSERT_NE(bookList, nullptr);
   EXPECT_EQ(bookList->list().model()->rowCount(), 2);
-  EXPECT_EQ(m_table.count(), 2);
+  EXPECT_EQ(app.bookTable().count(), 2);
 }
 
 TEST_F(ReaderAppTest, WithoutACatalogueStartUpSaysWhereItLookedAndOffersTheDriveDialog) {
@@ -116,7 +112,6 @@ TEST_F(ReaderAppTest, WithoutACatalogueStartUpSaysWhereItLookedAndOffersTheDrive
     box.accept();
   });
   CReaderApp app(m_argc, m_argv);
-  app.setBookTable(m_table);
   app.InitInstance();
   EXPECT_EQ(text, QStringLiteral("Can't open textsr.dbf (%1)").arg(QString::fromStdString(m_config.path().string())));
   EXPECT_EQ(caption, QStringLiteral("Error"));
@@ -129,7 +124,6 @@ TEST_F(ReaderAppTest, WithoutACatalogueStartUpSaysWhereItLookedAndOffersTheDrive
 TEST_F(ReaderAppTest, TheCatalogueIsFoundWhateverTheCaseOfItsName) {
   std::filesystem::rename(m_library.path() / "textsr.dbf", m_library.path() / "TEXTSR.DBF");
   CReaderApp app(m_argc, m_argv);
-  app.setBookTable(m_table);
   app.InitInstance();
   auto* bookList = dynamic_cast<CBookListFrame*>(app.mainFrame()->bookListFrame());
   ASSERT_NE(bookList, nullptr);
@@ -157,14 +151,13 @@ TEST_F(ReaderAppTest, TheDriveChosenAtTheFirstStartFillsTheListAtOnce) {
     box.accept();
   });
   CReaderApp app(m_argc, m_argv);
-  app.setBookTable(m_table);
   app.InitInstance();
   EXPECT_EQ(messages, 1);
   EXPECT_EQ(dialogs, 1);
   auto* bookList = dynamic_cast<CBookListFrame*>(app.mainFrame()->bookListFrame());
   ASSERT_NE(bookList, nullptr);
   EXPECT_EQ(bookList->list().model()->rowCount(), 2);
-  EXPECT_EQ(m_table.count(), 2);
+  EXPECT_EQ(app.bookTable().count(), 2);
   EXPECT_EQ(app.mainFrame()->viewSettings().cdDrive, 'K');
   EXPECT_EQ(app.settings().readInt("CD", "CDdrive", 0), 'K');
 }
@@ -194,12 +187,11 @@ TEST_F(ReaderAppTest, ADriveWithoutTheCatalogueSaysSoAndAsksAgain) {
   };
   WhenModal<QMessageBox>(onMessage);
   CReaderApp app(m_argc, m_argv);
-  app.setBookTable(m_table);
   app.InitInstance();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[1], QStringLiteral("Can't open textsr.dbf (%1)").arg(QString::fromStdString(emptyDisc.path().string())));
   EXPECT_EQ(dialogs, 2);
-  EXPECT_EQ(m_table.count(), 0);
+  EXPECT_EQ(app.bookTable().count(), 0);
 }
 
 TEST_F(ReaderAppTest, ASettingsFileThatCannotBeWrittenIsReportedOncePerSession) {
@@ -207,7 +199,6 @@ TEST_F(ReaderAppTest, ASettingsFileThatCannotBeWrittenIsReportedOncePerSession) 
   const std::string file = m_config.file("Mirostan/Shelvora 1.0/Pagorin.conf");
   std::filesystem::create_directories(file);
   CReaderApp app(m_argc, m_argv);
-  app.setBookTable(m_table);
   app.InitInstance();
   EXPECT_EQ(app.mainFrame()->viewSettings().viewBkColor, QColor(Qt::white));
 

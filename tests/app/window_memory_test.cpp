@@ -1,4 +1,5 @@
 #include "app/main_frame.h"
+#include "catalogue/book_table.h"
 #include "app/window_geometry.h"
 #include "app/window_memory.h"
 #include "frame_fixture.h"
@@ -64,7 +65,8 @@ TEST(CascadePlace, StepsDownAndRightAndStartsAgainAtTheTopLeft) {
 QRect AvailableArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 std::unique_ptr<CMainFrame> StartFrame(SettingsStore& settings) {
-  auto frame = std::make_unique<CMainFrame>(settings);
+  static BookTable noBooks;
+  auto frame = std::make_unique<CMainFrame>(settings, noBooks);
   frame->LoadFrame();
   frame->show();
   return frame;
@@ -184,7 +186,7 @@ TEST_F(ChildSizes, ALastSizeLargerThanTheAreaIsCutToIt) {
   m_fixture.settings.writeInt("Window", "BookHeight", 40);
   FrameFixture again;
   again.settings = m_fixture.settings;
-  CMainFrame frame(again.settings);
+  CMainFrame frame(again.settings, again.table);
   frame.LoadFrame();
   frame.show();
   auto* book = frame.CreateNewChild(new TargetChildFrame({}), WindowIconId::BookView);

@@ -1,5 +1,6 @@
 #include "catalogue/book_table.h"
 
+#include "platform/cancel_signal.h"
 #include "support/dbase_writer.h"
 #include "support/fifo_guard.h"
 #include "support/recorders.h"
@@ -224,8 +225,51 @@ TEST_F(BookTableLoad, FindChecksTheIndex) {
   EXPECT_EQ(m_table.find(2)->recordIndex, 2);
 }
 
-TEST(BookTableInstance, IsOneTableForTheProcess) {
-  EXPECT_EQ(&BookTable::instance(), &BookTable::instance());
+// Requests the cancel once the given record has been reported, as the reader's Cancel would
+// come while the load runs.
+class CancellingListener final : public CatalogueLoadListener {
+ public:
+  CancellingListener(CancelSignal& cancel, std::int32_t at) : m_cancel(cancel), m_at(at) {}
+  void onRecord(const BookRecord& record) override {
+    ++reported;
+    if (record.recordIndex == m_at) {
+      m_cancel.request();
+    }
+  }
+  std::int32_t reported = 0;
+
+ private:
+  CancelSignal& m_cancel;
+  std::int32_t m_at;
+};
+
+TEST_F(BookTableLoad, ACancelDropsWhatWasReadAndLeavesTheTableAsItWas) {
+  const std::string path = write(Rows(20000));
+  for (const std::int32_t at : {-1, 0, 9000, 19999}) {
+    SCOPED_TRACE(at);
+    CancelSignal cancel;
+    if (at < 0) {
+      cancel.request();  // before the load began
+    }
+    CancellingListener listener(cancel, at);
+    BookTable table;
+    EXPECT_EQ(table.load(path.c_str(), m_messages, listener, &cancel), at == 19999);
+    if (at == 19999) {
+      // Seen only after the last record: the load had ended, and holds.
+      EXPECT_EQ(table.count(), 20000);
+      continue;
+    }
+    EXPECT_EQ(table.count(), 0);
+    EXPECT_EQ(table.find(0), nullptr);
+    EXPECT_LT(listener.reported, 20000) << "the load stopped soon after the cancel";
+    EXPECT_GE(listener.reported, at + 1);
+    // Nothing of the cancelled load stands in the way of the next.
+    CatalogueLoadListener quiet;
+    ASSERT_TRUE(table.load(path.c_str(), m_messages, quiet));
+    EXPECT_EQ(table.count(), 20000);
+    EXPECT_EQ(table[19999].author, "author19999");
+  }
+  EXPECT_TRUE(m_messages.boxes().empty());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "book_list_window.h"
+#include "ui_base/long_operation_runner.h"
 #include "lists/book_list_columns.h"
 #include "lists/book_list_ctrl.h"
 #include "lists/book_list_frame.h"
@@ -91,6 +92,37 @@ TEST_F(BookListTest, MissingCatalogueLeavesAnEmptyListAndSaysSo) {
   EXPECT_TRUE(list().updatesEnabled());
   QTest::keyClick(&list(), Qt::Key_Return);
   EXPECT_TRUE(m_opened.empty());
+}
+
+// A load that the reader cancels once the table is half read, as the progress dialog's Cancel
+// would: the runner says so, and the work has seen the cancel.
+class CancelledHalfway final : public LongOperationRunner {
+ public:
+  CancelledHalfway(MessageBoxSeam& messages, ProgressSeam& progress) : m_messages(messages), m_progress(progress) {}
+  bool run(const Work& work) override {
+    CancelSignal cancel;
+    cancel.request();
+    work(m_messages, m_progress, cancel);
+    return false;
+  }
+
+ private:
+  MessageBoxSeam& m_messages;
+  ProgressSeam& m_progress;
+};
+
+TEST_F(BookListTest, ACancelledLoadLeavesTheListAndTheTableAsTheyWere) {
+  const std::string path = WriteBookCatalogue(m_window.folder, kSevenBooks);
+  CancelledHalfway operation(m_messages, m_progress);
+  EXPECT_EQ(list().LoadCatalogue(m_window.table, operation, path.c_str()), 0);
+  EXPECT_EQ(list().itemCount(), 0);
+  EXPECT_EQ(list().firstSelectedRow(), -1);
+  EXPECT_EQ(m_window.table.count(), 0);
+  EXPECT_TRUE(m_messages.boxes().empty());
+  EXPECT_FALSE(m_progress.isOpen()) << "the bar that was opened is closed";
+  // The list takes the catalogue later as if nothing had happened.
+  load(kSevenBooks);
+  EXPECT_EQ(list().itemCount(), 7);
 }
 
 TEST_F(BookListTest, ColumnsAreTheSevenOfTheBookListWithOnlyTheSizeNumeric) {

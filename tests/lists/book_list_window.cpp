@@ -1,5 +1,7 @@
 #include "book_list_window.h"
 
+#include "ui_base/long_operation_runner.h"
+
 #include <gtest/gtest.h>
 
 BookListWindow::BookListWindow() {
@@ -12,9 +14,11 @@ BookListWindow::BookListWindow() {
 
 void BookListWindow::load(const std::vector<TestBook>& books) {
   const std::string path = WriteBookCatalogue(folder, books);
-  ASSERT_EQ(list().LoadCatalogue(table, messages, progress, path.c_str()), 1);
+  InPlaceOperation operation(messages, progress);
+  ASSERT_EQ(list().LoadCatalogue(table, operation, path.c_str()), 1);
 }
 
 int BookListWindow::loadMissing() {
-  return list().LoadCatalogue(table, messages, progress, folder.file("textsr.dbf").c_str());
+  InPlaceOperation operation(messages, progress);
+  return list().LoadCatalogue(table, operation, folder.file("textsr.dbf").c_str());
 }

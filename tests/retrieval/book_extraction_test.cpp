@@ -2,7 +2,7 @@
 
 #include "platform/codepage.h"
 #include "retrieval/extracted_text.h"
-#include "platform/termination_signals.h"
+#include "platform/cancel_signal.h"
 #include "retrieval/unrar_library.h"
 #include "support/dbase_writer.h"
 #include "support/fifo_guard.h"
@@ -15,9 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <numeric>
@@ -193,25 +190,22 @@ TEST_F(BookExtraction, ATextLongerThanTheViewHoldsIsCutAtItsLimit) {
 
 namespace {
 
-// The bar of a progress dialog during which the session ends: SIGTERM comes at its first move.
-class SessionEndsDuringTheBar final : public ProgressSeam {
+// The bar of a progress dialog whose Cancel is pressed at its first move.
+class CancelledDuringTheBar final : public ProgressSeam {
  public:
-  void open(std::string_view, int, int) override {}
-  void advance(int) override {
-    if (!m_signalled) {
-      m_signalled = true;
-      ::raise(SIGTERM);
-    }
-  }
+  explicit CancelledDuringTheBar(CancelSignal& cancel) : m_cancel(cancel) {}
+  void open(std::string_view, int, int) override { ++opened; }
+  void advance(int) override { m_cancel.request(); }
   void close() override {}
+  int opened = 0;
 
  private:
-  bool m_signalled = false;
+  CancelSignal& m_cancel;
 };
 
 }  // namespace
 
-TEST_F(BookExtraction, WhenTheSessionEndsDuringTheExtractionNothingOpensAndNoMessageShows) {
+TEST_F(BookExtraction, ACancelledExtractionOpensNothingAndShowsNoMessage) {
   struct Case {
     const char* name;
     RarWriteOptions options;
@@ -219,17 +213,21 @@ TEST_F(BookExtraction, WhenTheSessionEndsDuringTheExtractionNothingOpensAndNoMes
   const Case cases[] = {{"a sound archive", {}}, {"damaged data", WithBadFirstDataCrc()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int signalFd = CatchTerminationSignals();
-    ASSERT_GE(signalFd, 0);
-    SessionEndsDuringTheBar progress;
+    CancelSignal cancel;
+    CancelledDuringTheBar progress(cancel);
     RecordingMessageBox messages;
-    const std::optional<std::string> text =
-        ExtractBookText(archive({{"BOOK.TXT", Bytes(OemBookText(300000))}}, c.options), messages, progress);
+    const std::optional<std::string> text = ExtractBookText(
+        archive({{"BOOK.TXT", Bytes(OemBookText(300000))}}, c.options), messages, progress, &cancel);
     EXPECT_FALSE(text.has_value()) << "the book must not open";
     EXPECT_TRUE(messages.boxes().empty());
     EXPECT_FALSE(IsUnrarLibraryLoaded());
-    char byte = 0;
-    EXPECT_EQ(::recv(signalFd, &byte, 1, MSG_DONTWAIT), 1) << "the byte is left for the event loop";
-    ReleaseTerminationSignals();
   }
+  // Cancelled before it began: not even the library is loaded.
+  CancelSignal cancel;
+  cancel.request();
+  CancelledDuringTheBar progress(cancel);
+  RecordingMessageBox messages;
+  EXPECT_FALSE(ExtractBookText(archive({{"BOOK.TXT", Bytes(OemBookText(1000))}}), messages, progress, &cancel));
+  EXPECT_EQ(progress.opened, 0);
+  EXPECT_TRUE(messages.boxes().empty());
 }

@@ -1,6 +1,7 @@
 // A stand-in for pagorin-unrar-worker that the tests start in its place. It starts and confines
 // itself as the real worker does and speaks the same protocol, but instead of reading an archive
-// it does what the first word of the "archive" file tells it: fail the way a broken reader would.
+// it does what the first word of the "archive" file tells it: fail the way a broken reader would,
+// or deliver its pieces as slowly as a scratched disc.
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -71,6 +72,25 @@ void Piece() {
   const DataReply data{static_cast<std::uint32_t>(g_slot), static_cast<std::uint32_t>(kRingSlotBytes)};
   Reply(ReplyKind::Data, &data, sizeof data);
   g_slot = (g_slot + 1) % kRingSlots;
+}
+
+// A slow disc: a piece now and then for ever, each within the library's stall period, the slots
+// taken back as the library returns them. Only the library's interrupt ends it.
+[[noreturn]] void Trickle() {
+  std::size_t free = kRingSlots;
+  for (;;) {
+    while (free == 0) {
+      Request request;
+      if (::read(kWorkerRequestFd, &request, sizeof request) != static_cast<ssize_t>(sizeof request) ||
+          request.kind != RequestKind::Released) {
+        ::_exit(0);
+      }
+      free += static_cast<std::size_t>(request.argument);
+    }
+    Piece();
+    --free;
+    ::poll(nullptr, 0, 20);
+  }
 }
 
 // What a decoder that loops for ever does: no reply, no system call.
@@ -199,6 +219,9 @@ int main(int argc, char** argv) {
           // Whatever an earlier worker left in the ring must not reach this one.
           Result(ReplyKind::Processed, RingIsClear() ? ERAR_SUCCESS : ERAR_BAD_DATA);
           break;
+        }
+        if (Is("trickle")) {
+          Trickle();
         }
         // Two pieces arrive, then the failure: mid-stream, where a reader meets the damage.
         Piece();

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   // The first start as a reader sees it: the main window on most of the screen, the book list
   // filling it.
   CMainFrame& frame = *app.mainFrame();
-  if (BookTable::instance().count() == 0) {
+  if (app.bookTable().count() == 0) {
     std::fprintf(stderr, "screenshot: no catalogue here\n");
     return 1;
   }
