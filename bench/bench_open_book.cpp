@@ -3,6 +3,7 @@
 // extraction of the same archive and the serial layout of the same text.
 #include "bench_application.h"
 #include "bench_book_text.h"
+#include "ui_gap_meter.h"
 #include "app/main_frame.h"
 #include "app/main_frame_dependencies.h"
 #include "catalogue/book_table.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +133,33 @@ void BM_OpenBookEndToEnd(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// The same opening with the window thread's event loop watched: the largest stretch in which it
+// handled no event, from the command to the painted book, beside the opening's own time.
+void BM_OpenBookUiGap(benchmark::State& state) {
+  OpenBookSetting& setting = Setting(static_cast<std::size_t>(state.range(0)));
+  if (!setting.ready) {
+    state.SkipWithError("the book could not be set up");
+    return;
+  }
+  UiGapMeter meter;
+  double largest = 0;
+  for (auto _ : state) {
+    meter.start();
+    CBookViewFrame* book = setting.open();
+    if (book == nullptr) {
+      state.SkipWithError("the book did not open");
+      return;
+    }
+    book->view()->viewport()->repaint();
+    largest = std::max(largest, meter.stop());
+    state.PauseTiming();
+    OpenBookSetting::close(book);
+    state.ResumeTiming();
+  }
+  state.counters["largest_gap_ms"] = largest;
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 // The first part alone: the archive to the text in memory.
 void BM_OpenBookExtractionAlone(benchmark::State& state) {
   OpenBookSetting& setting = Setting(static_cast<std::size_t>(state.range(0)));
@@ -181,5 +210,6 @@ void BM_OpenBookLayoutAlone(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenBookEndToEnd)->Arg(16'777'215)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenBookUiGap)->Arg(16'777'215)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenBookExtractionAlone)->Arg(16'777'215)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenBookLayoutAlone)->Arg(16'777'215)->Unit(benchmark::kMillisecond)->UseRealTime();
