@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -167,6 +168,34 @@ TEST_F(ProgressDialogTest, TheSeamShowsTheDialogInItsWindowAndRemovesIt) {
   EXPECT_EQ(progress.dialog(), nullptr);
   EXPECT_TRUE(m_parent.findChildren<ProgressDialog*>().isEmpty());
   progress.advance(1);  // after close: nothing to move, nothing breaks
+}
+
+TEST_F(ProgressDialogTest, OnlyAnOperationThatCanBeAbandonedGetsTheCancelButtonAndItsClickCancels) {
+  int cancels = 0;
+  for (const bool cancellable : {false, true}) {
+    WidgetProgress progress(&m_parent);
+    if (cancellable) {
+      progress.setCancel([&cancels] { ++cancels; });
+    }
+    progress.open("Unpacking Archive", 0, 100);
+    ProgressDialog* dialog = progress.dialog();
+    ASSERT_NE(dialog, nullptr);
+    QPushButton* cancel = dialog->cancelButton();
+    if (!cancellable) {
+      EXPECT_EQ(cancel, nullptr);
+      continue;
+    }
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Отмена"));
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(dialog->rect().contains(cancel->geometry())) << "inside the dialog";
+    EXPECT_GT(cancel->geometry().top(), dialog->progressBar()->geometry().bottom()) << "below the bar";
+    const QPoint offCentre = dialog->geometry().center() - m_parent.rect().center();
+    EXPECT_LE(std::abs(offCentre.x()), 1);
+    EXPECT_LE(std::abs(offCentre.y()), 1);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(cancels, 1);
+  }
 }
 
 TEST_F(ProgressDialogTest, ADialogLeftOpenGoesWithTheSeamOrWithItsParent) {
