@@ -232,7 +232,6 @@ TEST_F(ReaderAppTest, ASettingsLockHeldByAnotherCopyCostsAMomentAndLosesNoClosed
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
   {
     CReaderApp app(m_argc, m_argv);
-    app.setBookTable(m_table);
     app.InitInstance();
     ChildProcess other(SettingsLockHolderCommand(file, 0));
     ASSERT_EQ(other.readLine(), "held");

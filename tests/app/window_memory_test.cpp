@@ -211,7 +211,7 @@ TEST_F(ChildSizes, ABookLeftMaximisedMakesTheNextBooksMaximisedAlsoAfterARestart
   frame.close();
   EXPECT_EQ(m_fixture.settings.readInt("Window", "BookMaximized", 0), 1);
 
-  CMainFrame restarted(m_fixture.settings);
+  CMainFrame restarted(m_fixture.settings, m_fixture.table);
   restarted.LoadFrame();
   restarted.show();
   auto* history = restarted.CreateNewChild(new TargetChildFrame({}), WindowIconId::History);
