@@ -16,15 +16,18 @@
 #include <string>
 
 // The work's bar, seen from the pool's thread: each call is queued to the window's thread in the
-// order made. The deltas are gathered into steps of a thousandth of the range or more, which no
-// bar shows finer, so that a million records do not queue a million calls.
+// order made. The deltas are gathered into steps of a 512th of the range or more, finer than a
+// bar of the dialog's width shows, so that a million records do not queue a million calls nor
+// wake the window's thread for each.
 class LongOperation::CrossThreadProgress final : public ProgressSeam {
  public:
+  static constexpr long long kStepsPerBar = 512;
+
   explicit CrossThreadProgress(LongOperation& operation) : m_operation(operation) {}
 
   void open(std::string_view caption, int low, int high) override {
     flush();
-    m_step = std::max<long long>(1, (static_cast<long long>(high) - low) / 1024);
+    m_step = std::max<long long>(1, (static_cast<long long>(high) - low) / kStepsPerBar);
     QMetaObject::invokeMethod(&m_operation, [operation = &m_operation, text = std::string(caption), low, high] {
       operation->m_progress.open(text, low, high);
     }, Qt::QueuedConnection);
@@ -103,7 +106,7 @@ bool LongOperation::run(const Work& work) {
   const QPointer<QWidget> focus = QApplication::focusWidget();
   qApp->installEventFilter(this);
 
-  RunInWorkPool([this, &work] {
+  RunInWorkPoolNow([this, &work] {
     {
       CrossThreadProgress progress(*this);
       CrossThreadMessages messages(*this);

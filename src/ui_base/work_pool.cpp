@@ -25,4 +25,9 @@ int WorkPoolThreadCount() { return Pool().maxThreadCount(); }
 
 void RunInWorkPool(std::function<void()> task) { Pool().start(std::move(task)); }
 
+void RunInWorkPoolNow(std::function<void()> task) {
+  Pool().reserveThread();
+  Pool().startOnReservedThread(std::move(task));
+}
+
 bool TryRunInWorkPool(std::function<void()> task) { return Pool().tryStart(std::move(task)); }

@@ -8,6 +8,9 @@
 int WorkPoolThreadCount();
 // Queues the task; it runs as soon as a thread of the pool is free.
 void RunInWorkPool(std::function<void()> task);
+// Runs the task at once on a thread of the pool, one more than its count if all are busy: for
+// the work that the reader waits for, which must not queue behind work done ahead (a layout).
+void RunInWorkPoolNow(std::function<void()> task);
 // Runs the task only when a thread of the pool is free now, and gives whether it does. Work that
 // shares itself out between the threads that happen to be there asks this way, so that it never
 // waits for a thread that is busy with its own other half.
