@@ -1,0 +1,225 @@
+#include "search/background_indexer.h"
+
+#include "search/russian_tokenizer.h"
+#include "search/token_stream.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <exception>
+#include <memory>
+
+struct BackgroundIndexer::Item {
+  IndexedBook book;
+  bool unpacked = false;
+  std::size_t textBytes = 0;
+  TokenStream tokens;
+};
+
+BackgroundIndexer::BackgroundIndexer(SearchIndex& index, UnpackBook unpack)
+    : BackgroundIndexer(index, std::move(unpack), Options{}) {}
+
+BackgroundIndexer::BackgroundIndexer(SearchIndex& index, UnpackBook unpack, Options options)
+    : m_index(index), m_unpack(std::move(unpack)), m_options(options) {
+  if (m_options.threads == 0) {
+    m_options.threads = std::max(1U, std::thread::hardware_concurrency());
+  }
+}
+
+BackgroundIndexer::~BackgroundIndexer() {
+  stop();
+  wait();
+  for (Item* item : m_ready) {
+    delete item;
+  }
+}
+
+void BackgroundIndexer::start(std::vector<IndexedBook> books) {
+  wait();
+  {
+    std::lock_guard lock(m_mutex);
+    m_progress = IndexingProgress{};
+    m_next = 0;
+    m_listed = false;
+    m_stopping = false;
+    m_readyLimit = 2 * m_options.threads;
+  }
+  m_writer = std::thread([this, all = std::move(books)]() mutable { write(std::move(all)); });
+}
+
+void BackgroundIndexer::pause() {
+  std::lock_guard lock(m_mutex);
+  m_paused = true;
+  m_changed.notify_all();
+}
+
+void BackgroundIndexer::resume() {
+  std::lock_guard lock(m_mutex);
+  m_paused = false;
+  m_changed.notify_all();
+}
+
+void BackgroundIndexer::stop() {
+  std::lock_guard lock(m_mutex);
+  m_stopping = true;
+  m_changed.notify_all();
+}
+
+void BackgroundIndexer::wait() {
+  if (m_writer.joinable()) {
+    m_writer.join();
+  }
+}
+
+IndexingProgress BackgroundIndexer::progress() const {
+  std::lock_guard lock(m_mutex);
+  return m_progress;
+}
+
+void BackgroundIndexer::work() {
+  if (m_options.lowPriority) {
+    // Linux gives each thread a nice value of its own; reading a book must not wait for these.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 15);
+  }
+  RussianTokenizer tokenizer(m_index.exactForms());
+  for (;;) {
+    std::size_t index = 0;
+    {
+      std::unique_lock lock(m_mutex);
+      m_changed.wait(lock, [&] { return m_stopping || !m_paused; });
+      if (m_stopping || m_next >= m_books.size()) {
+        break;
+      }
+      index = m_next++;
+      ++m_working;
+    }
+    auto item = std::make_unique<Item>();
+    item->book = m_books[index];
+    try {
+      std::optional<std::string> text = m_unpack(item->book);
+      if (text.has_value()) {
+        item->unpacked = true;
+        item->textBytes = text->size();
+        item->tokens.fill(tokenizer, *text);
+      }
+    } catch (const std::exception&) {
+      item->unpacked = false;
+    }
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_stopping || m_ready.size() < m_readyLimit; });
+    --m_working;
+    if (!m_stopping) {
+      m_ready.push_back(item.release());
+    }
+    m_changed.notify_all();
+  }
+  std::lock_guard lock(m_mutex);
+  m_changed.notify_all();
+}
+
+void BackgroundIndexer::finish(WriteStatus status, const std::string& error) {
+  std::lock_guard lock(m_mutex);
+  m_progress.finished = true;
+  if (m_progress.status == WriteStatus::Ok) {
+    m_progress.status = status;
+    m_progress.error = error;
+  }
+  m_stopping = true;
+  m_changed.notify_all();
+}
+
+void BackgroundIndexer::write(std::vector<IndexedBook> all) {
+  WriteStatus status = m_index.begin();
+  if (status == WriteStatus::Ok) {
+    status = m_index.keepOnly(all);
+  }
+  if (status != WriteStatus::Ok) {
+    finish(status, status == WriteStatus::NotWriter ? "Индекс для поиска строит другая копия программы"
+                                                    : m_index.writeError());
+    return;
+  }
+  m_books = m_index.booksToIndex(all);
+  {
+    std::lock_guard lock(m_mutex);
+    m_progress.total = m_books.size();
+    m_listed = true;
+  }
+  for (unsigned i = 0; i < m_options.threads; ++i) {
+    m_workers.emplace_back([this] { work(); });
+  }
+  std::size_t batch = 0;
+  std::size_t uncommitted = 0;
+  std::size_t uncommittedFailed = 0;
+  for (;;) {
+    std::unique_ptr<Item> item;
+    bool commitNow = false;
+    {
+      std::unique_lock lock(m_mutex);
+      const auto allTaken = [&] { return m_next >= m_books.size() && m_working == 0; };
+      m_changed.wait(lock, [&] { return m_stopping || !m_ready.empty() || allTaken() || m_paused; });
+      if (m_paused && !m_stopping && m_ready.empty()) {
+        commitNow = batch > 0;
+        if (!commitNow) {
+          m_changed.wait(lock, [&] { return m_stopping || !m_paused; });
+          continue;
+        }
+      } else if (m_stopping || (m_ready.empty() && allTaken())) {
+        break;
+      } else {
+        item.reset(m_ready.back());
+        m_ready.pop_back();
+        m_changed.notify_all();
+      }
+    }
+    if (item != nullptr) {
+      status = item->unpacked ? m_index.add(item->book, item->tokens) : m_index.addFailed(item->book);
+      batch += item->unpacked ? std::max<std::size_t>(item->textBytes, 1) : std::size_t{1};
+      if (status == WriteStatus::Ok) {
+        std::lock_guard lock(m_mutex);
+        ++m_progress.done;
+        m_progress.failed += item->unpacked ? std::size_t{0} : std::size_t{1};
+      }
+      ++uncommitted;
+      uncommittedFailed += item->unpacked ? std::size_t{0} : std::size_t{1};
+      commitNow = batch >= m_options.batchBytes;
+    }
+    if (status == WriteStatus::Ok && commitNow) {
+      status = m_index.commit();
+      if (status == WriteStatus::Ok) {
+        uncommitted = uncommittedFailed = 0;
+        status = m_index.begin();
+      }
+      batch = 0;
+    }
+    if (status != WriteStatus::Ok) {
+      break;
+    }
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_changed.notify_all();
+  }
+  for (std::thread& worker : m_workers) {
+    worker.join();
+  }
+  m_workers.clear();
+  {
+    std::lock_guard lock(m_mutex);
+    for (Item* item : m_ready) {
+      delete item;
+    }
+    m_ready.clear();
+  }
+  if (status == WriteStatus::Ok) {
+    status = m_index.commit();
+  }
+  if (status != WriteStatus::Ok) {
+    // The failed transaction took its books with it.
+    std::lock_guard lock(m_mutex);
+    m_progress.done -= std::min(m_progress.done, uncommitted);
+    m_progress.failed -= std::min(m_progress.failed, uncommittedFailed);
+  }
+  finish(status, status == WriteStatus::Ok ? std::string() : m_index.writeError());
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string_view>
+
+struct sqlite3;
+class TokenStream;
+
+// What one connection's tokenizers share: a book's tokens made ahead, which the next insert of
+// kPretokenisedText hands to FTS5 in place of tokenising it again.
+struct TokenizerContext {
+  const TokenStream* pending = nullptr;
+};
+
+inline constexpr std::string_view kPretokenisedText = "\x1B" "pretokenised";
+inline constexpr const char* kTokenizerName = "pagorin_russian";
+
+// Registers, on the connection, the tokenizer kTokenizerName (argument "exact": keep the exact
+// forms) and the functions pagorin_hits(table), the number of hits in the row, and
+// pagorin_positions(table), a blob of int32 pairs (first token position, tokens) in order.
+// Returns an SQLite result code.
+int RegisterSearchFunctions(sqlite3* db, TokenizerContext* context);

@@ -1,0 +1,95 @@
+#include "search/russian_tokenizer.h"
+
+#include "search/word_folding.h"
+
+#include <libstemmer.h>
+
+#include <new>
+
+namespace {
+
+constexpr std::size_t kStemCacheLimit = 1 << 17;
+// A longer run is no word a reader types; its tail is left out of the token.
+constexpr std::size_t kLongestWord = 64;
+
+}  // namespace
+
+RussianTokenizer::RussianTokenizer(bool exactForms)
+    : m_exactForms(exactForms), m_stemmer(sb_stemmer_new("russian", "UTF_8")) {
+  if (m_stemmer == nullptr) {
+    throw std::bad_alloc();
+  }
+}
+
+RussianTokenizer::~RussianTokenizer() { sb_stemmer_delete(m_stemmer); }
+
+const std::string& RussianTokenizer::stem(std::string_view ansiWord) {
+  if (ansiWord.size() > kLongestWord) {
+    ansiWord = ansiWord.substr(0, kLongestWord);
+  }
+  m_key.assign(ansiWord);
+  for (char& c : m_key) {
+    c = static_cast<char>(FoldAnsiByte(static_cast<unsigned char>(c)));
+  }
+  auto found = m_stems.find(m_key);
+  if (found != m_stems.end()) {
+    return found->second;
+  }
+  if (m_stems.size() >= kStemCacheLimit) {
+    m_stems.clear();
+  }
+  m_folded.clear();
+  AppendFoldedUtf8(m_key, m_folded);
+  const sb_symbol* stemmed = sb_stemmer_stem(m_stemmer, reinterpret_cast<const sb_symbol*>(m_folded.data()),
+                                             static_cast<int>(m_folded.size()));
+  std::string result = stemmed != nullptr
+                           ? std::string(reinterpret_cast<const char*>(stemmed),
+                                         static_cast<std::size_t>(sb_stemmer_length(m_stemmer)))
+                           : m_folded;
+  return m_stems.emplace(m_key, std::move(result)).first->second;
+}
+
+int RussianTokenizer::tokenize(std::string_view text, Mode mode, void* context,
+                               TokenCallback callback) {
+  bool exactQuery = false;
+  if (mode != Mode::Document && !text.empty() && text.front() == kExactFormMark) {
+    exactQuery = true;
+  }
+  std::size_t lastWordBegin = text.size();
+  if (mode == Mode::PrefixQuery) {
+    ForEachWord(text, [&](WordSpan word) { lastWordBegin = word.begin; });
+  }
+  int status = 0;
+  ForEachWord(text, [&](WordSpan word) {
+    if (status != 0) {
+      return;
+    }
+    const int begin = static_cast<int>(word.begin);
+    const int end = static_cast<int>(word.end);
+    std::string_view ansi = text.substr(word.begin, word.end - word.begin);
+    if (ansi.size() > kLongestWord) {
+      ansi = ansi.substr(0, kLongestWord);
+    }
+    const bool prefix = mode == Mode::PrefixQuery && word.begin == lastWordBegin;
+    const bool wantExact = m_exactForms && (mode == Mode::Document || exactQuery || prefix);
+    const bool wantStem = mode == Mode::Document || !(exactQuery || prefix) || !m_exactForms;
+    if (wantStem) {
+      // A prefix without exact forms in the index can only be a prefix of the folded form.
+      if (prefix && !m_exactForms) {
+        m_exact.clear();
+        AppendFoldedUtf8(ansi, m_exact);
+        status = callback(context, 0, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
+      } else {
+        const std::string& s = stem(ansi);
+        status = callback(context, 0, s.data(), static_cast<int>(s.size()), begin, end);
+      }
+    }
+    if (status == 0 && wantExact) {
+      m_exact.assign(1, kExactFormMark);
+      AppendFoldedUtf8(ansi, m_exact);
+      status = callback(context, wantStem ? kColocated : 0, m_exact.data(),
+                        static_cast<int>(m_exact.size()), begin, end);
+    }
+  });
+  return status;
+}

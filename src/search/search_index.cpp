@@ -1,0 +1,478 @@
+#include "search/search_index.h"
+
+#include "search/fts5_glue.h"
+#include "search/query_text.h"
+#include "search/token_stream.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr int kApplicationId = 0x50475331;  // "PGS1"
+constexpr int kLayoutVersion = 1;
+
+const char* const kSchema =
+    "CREATE TABLE books(record INTEGER PRIMARY KEY, archive TEXT NOT NULL, size INTEGER NOT NULL,"
+    " time INTEGER NOT NULL, docid INTEGER UNIQUE);"
+    "CREATE TABLE state(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "INSERT INTO state VALUES('next_docid', 1), ('stale', 0);";
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { m_status = sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
+  ~Statement() { sqlite3_finalize(m_statement); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  int prepared() const { return m_status; }
+  sqlite3_stmt* get() const { return m_statement; }
+  Statement& bind(int i, std::int64_t value) {
+    sqlite3_bind_int64(m_statement, i, value);
+    return *this;
+  }
+  Statement& bind(int i, std::string_view text) {
+    sqlite3_bind_text(m_statement, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  int step() { return m_status == SQLITE_OK ? sqlite3_step(m_statement) : m_status; }
+  // Runs it to the end and makes it ready for the next binding.
+  int run() {
+    int status = step();
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    return status == SQLITE_ROW ? SQLITE_DONE : status;
+  }
+
+ private:
+  sqlite3_stmt* m_statement = nullptr;
+  int m_status = SQLITE_OK;
+};
+
+bool Damage(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+std::int64_t SingleInteger(sqlite3* db, const char* sql, int* status) {
+  Statement statement(db, sql);
+  const int stepped = statement.step();
+  if (stepped != SQLITE_ROW) {
+    *status = stepped == SQLITE_DONE ? SQLITE_CORRUPT : stepped;
+    return 0;
+  }
+  *status = SQLITE_OK;
+  return sqlite3_column_int64(statement.get(), 0);
+}
+
+}  // namespace
+
+struct SearchIndex::Connection {
+  TokenizerContext context;  // outlives the connection's tokenizers
+  sqlite3* db = nullptr;
+  std::int64_t nextDocid = 1;
+  std::int64_t stale = 0;
+  std::unique_ptr<Statement> insertText;
+  std::unique_ptr<Statement> insertBook;
+  std::unique_ptr<Statement> findDocid;
+
+  ~Connection() {
+    insertText.reset();
+    insertBook.reset();
+    findDocid.reset();
+    sqlite3_close_v2(db);
+  }
+};
+
+SearchIndex::SearchIndex(std::string path) : SearchIndex(std::move(path), Options{}) {}
+
+SearchIndex::SearchIndex(std::string path, Options options)
+    : m_path(std::move(path)), m_options(std::move(options)) {
+  std::error_code ignored;
+  const std::filesystem::path file(m_path);
+  if (file.has_parent_path()) {
+    std::filesystem::create_directories(file.parent_path(), ignored);
+  }
+  m_lockFd = ::open((m_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(m_lockFd);
+    m_lockFd = -1;
+  }
+  const bool existed = std::filesystem::exists(file, ignored);
+  if (!isWriter()) {
+    // The copy that holds the lock makes, mends and fills the file; this one only reads it.
+    m_opening = existed && openFile(false) ? Opening::Opened : Opening::Failed;
+    if (m_opening == Opening::Failed) {
+      m_message = "Индекс для поиска строит другая копия программы";
+    }
+    return;
+  }
+  if (openFile(true)) {
+    m_opening = existed ? Opening::Opened : Opening::Created;
+    return;
+  }
+  setAside();
+  if (openFile(true)) {
+    m_opening = Opening::RebuiltDamaged;
+    m_message = "Индекс для поиска был повреждён и строится заново; старый файл отложен: " +
+                m_path + ".damaged";
+  } else {
+    m_opening = Opening::Failed;
+    m_message = "Индекс для поиска не открывается: " + m_path;
+  }
+}
+
+SearchIndex::~SearchIndex() {
+  if (m_db != nullptr && sqlite3_get_autocommit(m_db->db) == 0) {
+    rollback();
+  }
+  m_db.reset();
+  if (m_lockFd >= 0) {
+    ::close(m_lockFd);
+  }
+}
+
+bool SearchIndex::usable() const { return m_db != nullptr; }
+
+bool SearchIndex::isWriter() const { return m_lockFd >= 0; }
+
+bool SearchIndex::openFile(bool create) {
+  m_db.reset();
+  auto connection = std::make_unique<Connection>();
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  int status = sqlite3_open_v2(m_path.c_str(), &connection->db, flags,
+                               m_options.vfs.empty() ? nullptr : m_options.vfs.c_str());
+  sqlite3* db = connection->db;
+  if (status == SQLITE_OK) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 5000);
+    status = RegisterSearchFunctions(db, &connection->context);
+  }
+  std::int64_t applicationId = 0;
+  if (status == SQLITE_OK) {
+    applicationId = SingleInteger(db, "PRAGMA application_id", &status);
+  }
+  if (status == SQLITE_OK && create) {
+    Statement wal(db, "PRAGMA journal_mode=WAL");
+    status = wal.step() == SQLITE_ROW && std::strcmp(reinterpret_cast<const char*>(
+                                             sqlite3_column_text(wal.get(), 0)), "wal") == 0
+                 ? SQLITE_OK
+                 : SQLITE_CORRUPT;
+  }
+  if (status == SQLITE_OK && create) {
+    Statement check(db, "PRAGMA quick_check(1)");
+    status = check.step() == SQLITE_ROW &&
+                     std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0)),
+                                 "ok") == 0
+                 ? SQLITE_OK
+                 : SQLITE_CORRUPT;
+  }
+  if (status == SQLITE_OK && applicationId == 0 && create) {
+    const std::int64_t tables = SingleInteger(db, "SELECT count(*) FROM sqlite_schema", &status);
+    if (status == SQLITE_OK && tables == 0) {
+      const std::string schema = std::string("BEGIN;") + kSchema +
+                                 "CREATE VIRTUAL TABLE text USING fts5(body, content='', detail=full,"
+                                 " tokenize='" + kTokenizerName +
+                                 (m_options.exactForms ? " exact" : "") + "');" +
+                                 "PRAGMA application_id=" + std::to_string(kApplicationId) + ";" +
+                                 "PRAGMA user_version=" + std::to_string(kLayoutVersion) + ";COMMIT;";
+      status = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
+      applicationId = kApplicationId;
+    }
+  }
+  if (status == SQLITE_OK && applicationId != kApplicationId) {
+    status = SQLITE_NOTADB;
+  }
+  if (status == SQLITE_OK && SingleInteger(db, "PRAGMA user_version", &status) != kLayoutVersion) {
+    status = SQLITE_NOTADB;
+  }
+  if (status == SQLITE_OK) {
+    connection->nextDocid = SingleInteger(db, "SELECT value FROM state WHERE key='next_docid'", &status);
+  }
+  if (status == SQLITE_OK) {
+    connection->stale = SingleInteger(db, "SELECT value FROM state WHERE key='stale'", &status);
+  }
+  if (status == SQLITE_OK) {
+    connection->insertText = std::make_unique<Statement>(db, "INSERT INTO text(rowid, body) VALUES(?1, ?2)");
+    connection->insertBook = std::make_unique<Statement>(
+        db, "INSERT OR REPLACE INTO books(record, archive, size, time, docid) VALUES(?1, ?2, ?3, ?4, ?5)");
+    connection->findDocid = std::make_unique<Statement>(db, "SELECT docid FROM books WHERE record=?1");
+    for (const Statement* statement :
+         {connection->insertText.get(), connection->insertBook.get(), connection->findDocid.get()}) {
+      if (status == SQLITE_OK) {
+        status = statement->prepared();
+      }
+    }
+  }
+  if (status != SQLITE_OK) {
+    return false;
+  }
+  m_db = std::move(connection);
+  return true;
+}
+
+void SearchIndex::setAside() {
+  m_db.reset();
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string from = m_path + suffix;
+    if (std::filesystem::exists(from, ignored)) {
+      std::filesystem::rename(from, m_path + ".damaged" + suffix, ignored);
+    }
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::remove(m_path + suffix, ignored);
+  }
+}
+
+std::vector<IndexedBook> SearchIndex::booksToIndex(const std::vector<IndexedBook>& books) const {
+  if (m_db == nullptr) {
+    return books;
+  }
+  struct Kept {
+    std::string archive;
+    std::int64_t size;
+    std::int64_t time;
+  };
+  std::unordered_map<std::int32_t, Kept> kept;
+  Statement all(m_db->db, "SELECT record, archive, size, time FROM books");
+  while (all.step() == SQLITE_ROW) {
+    const auto* archive = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 1));
+    kept.emplace(sqlite3_column_int(all.get(), 0),
+                 Kept{archive != nullptr ? archive : "", sqlite3_column_int64(all.get(), 2),
+                      sqlite3_column_int64(all.get(), 3)});
+  }
+  std::vector<IndexedBook> missing;
+  for (const IndexedBook& book : books) {
+    auto found = kept.find(book.record);
+    if (found == kept.end() || found->second.archive != book.archive ||
+        found->second.size != book.size || found->second.time != book.time) {
+      missing.push_back(book);
+    }
+  }
+  return missing;
+}
+
+std::size_t SearchIndex::indexedCount() const {
+  int status = SQLITE_OK;
+  const auto count = m_db != nullptr
+                         ? SingleInteger(m_db->db, "SELECT count(*) FROM books WHERE docid IS NOT NULL", &status)
+                         : 0;
+  return status == SQLITE_OK ? static_cast<std::size_t>(count) : 0;
+}
+
+std::size_t SearchIndex::failedCount() const {
+  int status = SQLITE_OK;
+  const auto count =
+      m_db != nullptr ? SingleInteger(m_db->db, "SELECT count(*) FROM books WHERE docid IS NULL", &status) : 0;
+  return status == SQLITE_OK ? static_cast<std::size_t>(count) : 0;
+}
+
+namespace {
+
+std::string QueryError(int code) {
+  if (Damage(code)) {
+    return "Индекс для поиска повреждён; он будет построен заново";
+  }
+  if ((code & 0xFF) == SQLITE_ERROR) {
+    return kInvalidQueryMessage;
+  }
+  return "Индекс для поиска сейчас недоступен";
+}
+
+}  // namespace
+
+QueryResult SearchIndex::search(std::string_view ansiQuery, bool exactForm, std::size_t limit) const {
+  QueryResult result;
+  if (m_db == nullptr) {
+    result.valid = false;
+    result.error = m_message.empty() ? "Индекс для поиска недоступен" : m_message;
+    return result;
+  }
+  const std::string expression = Fts5QueryOf(ansiQuery, exactForm);
+  if (IsBlankQuery(expression)) {
+    return result;
+  }
+  // The full-text table leads, so that its MATCH runs; the books table drops versions of books
+  // that were indexed again.
+  Statement query(m_db->db,
+                  "SELECT b.record, bm25(text) AS score, pagorin_hits(text) FROM text"
+                  " CROSS JOIN books AS b ON b.docid = text.rowid WHERE text MATCH ?1"
+                  " ORDER BY score LIMIT ?2");
+  query.bind(1, std::string_view(expression)).bind(2, static_cast<std::int64_t>(limit));
+  int status = SQLITE_OK;
+  while ((status = query.step()) == SQLITE_ROW) {
+    result.hits.push_back(SearchHit{sqlite3_column_int(query.get(), 0),
+                                    sqlite3_column_double(query.get(), 1),
+                                    sqlite3_column_int(query.get(), 2)});
+  }
+  if (status != SQLITE_DONE) {
+    result.valid = false;
+    result.error = QueryError(status == SQLITE_ERROR ? sqlite3_extended_errcode(m_db->db) : status);
+    result.hits.clear();
+  }
+  return result;
+}
+
+std::vector<HitPlace> SearchIndex::hitPlaces(std::string_view ansiQuery, bool exactForm,
+                                             std::int32_t record) const {
+  std::vector<HitPlace> places;
+  const std::string expression = Fts5QueryOf(ansiQuery, exactForm);
+  if (m_db == nullptr || IsBlankQuery(expression)) {
+    return places;
+  }
+  Statement query(m_db->db,
+                  "SELECT pagorin_positions(text) FROM text WHERE text MATCH ?1"
+                  " AND rowid = (SELECT docid FROM books WHERE record = ?2)");
+  query.bind(1, std::string_view(expression)).bind(2, static_cast<std::int64_t>(record));
+  if (query.step() == SQLITE_ROW) {
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(query.get(), 0));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 0));
+    for (std::size_t i = 0; blob != nullptr && i + 8 <= size; i += 8) {
+      HitPlace place;
+      std::memcpy(&place.position, blob + i, 4);
+      std::memcpy(&place.words, blob + i + 4, 4);
+      places.push_back(place);
+    }
+  }
+  return places;
+}
+
+WriteStatus SearchIndex::fail(int code) {
+  const int primary = code & 0xFF;
+  if (m_db != nullptr) {
+    m_writeError = sqlite3_errmsg(m_db->db);
+    if (sqlite3_get_autocommit(m_db->db) == 0) {
+      sqlite3_exec(m_db->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    int status = SQLITE_OK;
+    // What the rolled back transaction had counted.
+    m_db->nextDocid = SingleInteger(m_db->db, "SELECT value FROM state WHERE key='next_docid'", &status);
+    m_db->stale = SingleInteger(m_db->db, "SELECT value FROM state WHERE key='stale'", &status);
+  }
+  if (primary == SQLITE_FULL) {
+    m_writeError = "Нет места на диске: индексация остановлена, поиск идёт по уже построенной части";
+    return WriteStatus::DiskFull;
+  }
+  if (Damage(code)) {
+    m_writeError = "Индекс для поиска повреждён; он будет построен заново при следующем запуске";
+    return WriteStatus::Damaged;
+  }
+  m_writeError = "Индексация не удалась: " + m_writeError;
+  return WriteStatus::Failed;
+}
+
+WriteStatus SearchIndex::begin() {
+  if (m_db == nullptr || !isWriter()) {
+    return WriteStatus::NotWriter;
+  }
+  const int status = sqlite3_exec(m_db->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  return status == SQLITE_OK ? WriteStatus::Ok : fail(status);
+}
+
+WriteStatus SearchIndex::store(const IndexedBook& book, const TokenStream* tokens, std::string_view text) {
+  if (m_db == nullptr || !isWriter()) {
+    return WriteStatus::NotWriter;
+  }
+  Connection& c = *m_db;
+  c.findDocid->bind(1, static_cast<std::int64_t>(book.record));
+  int status = c.findDocid->step();
+  const bool replaced = status == SQLITE_ROW && sqlite3_column_type(c.findDocid->get(), 0) != SQLITE_NULL;
+  status = status == SQLITE_ROW ? SQLITE_DONE : status;
+  sqlite3_reset(c.findDocid->get());
+  std::int64_t docid = 0;
+  if (status == SQLITE_DONE && (tokens != nullptr || text.data() != nullptr)) {
+    docid = c.nextDocid;
+    c.context.pending = tokens;
+    status = c.insertText->bind(1, docid).bind(2, tokens != nullptr ? kPretokenisedText : text).run();
+    c.context.pending = nullptr;
+  }
+  if (status == SQLITE_DONE) {
+    c.insertBook->bind(1, static_cast<std::int64_t>(book.record))
+        .bind(2, std::string_view(book.archive))
+        .bind(3, book.size)
+        .bind(4, book.time);
+    if (docid != 0) {
+      c.insertBook->bind(5, docid);
+    }
+    status = c.insertBook->run();
+  }
+  if (status != SQLITE_DONE) {
+    return fail(status);
+  }
+  if (docid != 0) {
+    ++c.nextDocid;
+  }
+  if (replaced) {
+    ++c.stale;
+  }
+  return WriteStatus::Ok;
+}
+
+WriteStatus SearchIndex::add(const IndexedBook& book, const TokenStream& tokens) {
+  return store(book, &tokens, {});
+}
+
+WriteStatus SearchIndex::add(const IndexedBook& book, std::string_view ansiText) {
+  return store(book, nullptr, ansiText.data() != nullptr ? ansiText : std::string_view("", 0));
+}
+
+WriteStatus SearchIndex::addFailed(const IndexedBook& book) { return store(book, nullptr, {}); }
+
+WriteStatus SearchIndex::keepOnly(const std::vector<IndexedBook>& books) {
+  if (m_db == nullptr || !isWriter()) {
+    return WriteStatus::NotWriter;
+  }
+  std::unordered_set<std::int32_t> wanted;
+  for (const IndexedBook& book : books) {
+    wanted.insert(book.record);
+  }
+  std::vector<std::pair<std::int32_t, bool>> gone;
+  {
+    Statement all(m_db->db, "SELECT record, docid IS NOT NULL FROM books");
+    while (all.step() == SQLITE_ROW) {
+      const std::int32_t record = sqlite3_column_int(all.get(), 0);
+      if (wanted.count(record) == 0) {
+        gone.emplace_back(record, sqlite3_column_int(all.get(), 1) != 0);
+      }
+    }
+  }
+  Statement drop(m_db->db, "DELETE FROM books WHERE record=?1");
+  for (const auto& [record, indexed] : gone) {
+    const int status = drop.bind(1, static_cast<std::int64_t>(record)).run();
+    if (status != SQLITE_DONE) {
+      return fail(status);
+    }
+    m_db->stale += indexed ? 1 : 0;
+  }
+  return WriteStatus::Ok;
+}
+
+WriteStatus SearchIndex::commit() {
+  if (m_db == nullptr || !isWriter()) {
+    return WriteStatus::NotWriter;
+  }
+  Statement save(m_db->db, "UPDATE state SET value = CASE key WHEN 'next_docid' THEN ?1 ELSE ?2 END");
+  save.bind(1, m_db->nextDocid).bind(2, m_db->stale);
+  int status = save.run();
+  if (status == SQLITE_DONE) {
+    status = sqlite3_exec(m_db->db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  return status == SQLITE_OK ? WriteStatus::Ok : fail(status);
+}
+
+void SearchIndex::rollback() {
+  if (m_db != nullptr && sqlite3_get_autocommit(m_db->db) == 0) {
+    fail(SQLITE_OK);
+    m_writeError.clear();
+  }
+}

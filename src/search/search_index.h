@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TokenStream;
+
+// One book as the catalogue and its disc give it: the index keeps it while the archive keeps
+// its path, size and time.
+struct IndexedBook {
+  std::int32_t record = 0;
+  std::string archive;
+  std::int64_t size = 0;
+  std::int64_t time = 0;
+};
+
+struct SearchHit {
+  std::int32_t record = 0;
+  double score = 0;  // bm25: lower is better
+  int hits = 0;
+};
+
+// A hit in a book's text: the index's position of its first word and how many words it spans.
+struct HitPlace {
+  std::int32_t position = 0;
+  std::int32_t words = 1;
+};
+
+struct QueryResult {
+  bool valid = true;
+  std::string error;  // UTF-8, for the reader
+  std::vector<SearchHit> hits;
+};
+
+enum class WriteStatus { Ok, NotWriter, DiskFull, Damaged, Failed };
+
+// The full-text index of one disc in one SQLite file: FTS5 with detail=full and no copy of the
+// texts, and the table of books it holds. Every copy of the program may search it; only the one
+// holding "<file>.lock" writes, in large transactions. A file that is damaged (or no index of
+// ours) is set aside as "<file>.damaged" and an empty index takes its place.
+class SearchIndex {
+ public:
+  struct Options {
+    std::string vfs;  // empty: SQLite's own
+    bool exactForms = true;
+  };
+  enum class Opening { Opened, Created, RebuiltDamaged, Failed };
+
+  explicit SearchIndex(std::string path);
+  SearchIndex(std::string path, Options options);
+  ~SearchIndex();
+  SearchIndex(const SearchIndex&) = delete;
+  SearchIndex& operator=(const SearchIndex&) = delete;
+
+  Opening opening() const { return m_opening; }
+  bool usable() const;
+  // Whether this copy writes the index; another copy holding the lock leaves it to that one.
+  bool isWriter() const;
+  const std::string& path() const { return m_path; }
+  bool exactForms() const { return m_options.exactForms; }
+  const std::string& message() const { return m_message; }  // UTF-8, empty when all is well
+
+  // The books of the list that the index lacks or holds in another version, in the list's order.
+  std::vector<IndexedBook> booksToIndex(const std::vector<IndexedBook>& books) const;
+  std::size_t indexedCount() const;
+  std::size_t failedCount() const;
+
+  // The query is in code page 1251: words in any form, "phrases", NEAR(...), prefix*, AND, OR,
+  // NOT. With exactForm the words match only in the form typed. Hits come best first.
+  QueryResult search(std::string_view ansiQuery, bool exactForm, std::size_t limit = 1000) const;
+  // Where the query's hits lie in one book, in the order of the text.
+  std::vector<HitPlace> hitPlaces(std::string_view ansiQuery, bool exactForm,
+                                  std::int32_t record) const;
+
+  WriteStatus begin();
+  WriteStatus add(const IndexedBook& book, const TokenStream& tokens);
+  WriteStatus add(const IndexedBook& book, std::string_view ansiText);
+  // A book whose archive could not be read: skipped until its archive changes.
+  WriteStatus addFailed(const IndexedBook& book);
+  // Drops the books whose records the list no longer has.
+  WriteStatus keepOnly(const std::vector<IndexedBook>& books);
+  WriteStatus commit();
+  void rollback();
+  const std::string& writeError() const { return m_writeError; }
+
+ private:
+  struct Connection;
+  bool openFile(bool create);
+  void setAside();
+  WriteStatus fail(int code);
+  WriteStatus store(const IndexedBook& book, const TokenStream* tokens, std::string_view text);
+
+  std::string m_path;
+  Options m_options;
+  Opening m_opening = Opening::Failed;
+  std::string m_message;
+  std::string m_writeError;
+  int m_lockFd = -1;
+  std::unique_ptr<Connection> m_db;
+};

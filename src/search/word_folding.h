@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Words of a code page 1251 text as the index sees them: runs of letters and digits. A hyphen, an
+// apostrophe or any sign ends a word. Folding lowers the case and makes ё an е, the way readers
+// write and type Russian.
+
+// Whether the byte is a letter (Latin, Russian and the other Cyrillic letters of 1251) or a digit.
+bool IsWordByte(unsigned char ansi);
+
+// The lower-case form, with ё as е; signs stay as they are.
+unsigned char FoldAnsiByte(unsigned char ansi);
+
+// Appends the UTF-8 form of a folded word.
+void AppendFoldedUtf8(std::string_view ansiWord, std::string& out);
+
+struct WordSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// Calls f(WordSpan) for each word in the order of the text; word i is the index's position i.
+template <typename F>
+void ForEachWord(std::string_view text, F&& f) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    while (i < size && !IsWordByte(static_cast<unsigned char>(text[i]))) {
+      ++i;
+    }
+    if (i == size) {
+      break;
+    }
+    const std::size_t begin = i;
+    while (i < size && IsWordByte(static_cast<unsigned char>(text[i]))) {
+      ++i;
+    }
+    f(WordSpan{begin, i});
+  }
+}

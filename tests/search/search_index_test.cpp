@@ -1,0 +1,289 @@
+#include "search/hit_text.h"
+#include "search/query_text.h"
+#include "search/search_index.h"
+#include "search/token_stream.h"
+#include "search_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+const std::vector<FixtureBook>& Library() {
+  static const std::vector<FixtureBook> books = {
+      Book(0, "Мой дядя самых честных правил, когда не в шутку занемог, он уважать себя заставил."),
+      Book(1, "Старик ловил неводом рыбу, старуха пряла свою пряжу. Раз он в море закинул невод."),
+      Book(2, "Белеет парус одинокий в тумане моря голубом. Что ищет он в стране далёкой?"),
+      Book(3, "Мороз и солнце; день чудесный! Ещё ты дремлешь, друг прелестный."),
+      Book(4, "Честные люди не лгут. Дядя Ваня сидел в саду, а море шумело далеко."),
+      Book(5, "Ёлка в лесу родилась. В лесу она росла. Зимой и летом стройная, зелёная была."),
+  };
+  return books;
+}
+
+class SearchIndexTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    index = std::make_unique<SearchIndex>(dir.file("disc.sqlite"));
+    ASSERT_EQ(index->opening(), SearchIndex::Opening::Created);
+    ASSERT_TRUE(IndexAll(*index, Library()));
+  }
+  TempDir dir;
+  std::unique_ptr<SearchIndex> index;
+};
+
+TEST_F(SearchIndexTest, QueriesFindTheirBooks) {
+  struct Case {
+    const char* query;
+    std::vector<std::int32_t> records;
+  };
+  const std::vector<Case> cases = {
+      {"дядя", {0, 4}},
+      {"дяди", {0, 4}},                  // another form of the word
+      {"ЧЕСТНОГО", {0, 4}},
+      {"море", {1, 2, 4}},                 // моря, море
+      {"ёлки", {5}},                       // ё folds to е both ways
+      {"елка", {5}},
+      {"далекой", {2, 4}},                 // далёкой, далеко: one stem
+      {"\"честных правил\"", {0}},
+      {"\"правил честных\"", {}},          // a phrase keeps its order
+      {"\"дядя ваня\"", {4}},
+      {"NEAR(дядя море, 5)", {4}},
+      {"NEAR(дядя море, 2)", {}},
+      {"NEAR(старик невод)", {1}},
+      {"мороз OR парус", {2, 3}},
+      {"море NOT старик", {2, 4}},
+      {"дяд*", {0, 4}},
+      {"прелест*", {3}},
+      {"солнце день", {3}},
+      {"солнце парус", {}},
+      {"Мой дядя самых честных правил.", {0}},  // a quotation with its punctuation
+      {"кто-нибудь", {}},
+  };
+  for (const Case& c : cases) {
+    const QueryResult result = index->search(Utf8ToAnsi(c.query), false);
+    EXPECT_TRUE(result.valid) << c.query << ": " << result.error;
+    std::vector<std::int32_t> records;
+    for (const SearchHit& hit : result.hits) {
+      records.push_back(hit.record);
+    }
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(records, c.records) << c.query;
+  }
+}
+
+TEST_F(SearchIndexTest, RanksTheBookWithMoreHitsFirstAndCountsThem) {
+  const QueryResult result = index->search(Utf8ToAnsi("невод"), false);
+  ASSERT_EQ(result.hits.size(), 1U);
+  EXPECT_EQ(result.hits[0].hits, 2);
+  const auto sea = index->search(Utf8ToAnsi("лесу"), false).hits;
+  ASSERT_EQ(sea.size(), 1U);
+  EXPECT_EQ(sea[0].hits, 2);
+
+  SearchIndex more(dir.file("ranks.sqlite"));
+  ASSERT_TRUE(IndexAll(more, {Book(7, "Кот и пёс. Кот спит, кот ест, кот мурлычет."),
+                              Book(8, "Кот вышел из дома, и за ним закрыли дверь сада и дома."),
+                              Book(9, "Дом, сад, дорога.")}));
+  EXPECT_THAT(Found(more, "кот"), ElementsAre(7, 8));
+}
+
+TEST_F(SearchIndexTest, AnExactFormKeepsOnlyTheFormTyped) {
+  EXPECT_THAT(Found(*index, "дядя", true), UnorderedElementsAre(0, 4));
+  EXPECT_THAT(Found(*index, "честных", true), ElementsAre(0));
+  EXPECT_THAT(Found(*index, "честные", true), ElementsAre(4));
+  EXPECT_THAT(Found(*index, "честной", true), IsEmpty());
+  EXPECT_THAT(Found(*index, "ёлка", true), ElementsAre(5));  // ё and е stay one letter
+  EXPECT_THAT(Found(*index, "\"честных правил\"", true), ElementsAre(0));
+  EXPECT_THAT(Found(*index, "\"честные правила\"", true), IsEmpty());
+  EXPECT_THAT(Found(*index, "NEAR(дядя море, 5)", true), ElementsAre(4));
+  EXPECT_THAT(Found(*index, "моря OR морю", true), ElementsAre(2));
+}
+
+TEST_F(SearchIndexTest, AnyTextGivesResultsOrTheInvalidQueryMessage) {
+  const std::vector<std::string> queries = {
+      "\"", "\"незакрытая", "NOT", "AND", "OR море", "NEAR(", "NEAR(море", "NEAR(море, x)",
+      "*", "**", "дядя**", "(", ")", "((море)", "^", "+", "body:море", "text:море", "-море",
+      "море'); DROP TABLE books; --", "'", "\\", "{body}: море", "море:", "%", "NEAR(a b, -1)",
+      "NEAR(a b, 99999999999999999999)", "rank:bm25", "\x1A", std::string("мо\0ре", 5),
+      "\"\"", "\"\"\"", "мо\"ре", "ё*", "* море", "море NOT", std::string(5000, '('),
+      std::string(20000, 'a'), "AND AND AND", "NEAR(NEAR(a b) c)", "a:b:c", "^море", "+море",
+  };
+  for (const bool exact : {false, true}) {
+    for (const std::string& utf8 : queries) {
+      const QueryResult result = index->search(Utf8ToAnsi(utf8), exact);
+      if (!result.valid) {
+        EXPECT_EQ(result.error, kInvalidQueryMessage) << utf8;
+      }
+    }
+  }
+  for (const char* blank : {"", "   ", "!!!", "«»", "—"}) {
+    const QueryResult result = index->search(Utf8ToAnsi(blank), false);
+    EXPECT_TRUE(result.valid) << blank;
+    EXPECT_THAT(result.hits, IsEmpty()) << blank;
+  }
+  for (const char* invalid : {"\"море", "NOT", "море NOT", "NEAR(море"}) {
+    const QueryResult result = index->search(Utf8ToAnsi(invalid), false);
+    EXPECT_FALSE(result.valid) << invalid;
+    EXPECT_EQ(result.error, kInvalidQueryMessage) << invalid;
+  }
+  // The index is still whole after all that.
+  EXPECT_THAT(Found(*index, "дядя"), UnorderedElementsAre(0, 4));
+  EXPECT_EQ(index->indexedCount(), Library().size());
+}
+
+TEST_F(SearchIndexTest, HitsMapBackToTheirCharactersAndTheBestSentence) {
+  const FixtureBook& book = Library()[1];
+  const auto places = index->hitPlaces(Utf8ToAnsi("невод"), false, 1);
+  ASSERT_EQ(places.size(), 2U);
+  const auto ranges = HitRanges(book.text, places);
+  ASSERT_EQ(ranges.size(), 2U);
+  EXPECT_EQ(AnsiToUtf8(std::string_view(book.text).substr(ranges[0].begin, ranges[0].end - ranges[0].begin)),
+            "неводом");
+  EXPECT_EQ(AnsiToUtf8(std::string_view(book.text).substr(ranges[1].begin, ranges[1].end - ranges[1].begin)),
+            "невод");
+
+  const auto phrase = HitRanges(book.text, index->hitPlaces(Utf8ToAnsi("\"старуха пряла\""), false, 1));
+  ASSERT_EQ(phrase.size(), 1U);
+  EXPECT_EQ(AnsiToUtf8(std::string_view(book.text).substr(phrase[0].begin, phrase[0].end - phrase[0].begin)),
+            "старуха пряла");
+
+  const std::string text = Utf8ToAnsi(
+      "Глава первая.\r\n\r\nВ лесу было тихо. Море шумело; море звало, и море пело. Потом море стихло.");
+  SearchIndex one(dir.file("one.sqlite"));
+  FixtureBook sea;
+  sea.book = Book(3, "").book;
+  sea.text = text;
+  ASSERT_TRUE(IndexAll(one, {sea}));
+  const auto seaRanges = HitRanges(text, one.hitPlaces(Utf8ToAnsi("море"), false, 3));
+  ASSERT_EQ(seaRanges.size(), 4U);
+  const Snippet snippet = BestSentence(text, seaRanges);
+  EXPECT_EQ(AnsiToUtf8(std::string_view(text).substr(snippet.shown.begin, snippet.shown.end - snippet.shown.begin)),
+            "Море шумело; море звало, и море пело.");
+  EXPECT_EQ(snippet.marks.size(), 3U);
+  EXPECT_EQ(snippet.marks[0], seaRanges[0]);
+
+  const Snippet cut = BestSentence(text, seaRanges, 20);
+  EXPECT_LE(cut.shown.end - cut.shown.begin, 20U);
+  ASSERT_FALSE(cut.marks.empty());
+  EXPECT_GE(cut.marks.front().begin, cut.shown.begin);
+  EXPECT_LE(cut.marks.back().end, cut.shown.end);
+  EXPECT_THAT(one.hitPlaces(Utf8ToAnsi("море"), false, 99), IsEmpty());
+}
+
+TEST_F(SearchIndexTest, AChangedListIndexesOnlyWhatChanged) {
+  std::vector<FixtureBook> next = Library();
+  next[2] = Book(2, "Книга о лётчиках и штурманах.");                   // another text, another size
+  next.erase(next.begin() + 3);                                       // gone from the catalogue
+  next.push_back(Book(6, "Новая книга про лётчиков."));              // new
+  next[0].book.time += 1;                                             // touched archive
+  const auto missing = index->booksToIndex(BooksOf(next));
+  std::vector<std::int32_t> records;
+  for (const IndexedBook& book : missing) {
+    records.push_back(book.record);
+  }
+  EXPECT_THAT(records, ElementsAre(0, 2, 6));
+
+  ASSERT_EQ(index->begin(), WriteStatus::Ok);
+  ASSERT_EQ(index->keepOnly(BooksOf(next)), WriteStatus::Ok);
+  for (const IndexedBook& book : missing) {
+    const auto found = std::find_if(next.begin(), next.end(),
+                                    [&](const FixtureBook& f) { return f.book.record == book.record; });
+    ASSERT_EQ(index->add(book, found->text), WriteStatus::Ok);
+  }
+  ASSERT_EQ(index->commit(), WriteStatus::Ok);
+  EXPECT_THAT(index->booksToIndex(BooksOf(next)), IsEmpty());
+  EXPECT_THAT(Found(*index, "летчик"), UnorderedElementsAre(2, 6));
+  EXPECT_THAT(Found(*index, "парус"), IsEmpty());   // the old text of book 2
+  EXPECT_THAT(Found(*index, "мороз"), IsEmpty());   // book 3 is gone
+  EXPECT_THAT(Found(*index, "дядя"), UnorderedElementsAre(0, 4));
+  EXPECT_EQ(index->indexedCount(), next.size());
+
+  // The next start finds all of it.
+  index.reset();
+  SearchIndex reopened(dir.file("disc.sqlite"));
+  EXPECT_EQ(reopened.opening(), SearchIndex::Opening::Opened);
+  EXPECT_THAT(reopened.booksToIndex(BooksOf(next)), IsEmpty());
+  EXPECT_THAT(Found(reopened, "лётчики"), UnorderedElementsAre(2, 6));
+}
+
+TEST_F(SearchIndexTest, PretokenisedBooksIndexAsTheirText) {
+  RussianTokenizer tokenizer(true);
+  TokenStream tokens;
+  const FixtureBook book = Book(9, "Штормовое море грохотало у скал");
+  tokens.fill(tokenizer, book.text);
+  ASSERT_EQ(index->begin(), WriteStatus::Ok);
+  ASSERT_EQ(index->add(book.book, tokens), WriteStatus::Ok);
+  ASSERT_EQ(index->commit(), WriteStatus::Ok);
+  EXPECT_THAT(Found(*index, "\"море грохотало\""), ElementsAre(9));
+  EXPECT_THAT(Found(*index, "скалы"), ElementsAre(9));
+  EXPECT_THAT(Found(*index, "скал", true), ElementsAre(9));
+}
+
+TEST_F(SearchIndexTest, AFailedBookIsSkippedUntilItsArchiveChanges) {
+  FixtureBook broken = Book(10, "");
+  ASSERT_EQ(index->begin(), WriteStatus::Ok);
+  ASSERT_EQ(index->addFailed(broken.book), WriteStatus::Ok);
+  ASSERT_EQ(index->commit(), WriteStatus::Ok);
+  std::vector<IndexedBook> list = BooksOf(Library());
+  list.push_back(broken.book);
+  EXPECT_THAT(index->booksToIndex(list), IsEmpty());
+  EXPECT_EQ(index->failedCount(), 1U);
+  list.back().size += 1;
+  EXPECT_EQ(index->booksToIndex(list).size(), 1U);
+}
+
+TEST(SearchIndexFile, ADamagedFileIsSetAsideAndRebuilt) {
+  struct Damage {
+    const char* name;
+    void (*spoil)(const std::string& path);
+  };
+  const std::vector<Damage> damages = {
+      {"not a database", [](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(10000, 'x');
+       }},
+      {"pages overwritten", [](const std::string& path) {
+         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(4096 + 100);
+         file << std::string(8192, '\xA5');
+       }},
+      {"another program's database", [](const std::string& path) {
+         std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+         file.seekp(68);  // SQLite's application id
+         file << "ZZZZ";
+       }},
+  };
+  for (const Damage& damage : damages) {
+    TempDir dir;
+    const std::string path = dir.file("disc.sqlite");
+    {
+      SearchIndex index(path);
+      std::vector<FixtureBook> many;
+      for (int i = 0; i < 200; ++i) {
+        many.push_back(Book(i, "Книга номер " + std::to_string(i) + " о море и о дяде, и о прочем. " +
+                                   std::string(400, 'w')));
+      }
+      ASSERT_TRUE(IndexAll(index, many));
+    }
+    std::filesystem::remove(path + "-wal");
+    std::filesystem::remove(path + "-shm");
+    damage.spoil(path);
+    SearchIndex index(path);
+    EXPECT_EQ(index.opening(), SearchIndex::Opening::RebuiltDamaged) << damage.name;
+    EXPECT_NE(index.message().find(path + ".damaged"), std::string::npos) << damage.name;
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged")) << damage.name;
+    EXPECT_EQ(index.indexedCount(), 0U);
+    EXPECT_TRUE(IndexAll(index, {Book(1, "Снова море")})) << damage.name;
+    EXPECT_THAT(Found(index, "море"), ElementsAre(1)) << damage.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "platform/codepage.h"
+#include "search/russian_tokenizer.h"
+#include "search/word_folding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Token {
+  int flags;
+  std::string text;
+  int begin;
+  int end;
+};
+
+std::vector<Token> Tokens(RussianTokenizer& tokenizer, const std::string& utf8,
+                          RussianTokenizer::Mode mode = RussianTokenizer::Mode::Document) {
+  std::vector<Token> tokens;
+  const std::string ansi = Utf8ToAnsi(utf8);
+  tokenizer.tokenize(ansi, mode, &tokens, [](void* out, int flags, const char* token, int size, int begin, int end) {
+    static_cast<std::vector<Token>*>(out)->push_back(
+        Token{flags, std::string(token, static_cast<std::size_t>(size)), begin, end});
+    return 0;
+  });
+  return tokens;
+}
+
+std::string StemOf(RussianTokenizer& tokenizer, const std::string& utf8) {
+  return tokenizer.stem(Utf8ToAnsi(utf8));
+}
+
+std::string Exact(const std::string& utf8) { return RussianTokenizer::kExactFormMark + utf8; }
+
+TEST(RussianTokenizer, FormsOfOneWordShareTheirStemAndOthersDoNot) {
+  RussianTokenizer tokenizer(false);
+  const std::vector<std::vector<std::string>> families = {
+      {"книга", "книги", "книгой", "КНИГУ", "Книге"},
+      {"читать", "читал", "читала", "ЧИТАЛИ"},
+      {"ёлка", "Ёлки", "елкой", "ЕЛКУ"},
+      {"красивый", "красивая", "красивого", "красивыми"},
+      {"War", "war", "WAR"},
+  };
+  std::vector<std::string> stems;
+  for (const auto& family : families) {
+    const std::string first = StemOf(tokenizer, family.front());
+    for (const auto& form : family) {
+      EXPECT_EQ(StemOf(tokenizer, form), first) << form;
+    }
+    stems.push_back(first);
+  }
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    for (std::size_t j = i + 1; j < stems.size(); ++j) {
+      EXPECT_NE(stems[i], stems[j]);
+    }
+  }
+  EXPECT_NE(StemOf(tokenizer, "книга"), StemOf(tokenizer, "кника"));
+  EXPECT_EQ(StemOf(tokenizer, "1812"), "1812");
+}
+
+TEST(RussianTokenizer, WordsEndAtSignsAndReportTheirPlaceInTheText) {
+  RussianTokenizer tokenizer(false);
+  // "Кто-то" is two words; «», the dash, the ellipsis of 1251 and digits stand apart.
+  const auto tokens = Tokens(tokenizer, "«Кто-то» — пришёл… в 1812 г.");
+  const std::vector<std::pair<int, int>> places = {{1, 4}, {5, 7}, {11, 17}, {19, 20}, {21, 25}, {26, 27}};
+  ASSERT_EQ(tokens.size(), places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    EXPECT_EQ(tokens[i].begin, places[i].first) << i;
+    EXPECT_EQ(tokens[i].end, places[i].second) << i;
+    EXPECT_EQ(tokens[i].flags, 0);
+  }
+  EXPECT_EQ(tokens[2].text, StemOf(tokenizer, "пришел"));
+}
+
+TEST(RussianTokenizer, ExactFormsStandAtTheStemsPlace) {
+  RussianTokenizer tokenizer(true);
+  const auto tokens = Tokens(tokenizer, "Ёжики пили");
+  ASSERT_EQ(tokens.size(), 4U);
+  EXPECT_EQ(tokens[0].flags, 0);
+  EXPECT_EQ(tokens[1].flags, RussianTokenizer::kColocated);
+  EXPECT_EQ(tokens[1].text, Exact("ежики"));
+  EXPECT_EQ(tokens[1].begin, tokens[0].begin);
+  EXPECT_EQ(tokens[3].text, Exact("пили"));
+}
+
+TEST(RussianTokenizer, QueriesAskForStemsExactFormsOrAPrefix) {
+  RussianTokenizer tokenizer(true);
+  const auto stems = Tokens(tokenizer, "Ёжики пили", RussianTokenizer::Mode::Query);
+  ASSERT_EQ(stems.size(), 2U);
+  EXPECT_EQ(stems[0].text, StemOf(tokenizer, "ежики"));
+
+  const auto exact = Tokens(tokenizer, std::string(1, RussianTokenizer::kExactFormMark) + "Ёжики пили",
+                            RussianTokenizer::Mode::Query);
+  ASSERT_EQ(exact.size(), 2U);
+  EXPECT_EQ(exact[0].text, Exact("ежики"));
+  EXPECT_EQ(exact[1].text, Exact("пили"));
+
+  // Only the last word of a prefix query is a prefix, of the form as it is written.
+  const auto prefix = Tokens(tokenizer, "ёжики пил", RussianTokenizer::Mode::PrefixQuery);
+  ASSERT_EQ(prefix.size(), 2U);
+  EXPECT_EQ(prefix[0].text, StemOf(tokenizer, "ежики"));
+  EXPECT_EQ(prefix[1].text, Exact("пил"));
+  EXPECT_EQ(prefix[1].flags, 0);
+}
+
+TEST(WordFolding, FoldsEveryCaseOfCyrillicAndLatinAndNothingElse) {
+  const std::string upper = Utf8ToAnsi("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯABCZЎІЄЇҐ");
+  std::string folded;
+  for (const char c : upper) {
+    folded.push_back(static_cast<char>(FoldAnsiByte(static_cast<unsigned char>(c))));
+    EXPECT_TRUE(IsWordByte(static_cast<unsigned char>(c)));
+  }
+  EXPECT_EQ(folded, Utf8ToAnsi("абвгдеежзийклмнопрстуфхцчшщъыьэюяabczўієїґ"));
+  for (const char c : Utf8ToAnsi(" -'.,;:!?«»—–…№\"()")) {
+    EXPECT_FALSE(IsWordByte(static_cast<unsigned char>(c))) << int(static_cast<unsigned char>(c));
+  }
+}
+
+}  // namespace
