@@ -60,12 +60,14 @@ int CBookListCtrl::LoadCatalogue(BookTable& table, LongOperationRunner& runner, 
     return 0;  // the list stays as it was
   }
   // The rows are the table's records in their order; they arrive in one go, once the table is
-  // whole, so that the list is drawn once.
+  // whole, with drawing suspended, so that the list is laid out and drawn once.
+  setUpdatesEnabled(false);
   rowModel().beginAppend(static_cast<std::size_t>(table.count()));
   for (std::int32_t i = 0; i < table.count(); ++i) {
     rowModel().append(i);
   }
   rowModel().endAppend();
+  setUpdatesEnabled(true);
   SelectItem(0);
   return 1;
 }
