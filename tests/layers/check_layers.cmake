@@ -6,12 +6,13 @@ cmake_minimum_required(VERSION 3.25)
 
 # Each folder, bottom up, with the folders right below it; a folder may include those and all
 # that lies below them. view and lists know nothing of each other, nor catalogue and history.
-set(layers unrar platform reading catalogue history retrieval search ui_base view lists app)
+set(layers unrar platform reading catalogue history discs retrieval search ui_base view lists app)
 set(below_unrar "")
 set(below_platform "")
 set(below_reading "")
 set(below_catalogue platform)
 set(below_history platform)
+set(below_discs platform)
 set(below_retrieval catalogue unrar)  # the UnRAR API's declarations; libunrar.so loads at run time
 set(below_search platform)
 set(below_ui_base platform)
@@ -19,7 +20,7 @@ set(below_view ui_base retrieval)
 set(below_lists ui_base catalogue history)
 set(below_app view lists)
 # The folders that must not include Qt.
-set(core_folders reading catalogue retrieval history search)
+set(core_folders reading catalogue retrieval history search discs)
 
 set(faults "")
 set(seen "")
