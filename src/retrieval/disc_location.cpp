@@ -1,5 +1,6 @@
 #include "retrieval/disc_location.h"
 
+#include "discs/drive_files.h"
 #include "platform/codepage.h"
 #include "platform/drive_table.h"
 #include "platform/message_box.h"
@@ -13,10 +14,9 @@ namespace {
 bool MarkerPresent(char drive, std::string_view markerName, const DriveTable& drives) {
   std::string markerPath{drive, ':', '\\'};
   markerPath += markerName;
-  const std::optional<std::string> file = drives.resolve(markerPath);
   // Opening for reading, as the disc check always did, without waiting on a FIFO; a folder or a
   // device of that name is no marker.
-  return file && IsReadableRegularFile(file->c_str());
+  return IsReadableDriveFile(drives, markerPath);
 }
 
 // A name that stays one component inside its folder: no separator of either kind, no NUL, and
@@ -32,10 +32,33 @@ BookArchiveLocation BuildLocation(char drive, std::string_view directory, std::s
                        std::string(fileName) + ".RAR";
   const std::string drivePathUtf8 = AnsiToUtf8(location.drivePath);
   location.displayPath = drives.describe(AnsiToShownUtf8(location.drivePath));
-  if (IsPlainName(directory) && IsPlainName(fileName)) {
-    location.filePath = drives.resolve(drivePathUtf8);
+  if (!IsPlainName(directory) || !IsPlainName(fileName)) {
+    return location;
+  }
+  const DriveFile file = ResolveDriveFile(drives, drivePathUtf8);
+  if (file.inImage()) {
+    // The worker gets the archive's bytes alone, never the image. A damaged image or archive
+    // leaves no file, and the archive's opening says so as for any archive it cannot open.
+    std::string error;
+    if (std::shared_ptr<const SealedCopy> copy = SealedCopy::ofFile(file.image->volume(), file.entry, error)) {
+      location.filePath = copy->path();
+      location.imageCopy = std::move(copy);
+    }
+  } else {
+    location.filePath = file.folderPath;
   }
   return location;
+}
+
+// Another drive that holds the disc, in letter order; nothing when none does.
+std::optional<char> DriveWithDisc(int disc, char chosen, const DriveTable& drives) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (letter != chosen && drives.type(letter) == DriveType::CdRom && drives.folder(letter) &&
+        ReadDiscNumber(letter, drives) == disc) {
+      return letter;
+    }
+  }
+  return std::nullopt;
 }
 
 bool AnyCdDrive(const DriveTable& drives) {
@@ -84,6 +107,9 @@ std::optional<BookArchiveLocation> LocateBookArchive(const BookRecord& book, cha
     return std::nullopt;
   }
   while (book.disc != 0 && ReadDiscNumber(drive, drives) != book.disc) {
+    if (const std::optional<char> other = DriveWithDisc(book.disc, drive, drives)) {
+      return BuildLocation(*other, *directory, book.fileName, drives);
+    }
     if (messages.show(DiscPrompt(book.disc, drive, drives), "Смените Диск", MessageButtons::OkCancel,
                       MessageOwner::Window) != MessageAnswer::Ok) {
       return std::nullopt;

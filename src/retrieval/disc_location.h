@@ -2,11 +2,13 @@
 
 #include "catalogue/book_record.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
 class DriveTable;
 class MessageBoxSeam;
+class SealedCopy;
 
 // Where a book's archive is: the path as the program thinks of it, the text that messages show
 // for it, and the file that stands for it on this machine.
@@ -15,13 +17,16 @@ struct BookArchiveLocation {
   std::string displayPath;  // the drive form, its control characters shown, and the folder it was
                             // looked for in, UTF-8
   std::optional<std::string> filePath;  // nothing when it cannot be resolved
+  // The archive's own bytes when it lies in a disc image; filePath then opens this copy.
+  std::shared_ptr<const SealedCopy> imageCopy = nullptr;
 };
 
 // 0 when neither marker file is readable in the drive's root, 1 for "library.#01", 2 for
 // "library.#02" (which wins when both are there).
 int ReadDiscNumber(char drive, const DriveTable& drives);
 
-// Finds the book's genre folder and makes sure the book's disc is in the drive, prompting until it
-// is or the user cancels. Nothing when the opening is abandoned (after a message or a cancel).
+// Finds the book's genre folder and the book's disc: in the drive, else in any other drive that
+// holds it (a folder, a mounted disc or an image), else prompting for it until it is in the drive
+// or the user cancels. Nothing when the opening is abandoned (after a message or a cancel).
 std::optional<BookArchiveLocation> LocateBookArchive(const BookRecord& book, char drive,
                                                      const DriveTable& drives, MessageBoxSeam& messages);

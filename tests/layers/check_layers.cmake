@@ -13,7 +13,7 @@ set(below_reading "")
 set(below_catalogue platform)
 set(below_history platform)
 set(below_discs platform)
-set(below_retrieval catalogue unrar)  # the UnRAR API's declarations; libunrar.so loads at run time
+set(below_retrieval catalogue discs unrar)  # the UnRAR API's declarations; libunrar.so loads at run time
 set(below_search platform)
 set(below_ui_base platform)
 set(below_view ui_base retrieval)
