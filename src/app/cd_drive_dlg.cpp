@@ -4,6 +4,7 @@
 #include "app/dialog_units.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +17,7 @@ CCDDriveDlg::CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* par
       m_dialogs(dialogs),
       m_list(new QListWidget(this)),
       m_folderButton(new QPushButton(QStringLiteral("Папка..."), this)),
+      m_imageButton(new QPushButton(QStringLiteral("Образ диска..."), this)),
       m_okButton(new QPushButton(QStringLiteral("OK"), this)) {
   setWindowTitle(QStringLiteral("Choose CD letter"));
   // Wider than a list of bare letters, so that the folders show beside them.
@@ -32,13 +34,15 @@ CCDDriveDlg::CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* par
   m_list->setSortingEnabled(true);
   units.place(*m_list, 62, 18, 161, 119);
   units.place(*m_folderButton, 178, 141, 45, 14);
+  units.place(*m_imageButton, 112, 141, 62, 14);
   auto* prompt = new QLabel(QStringLiteral("Выберите букву вашего CD дисковода"), this);
   prompt->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   prompt->setWordWrap(true);
   units.place(*prompt, 13, 49, 42, 46);
   setTabOrder(ok, cancel);
   setTabOrder(cancel, m_list);
-  setTabOrder(m_list, m_folderButton);
+  setTabOrder(m_list, m_imageButton);
+  setTabOrder(m_imageButton, m_folderButton);
 
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -46,6 +50,7 @@ CCDDriveDlg::CCDDriveDlg(DriveTable drives, CommonDialogs& dialogs, QWidget* par
   // A click on the entry that is already selected is a choice too.
   connect(m_list, &QListWidget::itemClicked, this, &CCDDriveDlg::onSelChange);
   connect(m_folderButton, &QPushButton::clicked, this, &CCDDriveDlg::onChooseFolder);
+  connect(m_imageButton, &QPushButton::clicked, this, &CCDDriveDlg::onChooseImage);
 }
 
 CCDDriveDlg::~CCDDriveDlg() = default;
@@ -79,6 +84,7 @@ void CCDDriveDlg::OnInitDialog() {
   }
   m_list->setCurrentRow(selection);
   m_folderButton->setEnabled(m_list->count() > 0);
+  m_imageButton->setEnabled(m_list->count() > 0);
   m_filling = false;
 }
 
@@ -102,6 +108,14 @@ char CCDDriveDlg::freeLetter() const {
 }
 
 void CCDDriveDlg::onChooseFolder() {
+  mapSelectedLetter([this](const std::string& start) { return m_dialogs.chooseFolder(this, start); });
+}
+
+void CCDDriveDlg::onChooseImage() {
+  mapSelectedLetter([this](const std::string& start) { return m_dialogs.chooseDiscImage(this, start); });
+}
+
+void CCDDriveDlg::mapSelectedLetter(const std::function<std::optional<std::string>(const std::string&)>& choose) {
   QListWidgetItem* item = m_list->currentItem();
   if (item == nullptr || item->text().isEmpty()) {
     return;
@@ -115,11 +129,15 @@ void CCDDriveDlg::onChooseFolder() {
       item = nullptr;
     }
   }
-  const std::string start = m_drives.folder(letter).value_or(QDir::homePath().toStdString());
-  const std::optional<std::string> folder = m_dialogs.chooseFolder(this, start);
+  std::string start = m_drives.folder(letter).value_or(QDir::homePath().toStdString());
+  if (const QFileInfo current(QString::fromStdString(start)); current.isFile()) {
+    start = current.absolutePath().toStdString();  // the letter stands for an image
+  }
+  const std::optional<std::string> folder = choose(start);
   if (!folder) {
     return;
   }
+  // An image's path is stored as a folder's is: the drive table tells an image by its being a file.
   m_chosenFolders[letter] = *folder;
   m_drives.assign(letter, *folder, DriveType::CdRom);
   m_filling = true;

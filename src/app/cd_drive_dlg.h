@@ -5,6 +5,8 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <map>
 #include <string>
 
@@ -17,7 +19,7 @@ class QPushButton;
 // only a selection the user makes changes the letter. "Папка..." maps the selected letter to a
 // folder the user picks, which is how a disc mounted anywhere becomes a drive letter here; with a
 // fixed drive selected (C:, the root file system) it maps the first free letter from D: instead
-// and selects that.
+// and selects that. "Образ диска..." maps a disc image file in the same way.
 class CCDDriveDlg : public QDialog {
   Q_OBJECT
 
@@ -33,6 +35,7 @@ class CCDDriveDlg : public QDialog {
 
   QListWidget* driveList() const { return m_list; }
   QPushButton* folderButton() const { return m_folderButton; }
+  QPushButton* imageButton() const { return m_imageButton; }
 
   // Fills the list and selects the current letter's entry; runs when the dialog first shows.
   void OnInitDialog();
@@ -43,6 +46,10 @@ class CCDDriveDlg : public QDialog {
  private:
   void onSelChange();
   void onChooseFolder();
+  void onChooseImage();
+  // Maps the selected letter (or a free one for a fixed drive) to what `choose` gives, which is
+  // started in the folder of the letter's folder or image.
+  void mapSelectedLetter(const std::function<std::optional<std::string>(const std::string&)>& choose);
   // The first letter from D: (then A: and B:) that no drive takes, or NUL.
   char freeLetter() const;
   static QString entryText(char letter, const std::string& folder);
@@ -52,6 +59,7 @@ class CCDDriveDlg : public QDialog {
   std::map<char, std::string> m_chosenFolders;
   QListWidget* m_list;
   QPushButton* m_folderButton;
+  QPushButton* m_imageButton;
   QPushButton* m_okButton;
   bool m_initialised = false;
   bool m_filling = false;

@@ -22,4 +22,6 @@ class CommonDialogs {
   virtual std::optional<QColor> chooseColor(QWidget* owner, const QColor& colour) = 0;
   // Folders in UTF-8.
   virtual std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) = 0;
+  // A disc image file (.iso, .bin, .cue, .nrg, .mdf in any case), in UTF-8.
+  virtual std::optional<std::string> chooseDiscImage(QWidget* owner, const std::string& startFolder) = 0;
 };

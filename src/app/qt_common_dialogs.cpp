@@ -22,6 +22,19 @@ std::optional<QColor> QtCommonDialogs::chooseColor(QWidget* owner, const QColor&
   return chosen;
 }
 
+std::optional<std::string> QtCommonDialogs::chooseDiscImage(QWidget* owner, const std::string& startFolder) {
+  // Qt's own dialog matches the patterns in any case, as the names on old discs and in old
+  // downloads come in both.
+  const QString chosen = QFileDialog::getOpenFileName(
+      owner, QStringLiteral("Образ диска"), QString::fromStdString(startFolder),
+      QStringLiteral("Образы дисков (*.iso *.bin *.cue *.nrg *.mdf);;Все файлы (*)"), nullptr,
+      QFileDialog::DontUseNativeDialog);
+  if (chosen.isEmpty()) {
+    return std::nullopt;
+  }
+  return chosen.toStdString();
+}
+
 std::optional<std::string> QtCommonDialogs::chooseFolder(QWidget* owner, const std::string& startFolder) {
   const QString chosen = QFileDialog::getExistingDirectory(owner, QStringLiteral("Папка диска"),
                                                            QString::fromStdString(startFolder));

@@ -8,4 +8,5 @@ class QtCommonDialogs final : public CommonDialogs {
   std::optional<FontChoice> chooseFont(QWidget* owner, const QFont& font, const QColor& colour) override;
   std::optional<QColor> chooseColor(QWidget* owner, const QColor& colour) override;
   std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) override;
+  std::optional<std::string> chooseDiscImage(QWidget* owner, const std::string& startFolder) override;
 };

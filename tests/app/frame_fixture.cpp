@@ -38,6 +38,16 @@ std::optional<std::string> ScriptedCommonDialogs::chooseFolder(QWidget*, const s
   return answer;
 }
 
+std::optional<std::string> ScriptedCommonDialogs::chooseDiscImage(QWidget*, const std::string& startFolder) {
+  imageCalls.push_back(startFolder);
+  if (imageAnswers.empty()) {
+    return std::nullopt;
+  }
+  auto answer = imageAnswers.front();
+  imageAnswers.pop_front();
+  return answer;
+}
+
 TargetChildFrame::TargetChildFrame(std::set<CommandId> handled, const QString& title) : m_handled(std::move(handled)) {
   auto* content = new QWidget(this);
   content->setFocusPolicy(Qt::StrongFocus);

@@ -32,13 +32,16 @@ class ScriptedCommonDialogs final : public CommonDialogs {
   std::deque<std::optional<FontChoice>> fontAnswers;
   std::deque<std::optional<QColor>> colourAnswers;
   std::deque<std::optional<std::string>> folderAnswers;
+  std::deque<std::optional<std::string>> imageAnswers;
   std::vector<FontCall> fontCalls;
   std::vector<QColor> colourCalls;
   std::vector<std::string> folderCalls;
+  std::vector<std::string> imageCalls;
 
   std::optional<FontChoice> chooseFont(QWidget* owner, const QFont& font, const QColor& colour) override;
   std::optional<QColor> chooseColor(QWidget* owner, const QColor& colour) override;
   std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) override;
+  std::optional<std::string> chooseDiscImage(QWidget* owner, const std::string& startFolder) override;
 };
 
 // A child window that takes the commands it is told to and records each one it runs.
