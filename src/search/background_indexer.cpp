@@ -215,6 +215,9 @@ void BackgroundIndexer::write(std::vector<IndexedBook> all) {
   if (status == WriteStatus::Ok) {
     status = m_index.commit();
   }
+  if (status == WriteStatus::Ok) {
+    status = m_index.checkpoint();
+  }
   if (status != WriteStatus::Ok) {
     // The failed transaction took its books with it.
     std::lock_guard lock(m_mutex);

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool IsBareByte(unsigned char c) { return IsWordByte(c) || c == '_'; }
+bool IsBareByte(unsigned char c) { return IsIndexWordByte(c) || c == '_'; }
 
 bool IsOperator(std::string_view word, std::string_view rest) {
   if (word == "AND" || word == "OR" || word == "NOT") {
@@ -98,7 +98,7 @@ std::string Fts5QueryOf(std::string_view query, bool exactForm) {
 
 bool IsBlankQuery(std::string_view expression) {
   for (const char c : expression) {
-    if (IsWordByte(static_cast<unsigned char>(c))) {
+    if (IsIndexWordByte(static_cast<unsigned char>(c))) {
       return false;
     }
   }

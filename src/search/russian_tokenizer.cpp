@@ -29,7 +29,7 @@ const std::string& RussianTokenizer::stem(std::string_view ansiWord) {
   }
   m_key.assign(ansiWord);
   for (char& c : m_key) {
-    c = static_cast<char>(FoldAnsiByte(static_cast<unsigned char>(c)));
+    c = static_cast<char>(FoldIndexByte(static_cast<unsigned char>(c)));
   }
   auto found = m_stems.find(m_key);
   if (found != m_stems.end()) {
@@ -71,11 +71,9 @@ int RussianTokenizer::tokenize(std::string_view text, Mode mode, void* context,
       ansi = ansi.substr(0, kLongestWord);
     }
     const bool prefix = mode == Mode::PrefixQuery && word.begin == lastWordBegin;
-    const bool wantExact = m_exactForms && (mode == Mode::Document || exactQuery || prefix);
-    const bool wantStem = mode == Mode::Document || !(exactQuery || prefix) || !m_exactForms;
-    if (wantStem) {
+    if (!m_exactForms) {
       // A prefix without exact forms in the index can only be a prefix of the folded form.
-      if (prefix && !m_exactForms) {
+      if (prefix) {
         m_exact.clear();
         AppendFoldedUtf8(ansi, m_exact);
         status = callback(context, 0, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
@@ -83,12 +81,33 @@ int RussianTokenizer::tokenize(std::string_view text, Mode mode, void* context,
         const std::string& s = stem(ansi);
         status = callback(context, 0, s.data(), static_cast<int>(s.size()), begin, end);
       }
+      return;
     }
-    if (status == 0 && wantExact) {
+    m_exact.assign(1, kExactFormMark);
+    AppendFoldedUtf8(ansi, m_exact);
+    if (exactQuery || prefix) {
+      status = callback(context, 0, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
+      return;
+    }
+    const std::string& s = stem(ansi);
+    if (mode == Mode::Document) {
+      // A word that is its own stem (и, в, он, 1812: the commonest words) stands only as its
+      // exact form, which spares the index a second token; queries ask for both.
+      if (m_exact.compare(1, std::string::npos, s) == 0) {
+        status = callback(context, 0, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
+        return;
+      }
+      status = callback(context, 0, s.data(), static_cast<int>(s.size()), begin, end);
+      if (status == 0) {
+        status = callback(context, kColocated, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
+      }
+      return;
+    }
+    status = callback(context, 0, s.data(), static_cast<int>(s.size()), begin, end);
+    if (status == 0) {
       m_exact.assign(1, kExactFormMark);
-      AppendFoldedUtf8(ansi, m_exact);
-      status = callback(context, wantStem ? kColocated : 0, m_exact.data(),
-                        static_cast<int>(m_exact.size()), begin, end);
+      m_exact += s;
+      status = callback(context, kColocated, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
     }
   });
   return status;

@@ -148,7 +148,7 @@ bool SearchIndex::isWriter() const { return m_lockFd >= 0; }
 bool SearchIndex::openFile(bool create) {
   m_db.reset();
   auto connection = std::make_unique<Connection>();
-  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   int status = sqlite3_open_v2(m_path.c_str(), &connection->db, flags,
                                m_options.vfs.empty() ? nullptr : m_options.vfs.c_str());
   sqlite3* db = connection->db;
@@ -183,6 +183,10 @@ bool SearchIndex::openFile(bool create) {
                                  "CREATE VIRTUAL TABLE text USING fts5(body, content='', detail=full,"
                                  " tokenize='" + kTokenizerName +
                                  (m_options.exactForms ? " exact" : "") + "');" +
+                                 // Fewer, larger segments: the writer flushes less often and
+                                 // merges less.
+                                 "INSERT INTO text(text, rank) VALUES('pgsz', 4000);"
+                                 "INSERT INTO text(text, rank) VALUES('hashsize', 8388608);" +
                                  "PRAGMA application_id=" + std::to_string(kApplicationId) + ";" +
                                  "PRAGMA user_version=" + std::to_string(kLayoutVersion) + ";COMMIT;";
       status = sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr);
@@ -467,6 +471,14 @@ WriteStatus SearchIndex::commit() {
   if (status == SQLITE_DONE) {
     status = sqlite3_exec(m_db->db, "COMMIT", nullptr, nullptr, nullptr);
   }
+  return status == SQLITE_OK ? WriteStatus::Ok : fail(status);
+}
+
+WriteStatus SearchIndex::checkpoint() {
+  if (m_db == nullptr || !isWriter()) {
+    return WriteStatus::NotWriter;
+  }
+  const int status = sqlite3_exec(m_db->db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   return status == SQLITE_OK ? WriteStatus::Ok : fail(status);
 }
 

@@ -85,6 +85,8 @@ class SearchIndex {
   WriteStatus keepOnly(const std::vector<IndexedBook>& books);
   WriteStatus commit();
   void rollback();
+  // Moves what the log holds into the file and empties it, after a run.
+  WriteStatus checkpoint();
   const std::string& writeError() const { return m_writeError; }
 
  private:

@@ -47,13 +47,13 @@ constexpr ByteTables kTables = [] {
 
 }  // namespace
 
-bool IsWordByte(unsigned char ansi) { return kTables.word[ansi]; }
+bool IsIndexWordByte(unsigned char ansi) { return kTables.word[ansi]; }
 
-unsigned char FoldAnsiByte(unsigned char ansi) { return kTables.fold[ansi]; }
+unsigned char FoldIndexByte(unsigned char ansi) { return kTables.fold[ansi]; }
 
 void AppendFoldedUtf8(std::string_view ansiWord, std::string& out) {
   for (const char c : ansiWord) {
-    const auto folded = FoldAnsiByte(static_cast<unsigned char>(c));
+    const auto folded = FoldIndexByte(static_cast<unsigned char>(c));
     if (folded < 0x80) {
       out.push_back(static_cast<char>(folded));
       continue;

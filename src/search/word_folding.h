@@ -9,10 +9,10 @@
 // write and type Russian.
 
 // Whether the byte is a letter (Latin, Russian and the other Cyrillic letters of 1251) or a digit.
-bool IsWordByte(unsigned char ansi);
+bool IsIndexWordByte(unsigned char ansi);
 
 // The lower-case form, with ё as е; signs stay as they are.
-unsigned char FoldAnsiByte(unsigned char ansi);
+unsigned char FoldIndexByte(unsigned char ansi);
 
 // Appends the UTF-8 form of a folded word.
 void AppendFoldedUtf8(std::string_view ansiWord, std::string& out);
@@ -28,14 +28,14 @@ void ForEachWord(std::string_view text, F&& f) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
-    while (i < size && !IsWordByte(static_cast<unsigned char>(text[i]))) {
+    while (i < size && !IsIndexWordByte(static_cast<unsigned char>(text[i]))) {
       ++i;
     }
     if (i == size) {
       break;
     }
     const std::size_t begin = i;
-    while (i < size && IsWordByte(static_cast<unsigned char>(text[i]))) {
+    while (i < size && IsIndexWordByte(static_cast<unsigned char>(text[i]))) {
       ++i;
     }
     f(WordSpan{begin, i});

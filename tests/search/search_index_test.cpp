@@ -68,6 +68,9 @@ TEST_F(SearchIndexTest, QueriesFindTheirBooks) {
       {"солнце парус", {}},
       {"Мой дядя самых честных правил.", {0}},  // a quotation with its punctuation
       {"кто-нибудь", {}},
+      {"он", {0, 1, 2, 5}},                // its own stem, and the stem of она
+      {"\"он в море\"", {1}},
+      {"\"дядя самых\"", {0}},
   };
   for (const Case& c : cases) {
     const QueryResult result = index->search(Utf8ToAnsi(c.query), false);
@@ -106,6 +109,9 @@ TEST_F(SearchIndexTest, AnExactFormKeepsOnlyTheFormTyped) {
   EXPECT_THAT(Found(*index, "\"честные правила\"", true), IsEmpty());
   EXPECT_THAT(Found(*index, "NEAR(дядя море, 5)", true), ElementsAre(4));
   EXPECT_THAT(Found(*index, "моря OR морю", true), ElementsAre(2));
+  EXPECT_THAT(Found(*index, "\"он в море\"", true), ElementsAre(1));
+  EXPECT_THAT(Found(*index, "\"он в моря\"", true), IsEmpty());
+  EXPECT_THAT(Found(*index, "мор*", true), UnorderedElementsAre(1, 2, 3, 4));
 }
 
 TEST_F(SearchIndexTest, AnyTextGivesResultsOrTheInvalidQueryMessage) {

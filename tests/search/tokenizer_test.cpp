@@ -76,20 +76,29 @@ TEST(RussianTokenizer, WordsEndAtSignsAndReportTheirPlaceInTheText) {
 
 TEST(RussianTokenizer, ExactFormsStandAtTheStemsPlace) {
   RussianTokenizer tokenizer(true);
-  const auto tokens = Tokens(tokenizer, "Ёжики пили");
+  const auto tokens = Tokens(tokenizer, "Ёжики и 1812");
   ASSERT_EQ(tokens.size(), 4U);
   EXPECT_EQ(tokens[0].flags, 0);
+  EXPECT_EQ(tokens[0].text, StemOf(tokenizer, "ежики"));
   EXPECT_EQ(tokens[1].flags, RussianTokenizer::kColocated);
   EXPECT_EQ(tokens[1].text, Exact("ежики"));
   EXPECT_EQ(tokens[1].begin, tokens[0].begin);
-  EXPECT_EQ(tokens[3].text, Exact("пили"));
+  // Words that are their own stems stand once, as their exact form.
+  EXPECT_EQ(tokens[2].text, Exact("и"));
+  EXPECT_EQ(tokens[2].flags, 0);
+  EXPECT_EQ(tokens[3].text, Exact("1812"));
+  EXPECT_EQ(tokens[3].flags, 0);
 }
 
 TEST(RussianTokenizer, QueriesAskForStemsExactFormsOrAPrefix) {
   RussianTokenizer tokenizer(true);
+  // A stem also matches the words whose exact form it is.
   const auto stems = Tokens(tokenizer, "Ёжики пили", RussianTokenizer::Mode::Query);
-  ASSERT_EQ(stems.size(), 2U);
+  ASSERT_EQ(stems.size(), 4U);
   EXPECT_EQ(stems[0].text, StemOf(tokenizer, "ежики"));
+  EXPECT_EQ(stems[1].text, Exact(StemOf(tokenizer, "ежики")));
+  EXPECT_EQ(stems[1].flags, RussianTokenizer::kColocated);
+  EXPECT_EQ(stems[3].flags, RussianTokenizer::kColocated);
 
   const auto exact = Tokens(tokenizer, std::string(1, RussianTokenizer::kExactFormMark) + "Ёжики пили",
                             RussianTokenizer::Mode::Query);
@@ -99,22 +108,22 @@ TEST(RussianTokenizer, QueriesAskForStemsExactFormsOrAPrefix) {
 
   // Only the last word of a prefix query is a prefix, of the form as it is written.
   const auto prefix = Tokens(tokenizer, "ёжики пил", RussianTokenizer::Mode::PrefixQuery);
-  ASSERT_EQ(prefix.size(), 2U);
+  ASSERT_EQ(prefix.size(), 3U);
   EXPECT_EQ(prefix[0].text, StemOf(tokenizer, "ежики"));
-  EXPECT_EQ(prefix[1].text, Exact("пил"));
-  EXPECT_EQ(prefix[1].flags, 0);
+  EXPECT_EQ(prefix[2].text, Exact("пил"));
+  EXPECT_EQ(prefix[2].flags, 0);
 }
 
 TEST(WordFolding, FoldsEveryCaseOfCyrillicAndLatinAndNothingElse) {
   const std::string upper = Utf8ToAnsi("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯABCZЎІЄЇҐ");
   std::string folded;
   for (const char c : upper) {
-    folded.push_back(static_cast<char>(FoldAnsiByte(static_cast<unsigned char>(c))));
-    EXPECT_TRUE(IsWordByte(static_cast<unsigned char>(c)));
+    folded.push_back(static_cast<char>(FoldIndexByte(static_cast<unsigned char>(c))));
+    EXPECT_TRUE(IsIndexWordByte(static_cast<unsigned char>(c)));
   }
   EXPECT_EQ(folded, Utf8ToAnsi("абвгдеежзийклмнопрстуфхцчшщъыьэюяabczўієїґ"));
   for (const char c : Utf8ToAnsi(" -'.,;:!?«»—–…№\"()")) {
-    EXPECT_FALSE(IsWordByte(static_cast<unsigned char>(c))) << int(static_cast<unsigned char>(c));
+    EXPECT_FALSE(IsIndexWordByte(static_cast<unsigned char>(c))) << int(static_cast<unsigned char>(c));
   }
 }
 
