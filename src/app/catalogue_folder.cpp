@@ -2,6 +2,8 @@
 
 #include "ui_base/view_settings.h"
 #include "catalogue/book_table.h"
+#include "discs/disc_image.h"
+#include "discs/drive_files.h"
 #include "platform/drive_table.h"
 #include "platform/folder_entry.h"
 
@@ -40,4 +42,45 @@ std::filesystem::path ChooseCatalogueFolder(const SettingsStore& settings, const
     return dataFolder;
   }
   return homeFolder;
+}
+
+CatalogueFile CatalogueFileOnDisc(const std::filesystem::path& folderOrImage) {
+  std::error_code error;
+  if (folderOrImage.empty() || !std::filesystem::is_regular_file(folderOrImage, error)) {
+    return {CatalogueFileIn(folderOrImage), nullptr};
+  }
+  std::string reason;
+  if (const std::shared_ptr<const DiscImage> image = DiscImage::open(folderOrImage.string(), reason)) {
+    const std::optional<IsoVolume::Index> entry = image->volume().child(IsoVolume::kRoot, BookTable::kCatalogueFileName);
+    if (entry && !image->volume().entry(*entry).directory) {
+      if (std::shared_ptr<const SealedCopy> copy = SealedCopy::ofFile(image->volume(), *entry, reason)) {
+        std::filesystem::path path = copy->path();
+        return {std::move(path), std::move(copy)};
+      }
+    }
+  }
+  return {folderOrImage / BookTable::kCatalogueFileName, nullptr};
+}
+
+CatalogueFile StartingCatalogue(const DriveTable& drives, char chosenDrive) {
+  CatalogueFile working{CatalogueFileIn({}), nullptr};
+  std::error_code error;
+  if (std::filesystem::exists(working.path, error)) {
+    return working;
+  }
+  std::string letters(1, chosenDrive);
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (letter != chosenDrive && drives.type(letter) == DriveType::CdRom) {
+      letters.push_back(letter);
+    }
+  }
+  for (const char letter : letters) {
+    if (const std::optional<std::string> image = DriveImagePath(drives, letter)) {
+      CatalogueFile file = CatalogueFileOnDisc(*image);
+      if (file.copy) {
+        return file;
+      }
+    }
+  }
+  return working;
 }

@@ -331,8 +331,8 @@ void CMainFrame::OnBookList() {
 }
 
 void CMainFrame::openCatalogue(CBookListFrame& bookList) {
-  std::filesystem::path file = CatalogueFileIn({});
-  while (loadCatalogue(bookList, file) == CatalogueLoad::Missing && onCdDrive()) {
+  CatalogueFile file = StartingCatalogue(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
+  while (loadCatalogue(bookList, file.path) == CatalogueLoad::Missing && onCdDrive()) {
     file = catalogueOfCdDrive();
   }
 }
@@ -348,10 +348,10 @@ CMainFrame::CatalogueLoad CMainFrame::loadCatalogue(CBookListFrame& bookList, co
   return loading.cancelled() ? CatalogueLoad::Cancelled : CatalogueLoad::Missing;
 }
 
-std::filesystem::path CMainFrame::catalogueOfCdDrive() const {
+CatalogueFile CMainFrame::catalogueOfCdDrive() const {
   // A letter without a folder leaves the working folder, which the next message names again.
   const std::optional<std::string> folder = currentDriveTable().folder(static_cast<char>(m_viewSettings.cdDrive));
-  return CatalogueFileIn(folder ? std::filesystem::path(*folder) : std::filesystem::path());
+  return CatalogueFileOnDisc(folder ? std::filesystem::path(*folder) : std::filesystem::path());
 }
 
 void CMainFrame::OnHistory() {

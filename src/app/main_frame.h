@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+struct CatalogueFile;
 class BookTable;
 class CBookListFrame;
 class CBookViewFrame;
@@ -137,7 +138,7 @@ class CMainFrame : public QMainWindow {
   void openCatalogue(CBookListFrame& bookList);
   CatalogueLoad loadCatalogue(CBookListFrame& bookList, const std::filesystem::path& file);
   // The catalogue file in the folder of the chosen CD drive.
-  std::filesystem::path catalogueOfCdDrive() const;
+  CatalogueFile catalogueOfCdDrive() const;
   // Around every long operation, so that a termination signal finds it.
   void beginOperation(LongOperation& operation);
   void endOperation();
