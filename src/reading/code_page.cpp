@@ -88,17 +88,17 @@ std::int64_t PairLog(std::uint8_t previous, std::uint8_t current, bool sameChar)
 void ScoreSinglePages(std::string_view piece, std::array<std::int64_t, kTextCodePages>& score) {
   const ByteClasses& classes = Classes();
   std::uint8_t previous[kSinglePages] = {};
-  unsigned char previousByte = 0;
-  for (const char ch : piece) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x80 && previousByte < 0x80) {
-      previousByte = byte;  // the same pair in every page
-      continue;
-    }
-    for (std::size_t p = 0; p < kSinglePages; ++p) {
-      const std::uint8_t current = classes.of[p][byte];
-      score[p] += PairLog(previous[p], current, byte == previousByte);
-      previous[p] = current;
+  unsigned previousByte = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const unsigned byte = bytes[i];
+    // A pair of ASCII characters is the same pair in every page.
+    if ((byte | previousByte) >= 0x80) {
+      for (std::size_t p = 0; p < kSinglePages; ++p) {
+        const std::uint8_t current = classes.of[p][byte];
+        score[p] += PairLog(previous[p], current, byte == previousByte);
+        previous[p] = current;
+      }
     }
     previousByte = byte;
   }

@@ -3,12 +3,23 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 namespace {
 
 // ---- Characters --------------------------------------------------------------------------------
 
-enum : std::uint8_t { kLetter = 1, kCapital = 2, kBox = 4, kSmall = 8 };
+enum : std::uint8_t {
+  kLetter = 1,
+  kCapital = 2,
+  kBox = 4,
+  kSmall = 8,
+  // Of a byte rather than a character:
+  kBlankByte = 16,         // a blank or a tab
+  kControlByte = 32,       // a control character but a tab or a form feed
+  kContinuationByte = 64,  // inside a UTF-8 character
+  kLeadByte = 128,         // starts a UTF-8 character of two bytes or more
+};
 
 std::uint8_t FlagsOf(char32_t c) {
   if ((c >= 'a' && c <= 'z') || (c >= 0x0430 && c <= 0x044F) || c == 0x0451) {
@@ -29,15 +40,29 @@ class Characters {
   Characters(std::string_view text, TextCodePage page) : m_text(text), m_utf8(page == TextCodePage::Utf8) {
     for (int b = 0; b < 256; ++b) {
       const auto byte = static_cast<unsigned char>(b);
-      m_flags[static_cast<std::size_t>(b)] = m_utf8 && byte >= 0x80 ? 0 : FlagsOf(ByteToUnicode(page, byte));
+      std::uint8_t flags;
+      if (m_utf8 && byte >= 0x80) {
+        flags = byte >= 0xC0 ? kLeadByte : kContinuationByte;
+      } else {
+        flags = FlagsOf(ByteToUnicode(page, byte));
+      }
+      if (byte == ' ' || byte == '\t') {
+        flags |= kBlankByte;
+      } else if (byte < 0x20 && byte != 0x0C) {
+        flags |= kControlByte;
+      }
+      m_flags[static_cast<std::size_t>(b)] = flags;
     }
   }
+  // The flags of a byte: of its character for a single-byte page, else kLeadByte or
+  // kContinuationByte for the bytes of UTF-8 characters.
+  std::uint8_t byteFlags(unsigned char byte) const { return m_flags[byte]; }
   bool utf8() const { return m_utf8; }
   // The flags of the character at a position (a UTF-8 character's first byte).
   std::uint8_t flagsAt(std::size_t at) const {
     const auto byte = static_cast<unsigned char>(m_text[at]);
     if (!m_utf8 || byte < 0x80) {
-      return m_flags[byte];
+      return m_flags[byte] & (kLetter | kCapital | kBox | kSmall);
     }
     std::size_t next = at;
     return FlagsOf(NextUtf8(m_text, next));
@@ -98,13 +123,14 @@ enum : std::uint16_t {
   kColumns = 4,       // a run of three blanks or a tab inside it
   kHyphenEnd = 8,     // ends with a letter and a hyphen
   kCapitals = 16,     // letters, all of them capitals
-  kChapterWord = 32,  // starts with ГЛАВА or Часть
+  kChapterWord = 32,  // starts with a capital and a word as long as ГЛАВА or Часть
   kNumberAlone = 64,  // a Roman or Arabic number alone
   kListMark = 128,    // starts with a list's or a dialogue's mark
   kSmallStart = 256,  // starts with a small letter
   kControls = 512,    // holds control characters other than tab and form feed
 };
 
+// A line with something on it; blank lines are only counted, on the line after them.
 struct Line {
   std::size_t start = 0;         // of the line
   std::size_t contentBegin = 0;  // after the indent
@@ -114,6 +140,7 @@ struct Line {
   std::uint32_t edge = 0;        // the column after the last non-blank character
   std::uint32_t firstWord = 0;   // columns of the first word
   std::uint16_t flags = 0;
+  std::uint32_t blanksBefore = 0;
 };
 
 constexpr std::uint32_t kColumnCap = 1u << 30;
@@ -140,7 +167,7 @@ bool IsNumberAlone(std::string_view content) {
   return arabic || roman;
 }
 
-void MeasureLine(std::string_view text, const Characters& chars, TextCodePage page, Line& line) {
+void MeasureLine(std::string_view text, const Characters& chars, Line& line) {
   const char* data = text.data();
   std::size_t at = line.start;
   std::uint32_t column = 0;
@@ -165,36 +192,42 @@ void MeasureLine(std::string_view text, const Characters& chars, TextCodePage pa
   std::uint32_t boxes = 0;
   std::uint32_t visible = 0;
   std::uint32_t blankRun = 0;
+  std::uint32_t firstWord = 0;
   bool inFirstWord = true;
   std::uint16_t flags = 0;
+  std::uint64_t wide = column;
   for (std::size_t p = at; p < end; ++p) {
     const auto byte = static_cast<unsigned char>(data[p]);
-    if (!chars.startsCharacter(byte)) {
-      continue;
-    }
-    if (byte == ' ' || byte == '\t') {
-      ++blankRun;
-      if (blankRun >= 3 || byte == '\t') {
-        flags |= kColumns;
+    std::uint8_t f = chars.byteFlags(byte);
+    if ((f & (kBlankByte | kContinuationByte | kLeadByte | kControlByte)) != 0) {
+      if ((f & kContinuationByte) != 0) {
+        continue;
       }
-      inFirstWord = false;
-      column = byte == '\t' ? (column / 8 + 1) * 8 : column + 1;
-      continue;
+      if ((f & kBlankByte) != 0) {
+        ++blankRun;
+        if (blankRun >= 3 || byte == '\t') {
+          flags |= kColumns;
+        }
+        inFirstWord = false;
+        wide = byte == '\t' ? (wide / 8 + 1) * 8 : wide + 1;
+        continue;
+      }
+      if ((f & kControlByte) != 0) {
+        flags |= kControls;
+      } else {
+        f = chars.flagsAt(p);
+      }
     }
     blankRun = 0;
-    column = std::min(column + 1, kColumnCap);
+    ++wide;
     ++visible;
-    if (inFirstWord) {
-      ++line.firstWord;
-    }
-    if (byte < 0x20 && byte != 0x0C) {
-      flags |= kControls;
-    }
-    const std::uint8_t f = chars.flagsAt(p);
-    letters += (f & kLetter) != 0;
-    capitals += (f & kCapital) != 0;
-    boxes += (f & kBox) != 0;
+    firstWord += inFirstWord;
+    letters += f & kLetter;
+    capitals += (f & kCapital) >> 1;
+    boxes += (f & kBox) >> 2;
   }
+  column = static_cast<std::uint32_t>(std::min<std::uint64_t>(wide, kColumnCap));
+  line.firstWord = std::min(firstWord, kColumnCap);
   line.edge = column;
   const bool framed = (chars.flagsAt(at) & kBox) != 0 && (chars.flagsAt(chars.previous(end)) & kBox) != 0;
   if (boxes >= 2 && (boxes * 8 >= visible || framed)) {
@@ -224,14 +257,8 @@ void MeasureLine(std::string_view text, const Characters& chars, TextCodePage pa
       flags |= kListMark;
     }
   }
-  if (line.firstWord <= 8 && (firstFlags & kLetter) != 0) {
-    std::size_t wordEnd = at;
-    while (wordEnd < end && (chars.flagsAt(wordEnd) & kLetter) != 0) {
-      wordEnd = chars.next(wordEnd);
-    }
-    if (IsChapterWord(chars.lowerWord(at, wordEnd, page))) {
-      flags |= kChapterWord;
-    }
+  if (line.firstWord >= 5 && line.firstWord <= 7 && (firstFlags & kCapital) != 0) {
+    flags |= kChapterWord;  // perhaps: the word itself is read only for a line that may be a heading
   }
   if (IsNumberAlone(text.substr(at, end - at))) {
     flags |= kNumberAlone;
@@ -239,33 +266,56 @@ void MeasureLine(std::string_view text, const Characters& chars, TextCodePage pa
   line.flags = flags;
 }
 
-// The lines of the text: a line ends at LF, CR LF or a CR alone.
-std::vector<Line> SplitLines(std::string_view text, const Characters& chars, TextCodePage page) {
-  std::vector<Line> lines;
-  lines.reserve(text.size() / 48 + 1);
+// Where the line that starts at start ends (before its break) and where the next one starts: a
+// line ends at LF, CR LF or a CR alone.
+struct LineEnd {
+  std::size_t end;
+  std::size_t next;
+};
+
+LineEnd FindLineEnd(std::string_view text, std::size_t start) {
   const char* data = text.data();
   const std::size_t size = text.size();
-  std::size_t start = 0;
-  while (start < size) {
-    const void* lf = std::memchr(data + start, '\n', size - start);
-    std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
-    const void* cr = std::memchr(data + start, '\r', end - start);
-    std::size_t next;
-    if (cr != nullptr) {
-      end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-      next = end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
-    } else {
-      next = lf ? end + 1 : end;
-    }
+  const void* lf = std::memchr(data + start, '\n', size - start);
+  std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
+  const void* cr = std::memchr(data + start, '\r', end - start);
+  if (cr != nullptr) {
+    end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
+    return {end, end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1};
+  }
+  return {end, lf ? end + 1 : end};
+}
+
+// The lines from begin (a line's start) to end (another's, or the text's end), with the number of
+// blank lines after the last one.
+struct LineRun {
+  std::vector<Line> lines;
+  std::uint32_t blanksAfter = 0;
+};
+
+LineRun SplitLines(std::string_view text, const Characters& chars, std::size_t begin, std::size_t end) {
+  LineRun run;
+  run.lines.reserve((end - begin) / 48 + 1);
+  std::size_t start = begin;
+  std::uint32_t blanks = 0;
+  while (start < end) {
+    const LineEnd found = FindLineEnd(text, start);
     Line line;
     line.start = start;
-    line.contentEnd = end;
-    line.next = next;
-    MeasureLine(text, chars, page, line);
-    lines.push_back(line);
-    start = next;
+    line.contentEnd = found.end;
+    line.next = found.next;
+    MeasureLine(text, chars, line);
+    if ((line.flags & kBlank) != 0) {
+      blanks = blanks < UINT32_MAX ? blanks + 1 : blanks;
+    } else {
+      line.blanksBefore = blanks;
+      blanks = 0;
+      run.lines.push_back(line);
+    }
+    start = found.next;
   }
-  return lines;
+  run.blanksAfter = blanks;
+  return run;
 }
 
 // ---- Statistics --------------------------------------------------------------------------------
@@ -286,7 +336,7 @@ Statistics Measure(const std::vector<Line>& lines) {
   std::size_t prose = 0;
   std::size_t controls = 0;
   for (const Line& line : lines) {
-    if ((line.flags & kBlank) != 0 || (line.flags & (kBoxLine | kColumns)) != 0) {
+    if ((line.flags & (kBoxLine | kColumns)) != 0) {
       continue;
     }
     controls += (line.flags & kControls) != 0;
@@ -324,8 +374,7 @@ Statistics Measure(const std::vector<Line>& lines) {
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const Line& line = lines[i];
     const Line& next = lines[i + 1];
-    goOn += (line.flags & kBlank) == 0 && (next.flags & kBlank) == 0 && line.edge + 1 + next.firstWord > width &&
-            line.edge <= width;
+    goOn += next.blanksBefore == 0 && line.edge + 1 + next.firstWord > width && line.edge <= width;
   }
   if (goOn * 5 < prose) {
     return stats;
@@ -359,6 +408,26 @@ class TextLayoutBuilder {
     m_layout.m_blocks.push_back(block);
     m_shown = 0;
   }
+  // One more line break after the last span, for an empty line.
+  void addLineBreak() {
+    ++m_layout.m_spans.back().lineBreaks;
+    ++m_shown;
+    m_layout.m_blocks.back().shownLength = m_shown;
+  }
+  // Takes over a layout of the lines that follow.
+  void append(TextLayout&& piece) {
+    const std::size_t spans = m_layout.m_spans.size();
+    const std::size_t blocks = m_layout.m_blocks.size();
+    for (TextBlock& block : piece.m_blocks) {
+      block.firstSpan += spans;
+    }
+    for (HeadingCandidate& heading : piece.m_headings) {
+      heading.block += blocks;
+    }
+    m_layout.m_spans.insert(m_layout.m_spans.end(), piece.m_spans.begin(), piece.m_spans.end());
+    m_layout.m_blocks.insert(m_layout.m_blocks.end(), piece.m_blocks.begin(), piece.m_blocks.end());
+    m_layout.m_headings.insert(m_layout.m_headings.end(), piece.m_headings.begin(), piece.m_headings.end());
+  }
   void addSpan(std::size_t begin, std::size_t end, SpanJoin join) {
     TextSpan span;
     span.begin = begin;
@@ -376,9 +445,10 @@ class TextLayoutBuilder {
     TextBlock& block = m_layout.m_blocks.back();
     TextSpan& last = m_layout.m_spans.back();
     if (last.join == SpanJoin::Space || last.join == SpanJoin::LineBreak) {
-      --block.shownLength;
+      block.shownLength -= last.lineBreaks;
     }
     last.join = SpanJoin::LineBreak;
+    last.lineBreaks = 1;
   }
   void addHeading(std::size_t begin, std::size_t end, HeadingReason reason) {
     m_layout.m_headings.push_back({begin, end, m_layout.m_blocks.size() - 1, reason});
@@ -402,24 +472,19 @@ class Reflow {
          const Statistics& stats, TextLayoutBuilder& out)
       : m_text(text), m_chars(chars), m_page(page), m_lines(lines), m_stats(stats), m_out(out) {}
 
-  void run() {
-    const std::size_t n = m_lines.size();
-    std::size_t i = 0;
-    std::uint32_t blanks = 0;
-    while (i < n) {
+  // Lays out the lines from begin to end, which must start a block; the lines around them are
+  // only looked at.
+  void run(std::size_t begin, std::size_t end) {
+    m_end = end;
+    std::size_t i = begin;
+    while (i < end) {
       const Line& line = m_lines[i];
-      if ((line.flags & kBlank) != 0) {
-        ++blanks;
-        ++i;
-        continue;
-      }
-      const bool blankBefore = i == 0 || (m_lines[i - 1].flags & kBlank) != 0;
+      const std::uint32_t blanks = line.blanksBefore;
+      const bool blankBefore = i == 0 || blanks > 0;
       if ((line.flags & kBoxLine) != 0) {
-        i = keptRun(i, blanks, BlockKind::PseudoGraphics, [](const Line& l) { return (l.flags & kBoxLine) != 0; });
-      } else if ((line.flags & kColumns) != 0 && i + 1 < n && (m_lines[i + 1].flags & kColumns) != 0 &&
-                 (m_lines[i + 1].flags & kBlank) == 0) {
-        i = keptRun(i, blanks, BlockKind::Table,
-                    [](const Line& l) { return (l.flags & kColumns) != 0 && (l.flags & kBlank) == 0; });
+        i = keptRun(i, BlockKind::PseudoGraphics, [](const Line& l) { return (l.flags & kBoxLine) != 0; });
+      } else if ((line.flags & kColumns) != 0 && !breakBefore(i + 1) && (m_lines[i + 1].flags & kColumns) != 0) {
+        i = keptRun(i, BlockKind::Table, [](const Line& l) { return (l.flags & kColumns) != 0; });
       } else if (const int reason = headingReason(i, blankBefore); reason >= 0) {
         m_out.beginBlock(BlockKind::Heading, blanks);
         m_out.addSpan(line.contentBegin, line.contentEnd, SpanJoin::LineBreak);
@@ -439,22 +504,41 @@ class Reflow {
         m_out.endBlock();
         i += verse;
       } else {
-        i = paragraph(i, blanks);
+        i = paragraph(i);
       }
-      blanks = 0;
     }
   }
 
+  // Whether a block may start at line i: no block before it goes on there, whatever its lines.
+  bool safeCut(std::size_t i) const {
+    if (m_lines[i].blanksBefore > 0) {
+      return true;
+    }
+    const Line& before = m_lines[i - 1];
+    const Line& line = m_lines[i];
+    if (((before.flags & line.flags) & (kBoxLine | kColumns)) != 0 || (before.flags & kColumns) != 0) {
+      return false;
+    }
+    if (m_stats.marking != ParagraphMarking::HardWrapped) {
+      return true;
+    }
+    // An indented line after a long one: the paragraph before ends, and no verse runs through.
+    return line.indent > m_stats.baseIndent && before.indent <= m_stats.baseIndent &&
+           before.edge * 4 >= m_stats.width * 3 && (before.flags & kBoxLine) == 0;
+  }
+
  private:
-  bool blank(std::size_t i) const { return i >= m_lines.size() || (m_lines[i].flags & kBlank) != 0; }
+  // Whether a blank line or the end of the text comes before line i. The end of a piece is no
+  // break: what a line is must not depend on where the pieces were cut.
+  bool breakBefore(std::size_t i) const { return i >= m_lines.size() || m_lines[i].blanksBefore > 0; }
 
   template <typename Keeps>
-  std::size_t keptRun(std::size_t i, std::uint32_t blanks, BlockKind kind, Keeps keeps) {
-    m_out.beginBlock(kind, blanks);
+  std::size_t keptRun(std::size_t i, BlockKind kind, Keeps keeps) {
+    m_out.beginBlock(kind, m_lines[i].blanksBefore);
     do {
       m_out.addSpan(m_lines[i].start, m_lines[i].contentEnd, SpanJoin::LineBreak);
       ++i;
-    } while (i < m_lines.size() && keeps(m_lines[i]));
+    } while (i < m_end && !breakBefore(i) && keeps(m_lines[i]));
     m_out.endBlock();
     return i;
   }
@@ -462,25 +546,33 @@ class Reflow {
   // A line that stands alone and looks like a chapter's heading; -1 for none.
   int headingReason(std::size_t i, bool blankBefore) const {
     const Line& line = m_lines[i];
-    const bool alone = blankBefore && blank(i + 1);
+    const bool alone = blankBefore && breakBefore(i + 1);
     const bool shortLine = line.edge - line.indent <= 60;
     if (!shortLine) {
       return -1;
     }
     const bool startsParagraph = blankBefore || i == 0 || endsParagraph(i - 1);
-    if ((line.flags & kNumberAlone) != 0 && startsParagraph && (blank(i + 1) || endsParagraph(i))) {
+    if ((line.flags & kNumberAlone) != 0 && startsParagraph && (breakBefore(i + 1) || endsParagraph(i))) {
       return static_cast<int>(HeadingReason::Number);
     }
-    if ((line.flags & kChapterWord) != 0 && startsParagraph && (blank(i + 1) || endsParagraph(i))) {
+    if ((line.flags & kChapterWord) != 0 && chapterWord(line) && startsParagraph && (breakBefore(i + 1) || endsParagraph(i))) {
       return static_cast<int>(HeadingReason::ChapterWord);
     }
-    if (centred(line) && startsParagraph && (blank(i + 1) || endsParagraph(i))) {
+    if (centred(line) && startsParagraph && (breakBefore(i + 1) || endsParagraph(i))) {
       return static_cast<int>(HeadingReason::Centred);
     }
     if ((line.flags & kCapitals) != 0 && alone) {
       return static_cast<int>(HeadingReason::Capitals);
     }
     return -1;
+  }
+
+  bool chapterWord(const Line& line) const {
+    std::size_t end = line.contentBegin;
+    while (end < line.contentEnd && (m_chars.flagsAt(end) & kLetter) != 0) {
+      end = m_chars.next(end);
+    }
+    return IsChapterWord(m_chars.lowerWord(line.contentBegin, end, m_page));
   }
 
   bool centred(const Line& line) const {
@@ -495,7 +587,7 @@ class Reflow {
 
   // Whether line i ends its paragraph, by the lines that follow it.
   bool endsParagraph(std::size_t i) const {
-    if (blank(i + 1)) {
+    if (breakBefore(i + 1)) {
       return true;
     }
     const Line& line = m_lines[i];
@@ -516,20 +608,20 @@ class Reflow {
   // How many lines from i on are short lines of their own, as verse is.
   std::size_t verseRun(std::size_t i) const {
     std::size_t k = i;
-    while (!blank(k) && (m_lines[k].flags & (kBoxLine | kColumns)) == 0 && m_lines[k].edge * 4 < m_stats.width * 3 &&
-           (blank(k + 1) || endsParagraph(k))) {
+    while (k < m_end && (k == i || m_lines[k].blanksBefore == 0) && (m_lines[k].flags & (kBoxLine | kColumns)) == 0 &&
+           m_lines[k].edge * 4 < m_stats.width * 3 && endsParagraph(k)) {
       ++k;
     }
     return k - i;
   }
 
   // A hard-wrapped paragraph from line i: its lines joined until one ends it.
-  std::size_t paragraph(std::size_t i, std::uint32_t blanks) {
-    m_out.beginBlock(BlockKind::Paragraph, blanks);
+  std::size_t paragraph(std::size_t i) {
+    m_out.beginBlock(BlockKind::Paragraph, m_lines[i].blanksBefore);
     while (true) {
       const Line& line = m_lines[i];
-      if (endsParagraph(i) || (i + 1 < m_lines.size() && (m_lines[i + 1].flags & kColumns) != 0 &&
-                               i + 2 < m_lines.size() && (m_lines[i + 2].flags & kColumns) != 0)) {
+      if (i + 1 >= m_end || endsParagraph(i) || ((m_lines[i + 1].flags & kColumns) != 0 && !breakBefore(i + 2) &&
+                               (m_lines[i + 2].flags & kColumns) != 0)) {
         m_out.addSpan(line.contentBegin, line.contentEnd, SpanJoin::LineBreak);
         break;
       }
@@ -572,21 +664,105 @@ class Reflow {
   const std::vector<Line>& m_lines;
   const Statistics& m_stats;
   TextLayoutBuilder& m_out;
+  std::size_t m_end = 0;
 };
 
 }  // namespace
 
-TextLayout LayOutText(std::string_view text, TextCodePage page) {
+namespace {
+
+// Runs work(0) .. work(count - 1), each on a thread of its own but the first.
+template <typename Work>
+void InParallel(std::size_t count, Work work) {
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  for (std::size_t k = 1; k < count; ++k) {
+    threads.emplace_back(work, k);
+  }
+  work(0);
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+}
+
+std::size_t PieceCount(std::size_t size, std::size_t minPiece) {
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min(threads, size / std::max<std::size_t>(minPiece, 1)));
+}
+
+// The lines of the whole text, measured in pieces cut after a line feed.
+std::vector<Line> AllLines(std::string_view text, const Characters& chars, std::size_t minPiece) {
+  const std::size_t pieces = PieceCount(text.size(), minPiece);
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < pieces; ++k) {
+    const std::size_t from = std::max(cuts.back(), text.size() / pieces * k);
+    const void* lf = std::memchr(text.data() + from, '\n', text.size() - from);
+    if (lf != nullptr) {
+      cuts.push_back(static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) + 1);
+    }
+  }
+  cuts.push_back(text.size());
+  std::vector<LineRun> runs(cuts.size() - 1);
+  InParallel(runs.size(), [&](std::size_t k) { runs[k] = SplitLines(text, chars, cuts[k], cuts[k + 1]); });
+  std::size_t total = 0;
+  for (const LineRun& run : runs) {
+    total += run.lines.size();
+  }
+  std::vector<Line> lines;
+  lines.reserve(total);
+  std::uint32_t carried = 0;  // blank lines at the end of the piece before
+  for (LineRun& run : runs) {
+    if (!run.lines.empty()) {
+      run.lines.front().blanksBefore += carried;
+      carried = 0;
+    }
+    lines.insert(lines.end(), run.lines.begin(), run.lines.end());
+    carried += run.blanksAfter;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minPiece) {
   const Characters chars(text, page);
-  const std::vector<Line> lines = SplitLines(text, chars, page);
+  const std::vector<Line> lines = AllLines(text, chars, minPiece);
   const Statistics stats = Measure(lines);
   if (stats.marking == ParagraphMarking::AsInFile) {
     return AsInFileLayout(text);
   }
+  // The lines in pieces that start blocks, laid out at once and joined.
+  const std::size_t pieces = PieceCount(text.size(), minPiece);
+  std::vector<TextLayout> parts(pieces);
+  std::vector<TextLayoutBuilder> builders;
+  builders.reserve(pieces);
+  for (TextLayout& part : parts) {
+    builders.emplace_back(part, text);
+  }
+  std::vector<Reflow> reflows;
+  reflows.reserve(pieces);
+  for (TextLayoutBuilder& builder : builders) {
+    reflows.emplace_back(text, chars, page, lines, stats, builder);
+  }
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < pieces; ++k) {
+    std::size_t i = std::max(cuts.back() + 1, lines.size() / pieces * k);
+    while (i < lines.size() && !reflows[0].safeCut(i)) {
+      ++i;
+    }
+    if (i < lines.size()) {
+      cuts.push_back(i);
+    }
+  }
+  cuts.push_back(lines.size());
+  InParallel(cuts.size() - 1, [&](std::size_t k) { reflows[k].run(cuts[k], cuts[k + 1]); });
+
   TextLayout layout;
   TextLayoutBuilder out(layout, text);
   out.setMarking(stats.marking, stats.width);
-  Reflow(text, chars, page, lines, stats, out).run();
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    out.append(std::move(parts[k]));
+  }
   return layout;
 }
 
@@ -597,23 +773,19 @@ TextLayout AsInFileLayout(std::string_view text) {
   out.beginBlock(BlockKind::AsInFile, 0);
   const char* data = text.data();
   std::size_t start = 0;
-  do {
-    const void* lf = std::memchr(data + start, '\n', text.size() - start);
-    std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : text.size();
-    const void* cr = std::memchr(data + start, '\r', end - start);
-    std::size_t next;
-    if (cr != nullptr) {
-      end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-      next = end + 1 < text.size() && data[end + 1] == '\n' ? end + 2 : end + 1;
-    } else {
-      next = lf ? end + 1 : end;
+  while (true) {
+    // Empty lines count as more breaks after the line before.
+    while (!layout.m_spans.empty() && start < text.size() && (data[start] == '\n' || data[start] == '\r')) {
+      out.addLineBreak();
+      start += data[start] == '\r' && start + 1 < text.size() && data[start + 1] == '\n' ? 2u : 1u;
     }
-    out.addSpan(start, end, SpanJoin::LineBreak);
-    start = next;
-    if (next == end) {
+    const LineEnd found = FindLineEnd(text, start);
+    out.addSpan(start, found.end, SpanJoin::LineBreak);
+    if (found.next == found.end) {
       break;  // the last line, without a break
     }
-  } while (true);
+    start = found.next;
+  }
   out.endBlock();
   return layout;
 }
@@ -629,7 +801,7 @@ std::string TextLayout::shownText(std::size_t block) const {
       if (span.join == SpanJoin::Space) {
         out.push_back(' ');
       } else if (span.join == SpanJoin::LineBreak) {
-        out.push_back('\n');
+        out.append(span.lineBreaks, '\n');
       }
     }
   }

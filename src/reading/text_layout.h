@@ -26,6 +26,9 @@ struct TextSpan {
   std::size_t end = 0;
   std::size_t shown = 0;  // where it starts in its block's displayed text
   SpanJoin join = SpanJoin::LineBreak;
+  // For a LineBreak join, the line breaks shown after it: more than one in the file's own layout,
+  // where empty lines follow.
+  std::uint32_t lineBreaks = 1;
 };
 
 enum class BlockKind : std::uint8_t {
@@ -89,6 +92,7 @@ class TextLayout {
 
  private:
   friend class TextLayoutBuilder;
+  friend TextLayout AsInFileLayout(std::string_view text);
   std::string_view m_text;
   ParagraphMarking m_marking = ParagraphMarking::AsInFile;
   std::size_t m_wrapWidth = 0;
@@ -98,7 +102,9 @@ class TextLayout {
 };
 
 // Detects how the text marks its paragraphs and lays it out; the code page tells letters, capitals
-// and box drawing. Linear in the text's size. The text must outlive the layout.
-TextLayout LayOutText(std::string_view text, TextCodePage page);
+// and box drawing. Linear in the text's size; a text of several pieces of minPiece bytes is
+// measured and laid out in pieces at once, with the same result. The text must outlive the layout.
+inline constexpr std::size_t kMinReadingPiece = 256 * 1024;
+TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minPiece = kMinReadingPiece);
 // The file's own lines, one block of kind AsInFile.
 TextLayout AsInFileLayout(std::string_view text);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <set>
 #include <string>
@@ -161,6 +162,26 @@ TEST(ParagraphDetection, ABookOfALinePerParagraphKeepsItsLines) {
   EXPECT_EQ(layout.marking(), ParagraphMarking::LinePerParagraph);
   EXPECT_EQ(layout.blocks().size(), 30u);
   EXPECT_EQ(LayoutRoundTripFault(layout), "");
+}
+
+TEST(ParagraphDetection, ALayoutMadeInPiecesAtOnceIsTheOneMadeInOne) {
+  const std::vector<CorpusBook> books = Corpus();
+  if (books.empty()) {
+    GTEST_SKIP() << "the Debian package fortunes-ru is not installed";
+  }
+  // Books with indents only, with blank lines only, and of a line per paragraph, one after
+  // another: the pieces are cut at blank lines, at indents, and anywhere between lines.
+  for (const std::size_t kind : {0u, 1u, 5u}) {
+    std::string text;
+    for (std::size_t b = kind; b < books.size(); b += 6) {
+      text += books[b].text;
+    }
+    const TextLayout whole = LayOutText(text, TextCodePage::Dos866, SIZE_MAX);
+    const TextLayout pieces = LayOutText(text, TextCodePage::Dos866, 1024);
+    EXPECT_EQ(LayoutRoundTripFault(pieces), "");
+    EXPECT_GT(whole.blocks().size(), 100u);
+    EXPECT_TRUE(SameLayout(whole, pieces)) << books[kind].name;
+  }
 }
 
 TEST(ParagraphDetection, AFilePositionShowsAtTheSamePlaceInEitherLayout) {

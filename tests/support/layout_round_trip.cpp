@@ -1,5 +1,6 @@
 #include "support/layout_round_trip.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -73,8 +74,10 @@ std::string LayoutRoundTripFault(const TextLayout& layout) {
           }
           break;
         case SpanJoin::Space:
+          shownAt += 1;
+          break;
         case SpanJoin::LineBreak:
-          shownAt += last ? 0 : 1;
+          shownAt += last ? 0 : span.lineBreaks;
           break;
       }
     }
@@ -88,4 +91,21 @@ std::string LayoutRoundTripFault(const TextLayout& layout) {
     }
   }
   return {};
+}
+
+bool SameLayout(const TextLayout& a, const TextLayout& b) {
+  const auto sameSpan = [](const TextSpan& x, const TextSpan& y) {
+    return x.begin == y.begin && x.end == y.end && x.shown == y.shown && x.join == y.join && x.lineBreaks == y.lineBreaks;
+  };
+  const auto sameBlock = [](const TextBlock& x, const TextBlock& y) {
+    return x.kind == y.kind && x.blankLinesBefore == y.blankLinesBefore && x.firstSpan == y.firstSpan &&
+           x.spanCount == y.spanCount && x.shownLength == y.shownLength;
+  };
+  const auto sameHeading = [](const HeadingCandidate& x, const HeadingCandidate& y) {
+    return x.begin == y.begin && x.end == y.end && x.block == y.block && x.reason == y.reason;
+  };
+  return a.marking() == b.marking() && a.wrapWidth() == b.wrapWidth() &&
+         std::equal(a.spans().begin(), a.spans().end(), b.spans().begin(), b.spans().end(), sameSpan) &&
+         std::equal(a.blocks().begin(), a.blocks().end(), b.blocks().begin(), b.blocks().end(), sameBlock) &&
+         std::equal(a.headings().begin(), a.headings().end(), b.headings().begin(), b.headings().end(), sameHeading);
 }

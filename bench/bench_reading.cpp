@@ -1,0 +1,139 @@
+// The reading layer on a 16 MB book: paragraph detection and reflow beside a plain scan of the
+// same bytes for their lines; bad input of the same size (one line, only line breaks, blanks);
+// and the code page check.
+#include "bench_book_text.h"
+#include "reading/code_page.h"
+#include "reading/text_layout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kBookSize = 16 * 1024 * 1024;
+
+// The book text hard-wrapped at 72 columns, paragraphs indented, as a DOS text is.
+const std::string& WrappedBook() {
+  static const std::string book = [] {
+    const std::string& text = *BookText(kBookSize);
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    std::size_t column = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t paragraphEnd = std::min(text.find("\r\n", at), text.size());
+      out.append("   ");
+      column = 3;
+      while (at < paragraphEnd) {
+        std::size_t wordEnd = text.find(' ', at);
+        wordEnd = wordEnd == std::string::npos || wordEnd > paragraphEnd ? paragraphEnd : wordEnd;
+        const std::size_t length = wordEnd - at;
+        if (column > 3 && column + 1 + length > 72) {
+          out.append("\r\n");
+          column = 0;
+        } else if (column > 3) {
+          out.push_back(' ');
+          ++column;
+        }
+        out.append(text, at, length);
+        column += length;
+        at = wordEnd + (wordEnd < paragraphEnd ? 1 : 0);
+      }
+      out.append("\r\n");
+      at = paragraphEnd + 2;
+    }
+    out.resize(kBookSize);
+    return out;
+  }();
+  return book;
+}
+
+void SetBytes(benchmark::State& state, std::size_t size) {
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+
+// The baseline: every line of the book found with memchr, as any reader of it must.
+void BM_ReadingLineScanBaseline(benchmark::State& state) {
+  const std::string& book = WrappedBook();
+  for (auto _ : state) {
+    std::size_t lines = 0;
+    const char* p = book.data();
+    const char* end = p + book.size();
+    while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+      p = static_cast<const char*>(lf) + 1;
+      ++lines;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  SetBytes(state, WrappedBook().size());
+}
+BENCHMARK(BM_ReadingLineScanBaseline)->Unit(benchmark::kMillisecond);
+
+void LayOut(benchmark::State& state, const std::string& text, std::size_t minPiece = kMinReadingPiece) {
+  for (auto _ : state) {
+    const TextLayout layout = LayOutText(text, TextCodePage::Windows1251, minPiece);
+    benchmark::DoNotOptimize(layout.blocks().size());
+  }
+  SetBytes(state, text.size());
+}
+
+void BM_ReadingLayOutWrappedBook(benchmark::State& state) { LayOut(state, WrappedBook()); }
+BENCHMARK(BM_ReadingLayOutWrappedBook)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same on one thread.
+void BM_ReadingLayOutWrappedBookSerial(benchmark::State& state) { LayOut(state, WrappedBook(), SIZE_MAX); }
+BENCHMARK(BM_ReadingLayOutWrappedBookSerial)->Unit(benchmark::kMillisecond);
+
+// The same words a paragraph to a line.
+void BM_ReadingLayOutLinePerParagraph(benchmark::State& state) { LayOut(state, *BookText(kBookSize)); }
+BENCHMARK(BM_ReadingLayOutLinePerParagraph)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingLayOutOneLine(benchmark::State& state) {
+  static const std::string text(kBookSize, 'x');
+  LayOut(state, text);
+}
+BENCHMARK(BM_ReadingLayOutOneLine)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingLayOutOnlyLineBreaks(benchmark::State& state) {
+  static const std::string text(kBookSize, '\n');
+  LayOut(state, text);
+}
+BENCHMARK(BM_ReadingLayOutOnlyLineBreaks)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingLayOutLinesOfBlanks(benchmark::State& state) {
+  static const std::string text = [] {
+    std::string made;
+    while (made.size() < kBookSize) {
+      made.append(100000, ' ');
+      made.push_back('\n');
+    }
+    made.resize(kBookSize);
+    return made;
+  }();
+  LayOut(state, text);
+}
+BENCHMARK(BM_ReadingLayOutLinesOfBlanks)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingAsInFileLayout(benchmark::State& state) {
+  const std::string& book = WrappedBook();
+  for (auto _ : state) {
+    const TextLayout layout = AsInFileLayout(book);
+    benchmark::DoNotOptimize(layout.spans().size());
+  }
+  SetBytes(state, book.size());
+}
+BENCHMARK(BM_ReadingAsInFileLayout)->Unit(benchmark::kMillisecond);
+
+void BM_ReadingCodePageCheck(benchmark::State& state) {
+  const std::string& book = WrappedBook();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CheckCodePage(book).chosen);
+  }
+  SetBytes(state, book.size());
+}
+BENCHMARK(BM_ReadingCodePageCheck)->Unit(benchmark::kMillisecond);
+
+}  // namespace
