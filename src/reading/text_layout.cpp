@@ -52,8 +52,15 @@ class Characters {
         flags |= kControlByte;
       }
       m_flags[static_cast<std::size_t>(b)] = flags;
+      // Five counts of twelve bits: shown, letter, capital, box drawing, control.
+      m_counts[static_cast<std::size_t>(b)] = (byte != ' ' ? 1u : 0u) | std::uint64_t{(flags & kLetter) != 0} << 12 |
+                                              std::uint64_t{(flags & kCapital) != 0} << 24 |
+                                              std::uint64_t{(flags & kBox) != 0} << 36 |
+                                              std::uint64_t{(flags & kControlByte) != 0} << 48;
     }
   }
+  // For a single-byte page: what a byte adds to a line's counts, each in twelve bits.
+  std::uint64_t counts(unsigned char byte) const { return m_counts[byte]; }
   // The flags of a byte: of its character for a single-byte page, else kLeadByte or
   // kContinuationByte for the bytes of UTF-8 characters.
   std::uint8_t byteFlags(unsigned char byte) const { return m_flags[byte]; }
@@ -113,6 +120,7 @@ class Characters {
   std::string_view m_text;
   bool m_utf8;
   std::array<std::uint8_t, 256> m_flags{};
+  std::array<std::uint64_t, 256> m_counts{};
 };
 
 // ---- Lines -------------------------------------------------------------------------------------
@@ -187,16 +195,44 @@ void MeasureLine(std::string_view text, const Characters& chars, Line& line) {
     line.edge = 0;
     return;
   }
-  std::uint32_t letters = 0;
-  std::uint32_t capitals = 0;
-  std::uint32_t boxes = 0;
-  std::uint32_t visible = 0;
+  std::uint64_t letters = 0;
+  std::uint64_t capitals = 0;
+  std::uint64_t boxes = 0;
+  std::uint64_t visible = 0;
   std::uint32_t blankRun = 0;
-  std::uint32_t firstWord = 0;
+  std::uint64_t firstWord = 0;
   bool inFirstWord = true;
   std::uint16_t flags = 0;
   std::uint64_t wide = column;
-  for (std::size_t p = at; p < end; ++p) {
+  const bool simple = !chars.utf8() && std::memchr(data + at, '\t', end - at) == nullptr;
+  if (simple) {
+    // Without tabs and multi-byte characters every byte is a column: the counts add up by table,
+    // a few thousand bytes at a time so that no count overflows its twelve bits.
+    constexpr std::uint64_t kField = (1u << 12) - 1;
+    std::uint64_t controls = 0;
+    for (std::size_t p = at; p < end;) {
+      const std::size_t stop = std::min(end, p + kField);
+      std::uint64_t sum = 0;
+      for (; p < stop; ++p) {
+        sum += chars.counts(static_cast<unsigned char>(data[p]));
+      }
+      visible += sum & kField;
+      letters += (sum >> 12) & kField;
+      capitals += (sum >> 24) & kField;
+      boxes += (sum >> 36) & kField;
+      controls += (sum >> 48) & kField;
+    }
+    wide += end - at;
+    if (controls > 0) {
+      flags |= kControls;
+    }
+    if (memmem(data + at, end - at, "   ", 3) != nullptr) {
+      flags |= kColumns;
+    }
+    const void* blank = std::memchr(data + at, ' ', end - at);
+    firstWord = (blank ? static_cast<std::size_t>(static_cast<const char*>(blank) - data) : end) - at;
+  }
+  for (std::size_t p = simple ? end : at; p < end; ++p) {
     const auto byte = static_cast<unsigned char>(data[p]);
     std::uint8_t f = chars.byteFlags(byte);
     if ((f & (kBlankByte | kContinuationByte | kLeadByte | kControlByte)) != 0) {
@@ -227,7 +263,7 @@ void MeasureLine(std::string_view text, const Characters& chars, Line& line) {
     boxes += (f & kBox) >> 2;
   }
   column = static_cast<std::uint32_t>(std::min<std::uint64_t>(wide, kColumnCap));
-  line.firstWord = std::min(firstWord, kColumnCap);
+  line.firstWord = static_cast<std::uint32_t>(std::min<std::uint64_t>(firstWord, kColumnCap));
   line.edge = column;
   const bool framed = (chars.flagsAt(at) & kBox) != 0 && (chars.flagsAt(chars.previous(end)) & kBox) != 0;
   if (boxes >= 2 && (boxes * 8 >= visible || framed)) {
