@@ -28,7 +28,8 @@ class CCDDriveDlg : public QDialog {
   ~CCDDriveDlg() override;
 
   // Set by the caller before the dialog runs and read after it.
-  std::int32_t m_driveLetter = 'A';
+  std::int32_t driveLetter() const { return m_driveLetter; }
+  void setDriveLetter(std::int32_t letter) { m_driveLetter = letter; }
 
   // The folders picked with "Папка...", by letter; the caller stores them after OK.
   const std::map<char, std::string>& chosenFolders() const { return m_chosenFolders; }
@@ -55,6 +56,7 @@ class CCDDriveDlg : public QDialog {
   static QString entryText(char letter, const std::string& folder);
 
   DriveTable m_drives;
+  std::int32_t m_driveLetter = 'A';
   CommonDialogs& m_dialogs;
   std::map<char, std::string> m_chosenFolders;
   QListWidget* m_list;

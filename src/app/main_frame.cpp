@@ -158,24 +158,24 @@ void CMainFrame::createMenuBar() {
 }
 
 void CMainFrame::createToolBar() {
-  m_wndToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
-  m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
-  m_wndToolBar->setIconSize(QSize(kToolBarImageWidth, kToolBarImageHeight));
-  m_wndToolBar->setAllowedAreas(Qt::AllToolBarAreas);
-  m_wndToolBar->setMovable(true);
-  m_wndToolBar->setFloatable(true);
+  m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+  m_toolBar->setObjectName(QStringLiteral("toolBar"));
+  m_toolBar->setIconSize(QSize(kToolBarImageWidth, kToolBarImageHeight));
+  m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  m_toolBar->setMovable(true);
+  m_toolBar->setFloatable(true);
   for (const ToolBarButtonSpec& button : ToolBarLayout()) {
     if (!button.command) {
-      m_wndToolBar->addSeparator();
+      m_toolBar->addSeparator();
       continue;
     }
     QAction* action = commandAction(*button.command);
     action->setIcon(ToolBarImage(button.imageIndex));
     action->setIconVisibleInMenu(false);
-    m_wndToolBar->addAction(action);
+    m_toolBar->addAction(action);
   }
-  addToolBar(Qt::TopToolBarArea, m_wndToolBar);
-  connect(m_wndToolBar, &QToolBar::visibilityChanged, this, [this] { updateCommandUi(); });
+  addToolBar(Qt::TopToolBarArea, m_toolBar);
+  connect(m_toolBar, &QToolBar::visibilityChanged, this, [this] { updateCommandUi(); });
 }
 
 void CMainFrame::createStatusBar() {
@@ -213,7 +213,7 @@ void CMainFrame::updateCommandUi() {
   for (const CommandStrings& strings : AllCommands()) {
     commandAction(strings.command)->setEnabled(commandEnabled(strings.command, target));
   }
-  commandAction(CommandId::ToggleToolBar)->setChecked(!m_wndToolBar->isHidden());
+  commandAction(CommandId::ToggleToolBar)->setChecked(!m_toolBar->isHidden());
   commandAction(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
 }
 
@@ -247,7 +247,7 @@ void CMainFrame::runCommand(CommandId command) {
       onAppAbout();
       break;
     case CommandId::ToggleToolBar:
-      m_wndToolBar->setVisible(m_wndToolBar->isHidden());
+      m_toolBar->setVisible(m_toolBar->isHidden());
       break;
     case CommandId::ToggleStatusBar:
       statusBar()->setVisible(statusBar()->isHidden());
@@ -283,7 +283,7 @@ QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId ico
     });
   }
   m_mdiArea->addSubWindow(child);
-  m_windowMemory->placeChild(*m_mdiArea, *child, icon, m_pBookListFrame);
+  m_windowMemory->placeChild(*m_mdiArea, *child, icon, m_bookListFrame);
   HandOverCloseKey(*child);
   child->show();
   m_mdiArea->setActiveSubWindow(child);
@@ -315,18 +315,18 @@ void CMainFrame::openChosenBook(int recordIndex) {
 }
 
 void CMainFrame::OnBookList() {
-  if (m_pBookListFrame) {
-    bringToFront(*m_pBookListFrame);
+  if (m_bookListFrame) {
+    bringToFront(*m_bookListFrame);
     return;
   }
-  m_pBookListFrame = CreateNewChild(m_listWindows->makeBookList(m_settings), WindowIconId::BookList);
-  connectBookChoice(*m_pBookListFrame);
-  if (auto* bookList = dynamic_cast<CBookListFrame*>(m_pBookListFrame.data())) {
+  m_bookListFrame = CreateNewChild(m_listWindows->makeBookList(m_settings), WindowIconId::BookList);
+  connectBookChoice(*m_bookListFrame);
+  if (auto* bookList = dynamic_cast<CBookListFrame*>(m_bookListFrame.data())) {
     connect(&bookList->list(), &CBookListCtrl::beeped, this, &CMainFrame::onSearchFailed);
     openCatalogue(*bookList);
   }
-  if (m_pBookListFrame) {
-    m_pBookListFrame->setFocus();
+  if (m_bookListFrame) {
+    m_bookListFrame->setFocus();
   }
 }
 
@@ -355,20 +355,20 @@ CatalogueFile CMainFrame::catalogueOfCdDrive() const {
 }
 
 void CMainFrame::OnHistory() {
-  if (m_pHistoryFrame) {
-    bringToFront(*m_pHistoryFrame);
+  if (m_historyFrame) {
+    bringToFront(*m_historyFrame);
     return;
   }
-  m_pHistoryFrame =
+  m_historyFrame =
       CreateNewChild(m_listWindows->makeHistory(m_settings, readingHistory(), m_bookTable), WindowIconId::History);
-  connectBookChoice(*m_pHistoryFrame);
-  if (auto* history = qobject_cast<CHistoryListFrame*>(m_pHistoryFrame.data())) {
+  connectBookChoice(*m_historyFrame);
+  if (auto* history = qobject_cast<CHistoryListFrame*>(m_historyFrame.data())) {
     connect(history, &CHistoryListFrame::closing, this, &CMainFrame::OnHistoryClosed);
   }
-  m_pHistoryFrame->setFocus();
+  m_historyFrame->setFocus();
 }
 
-void CMainFrame::OnHistoryClosed() { m_pHistoryFrame = nullptr; }
+void CMainFrame::OnHistoryClosed() { m_historyFrame = nullptr; }
 
 void CMainFrame::onViewFont() {
   const auto choice = m_dialogs->chooseFont(this, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
@@ -414,7 +414,7 @@ DriveTable CMainFrame::currentDriveTable() const { return m_driveTableSource(m_s
 
 bool CMainFrame::onCdDrive() {
   CCDDriveDlg dialog(currentDriveTable(), *m_dialogs, this);
-  dialog.m_driveLetter = m_viewSettings.cdDrive;
+  dialog.setDriveLetter(m_viewSettings.cdDrive);
   if (dialog.exec() != QDialog::Accepted) {
     return false;
   }
@@ -422,7 +422,7 @@ bool CMainFrame::onCdDrive() {
   for (const auto& [letter, folder] : dialog.chosenFolders()) {
     changes.setText(DriveTable::kSettingsSection, std::string(1, letter), folder);
   }
-  m_viewSettings.cdDrive = dialog.m_driveLetter;
+  m_viewSettings.cdDrive = dialog.driveLetter();
   m_viewSettings.saveCdDrive(m_settings, changes);
   return true;
 }
@@ -550,7 +550,7 @@ void CMainFrame::OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine, i
     return;
   }
   readingHistory().remember(entry->book->recordIndex, firstVisibleLine, firstVisibleChar);
-  if (auto* history = dynamic_cast<CHistoryListFrame*>(m_pHistoryFrame.data())) {
+  if (auto* history = dynamic_cast<CHistoryListFrame*>(m_historyFrame.data())) {
     history->list().Refill();
   }
   m_openBookList.erase(entry);

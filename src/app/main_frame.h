@@ -59,11 +59,11 @@ class CMainFrame : public QMainWindow {
   DriveTable currentDriveTable() const;
   OpenBookList& openBookList() { return m_openBookList; }
   const OpenBookList& openBookList() const { return m_openBookList; }
-  QMdiSubWindow* bookListFrame() const { return m_pBookListFrame; }
-  QMdiSubWindow* historyFrame() const { return m_pHistoryFrame; }
+  QMdiSubWindow* bookListFrame() const { return m_bookListFrame; }
+  QMdiSubWindow* historyFrame() const { return m_historyFrame; }
 
   QAction* commandAction(CommandId command) const;
-  QToolBar* toolBar() const { return m_wndToolBar; }
+  QToolBar* toolBar() const { return m_toolBar; }
   QMenu* windowMenu() const { return m_windowMenu; }
   QLabel* messagePane() const { return m_messagePane; }
   LockKeyPanes* lockKeyPanes() const { return m_lockKeyPanes; }
@@ -149,12 +149,12 @@ class CMainFrame : public QMainWindow {
   SettingsStore& m_settings;
   ViewSettings m_viewSettings;
   OpenBookList m_openBookList;
-  QPointer<QMdiSubWindow> m_pBookListFrame;
-  QPointer<QMdiSubWindow> m_pHistoryFrame;
+  QPointer<QMdiSubWindow> m_bookListFrame;
+  QPointer<QMdiSubWindow> m_historyFrame;
 
   QMdiArea* m_mdiArea = nullptr;
   WindowMemory* m_windowMemory = nullptr;
-  QToolBar* m_wndToolBar = nullptr;
+  QToolBar* m_toolBar = nullptr;
   QLabel* m_messagePane = nullptr;
   LockKeyPanes* m_lockKeyPanes = nullptr;
   QMenu* m_windowMenu = nullptr;

@@ -27,8 +27,8 @@ CReaderApp::CReaderApp(int& argc, char** argv) {
 }
 
 CReaderApp::~CReaderApp() {
-  delete m_pMainWnd;
-  m_pMainWnd = nullptr;
+  delete m_mainFrame;
+  m_mainFrame = nullptr;
   // What could not be stored meanwhile (another copy held the settings) is tried once more, the
   // books closed with the window included.
   if (m_history != nullptr) {
@@ -56,12 +56,12 @@ void CReaderApp::InitInstance() {
   // reach it.
   MainFrameDependencies dependencies;
   dependencies.history = m_history.get();
-  m_pMainWnd = new CMainFrame(*m_settings, m_bookTable, std::move(dependencies));
-  m_pMainWnd->LoadFrame();
-  m_pMainWnd->show();
-  m_pMainWnd->repaint();
+  m_mainFrame = new CMainFrame(*m_settings, m_bookTable, std::move(dependencies));
+  m_mainFrame->LoadFrame();
+  m_mainFrame->show();
+  m_mainFrame->repaint();
   // The catalogue is loaded and shown before the first event is handled.
-  m_pMainWnd->runCommand(CommandId::BookList);
+  m_mainFrame->runCommand(CommandId::BookList);
 }
 
 int CReaderApp::run() {
@@ -69,15 +69,15 @@ int CReaderApp::run() {
   TerminationRequest termination;
   bool endedEarly = false;
   QObject::connect(&termination, &TerminationRequest::requested, &termination, [this, &endedEarly] {
-    if (m_pMainWnd != nullptr) {
-      m_pMainWnd->onSessionEnding();
+    if (m_mainFrame != nullptr) {
+      m_mainFrame->onSessionEnding();
     } else {
       endedEarly = true;
     }
   });
   InitInstance();
   if (endedEarly) {
-    m_pMainWnd->onSessionEnding();
+    m_mainFrame->onSessionEnding();
   }
   return QApplication::exec();
 }

@@ -36,7 +36,7 @@ class CReaderApp {
   ReadingHistory& history() const { return *m_history; }
   // The catalogue in memory, which the book list loads and every window refers to.
   BookTable& bookTable() { return m_bookTable; }
-  CMainFrame* mainFrame() const { return m_pMainWnd; }
+  CMainFrame* mainFrame() const { return m_mainFrame; }
 
  private:
   std::unique_ptr<QApplication> m_ownApplication;
@@ -47,5 +47,5 @@ class CReaderApp {
   std::unique_ptr<ReadingHistory> m_history;
   // Outlives the main window, whose windows refer to its records to the end.
   BookTable m_bookTable;
-  CMainFrame* m_pMainWnd = nullptr;
+  CMainFrame* m_mainFrame = nullptr;
 };

@@ -62,7 +62,7 @@ class ChunkedArena {
   using Chunk = std::unique_ptr<std::byte, FreeChunk>;
 
   void* allocateElsewhere(std::size_t bytes, std::size_t alignment);
-  static Chunk NewChunk(std::size_t bytes);
+  static Chunk newChunk(std::size_t bytes);
 
   std::vector<Chunk> m_chunks;
   std::byte* m_next = nullptr;

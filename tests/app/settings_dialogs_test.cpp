@@ -271,7 +271,7 @@ QStringList EntriesOf(const QListWidget& list) {
 TEST(CdDriveDialog, ListsEveryExistingDriveInLetterOrderWithItsFolder) {
   ScriptedCommonDialogs dialogs;
   CCDDriveDlg dialog(SampleDrives(), dialogs);
-  dialog.m_driveLetter = 'E';
+  dialog.setDriveLetter('E');
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose CD letter"));
   EXPECT_EQ(EntriesOf(*dialog.driveList()),
@@ -299,14 +299,14 @@ TEST(CdDriveDialog, TheSelectionRules) {
   for (const Case& c : cases) {
     ScriptedCommonDialogs dialogs;
     CCDDriveDlg dialog(SampleDrives(), dialogs);
-    dialog.m_driveLetter = c.current;
+    dialog.setDriveLetter(c.current);
     dialog.show();
     if (c.clickRow >= 0) {
       QListWidget* list = dialog.driveList();
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(c.clickRow)).center());
     }
     EXPECT_EQ(dialog.driveList()->currentRow(), c.shownRow) << c.what;
-    EXPECT_EQ(dialog.m_driveLetter, c.result) << c.what;
+    EXPECT_EQ(dialog.driveLetter(), c.result) << c.what;
   }
 }
 
@@ -327,17 +327,17 @@ TEST(CdDriveDialog, AFolderPickedForTheSelectedLetterIsShownAndChoosesThatLetter
   ScriptedCommonDialogs dialogs;
   dialogs.folderAnswers = {std::nullopt, std::string("/home/reader/Диск 2")};
   CCDDriveDlg dialog(SampleDrives(), dialogs);
-  dialog.m_driveLetter = 'D';
+  dialog.setDriveLetter('D');
   dialog.show();
   dialog.folderButton()->click();  // cancelled
   EXPECT_TRUE(dialog.chosenFolders().empty());
-  EXPECT_EQ(dialog.m_driveLetter, 'D');
+  EXPECT_EQ(dialog.driveLetter(), 'D');
   dialog.folderButton()->click();
   EXPECT_EQ(dialogs.folderCalls, (std::vector<std::string>{"/media/floppy", "/media/floppy"}))
       << "starts in the selected letter's folder";
   EXPECT_EQ(dialog.chosenFolders(), (std::map<char, std::string>{{'A', "/home/reader/Диск 2"}}));
   EXPECT_EQ(dialog.driveList()->item(0)->text(), QStringLiteral("A: /home/reader/Диск 2"));
-  EXPECT_EQ(dialog.m_driveLetter, 'A');
+  EXPECT_EQ(dialog.driveLetter(), 'A');
 }
 
 TEST(CdDriveDialog, AFolderPickedWithTheRootFileSystemSelectedTakesTheFirstFreeLetter) {
@@ -355,7 +355,7 @@ TEST(CdDriveDialog, AFolderPickedWithTheRootFileSystemSelectedTakesTheFirstFreeL
     ScriptedCommonDialogs dialogs;
     dialogs.folderAnswers = {std::string("/home/reader/Диск 1")};
     CCDDriveDlg dialog(drives, dialogs);
-    dialog.m_driveLetter = 'C';  // a first start: nothing but the root file system to select
+    dialog.setDriveLetter('C');  // a first start: nothing but the root file system to select
     dialog.show();
     ASSERT_EQ(dialog.driveList()->currentItem()->text(), QStringLiteral("C: /")) << c.what;
     dialog.folderButton()->click();
@@ -365,7 +365,7 @@ TEST(CdDriveDialog, AFolderPickedWithTheRootFileSystemSelectedTakesTheFirstFreeL
     EXPECT_EQ(dialog.driveList()->currentRow(), c.row) << c.what;
     EXPECT_EQ(dialog.driveList()->currentItem()->text(), QStringLiteral("%1: /home/reader/Диск 1").arg(QChar(c.letter)))
         << c.what;
-    EXPECT_EQ(dialog.m_driveLetter, c.letter) << c.what;
+    EXPECT_EQ(dialog.driveLetter(), c.letter) << c.what;
   }
 }
 

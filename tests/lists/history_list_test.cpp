@@ -22,12 +22,12 @@ class HistoryListTest : public ::testing::Test {
  protected:
   HistoryListTest() {
     const std::string path = WriteBookCatalogue(m_folder, NumberedBooks(20));
-    BookTableLoad(path);
+    bookTableLoad(path);
     m_area.resize(900, 700);
     m_area.show();
   }
 
-  void BookTableLoad(const std::string& path) {
+  void bookTableLoad(const std::string& path) {
     CatalogueLoadListener quiet;
     RecordingMessageBox messages;
     m_table.load(path.c_str(), messages, quiet);

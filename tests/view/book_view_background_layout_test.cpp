@@ -104,7 +104,7 @@ TEST_F(BookViewBackgroundLayoutTest, AFontChangeKeepsTheTopCharacterBeforeTheLin
   for (const double points : {15.0, 6.75, 12.0}) {
     SCOPED_TRACE("points " + std::to_string(points));
     const int topChar = view->firstVisibleChar();
-    view->ApplyViewFont(MonospaceFont(points), Qt::black);
+    view->ApplyViewFont(monospaceFont(points), Qt::black);
     const std::vector<int> starts = SerialStarts(*view);
     const int top = expectedTop(starts, topChar);
     EXPECT_EQ(view->firstVisibleChar(), starts[static_cast<std::size_t>(top)]);

@@ -135,7 +135,7 @@ TEST_F(BookViewFind, FindNextInAnotherViewRepeatsTheSameSearch) {
   load(kText);
   search(openDialog(), QStringLiteral("кошка"), false, false, true);
   CBookView other;
-  other.setText(AnsiText("мышка, кошка"));
+  other.setText(ansiText("мышка, кошка"));
   other.findNext();
   EXPECT_EQ(other.selectedText(), QStringLiteral("кошка"));
 }

@@ -14,7 +14,7 @@ void BookViewTest::SetUp() {
   TheLastTextSearch() = {};
   view = std::make_unique<CBookView>();
   view->resize(420, 300);
-  view->ApplyViewFont(MonospaceFont(), Qt::black);
+  view->ApplyViewFont(monospaceFont(), Qt::black);
   view->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
 }
@@ -24,13 +24,13 @@ void BookViewTest::TearDown() {
   TheLastTextSearch() = {};
 }
 
-QFont BookViewTest::MonospaceFont(double points) {
+QFont BookViewTest::monospaceFont(double points) {
   QFont font(QStringLiteral("DejaVu Sans Mono"));
   font.setPointSizeF(points);
   return font;
 }
 
-std::shared_ptr<const std::string> BookViewTest::AnsiText(std::string_view utf8) {
+std::shared_ptr<const std::string> BookViewTest::ansiText(std::string_view utf8) {
   return std::make_shared<const std::string>(Utf8ToAnsi(utf8));
 }
 

@@ -14,11 +14,11 @@ class BookViewTest : public testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  static QFont MonospaceFont(double points = 9.75);
+  static QFont monospaceFont(double points = 9.75);
   // A code page 1251 text from UTF-8.
-  static std::shared_ptr<const std::string> AnsiText(std::string_view utf8);
+  static std::shared_ptr<const std::string> ansiText(std::string_view utf8);
 
-  void load(std::string_view utf8) { view->setText(AnsiText(utf8)); }
+  void load(std::string_view utf8) { view->setText(ansiText(utf8)); }
   // How many characters of the monospace font fit in a line of the view.
   int columns() const;
   // The middle of a character cell of a visible line, in viewport coordinates.

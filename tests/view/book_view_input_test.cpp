@@ -177,7 +177,7 @@ TEST_F(BookViewTest, PaintsInTheTextAndBackgroundColours) {
                {QColor(0, 0, 0xFF), QColor(0x99, 0x66, 0x33)},
                {QColor(0, 0xFF, 0), QColor(0, 0, 0)}};
   for (const auto& c : cases) {
-    view->ApplyViewFont(MonospaceFont(30), c.ink);
+    view->ApplyViewFont(monospaceFont(30), c.ink);
     view->setBackgroundColor(c.background);
     EXPECT_EQ(view->backgroundColor(), c.background);
     const QImage image = view->viewport()->grab().toImage();

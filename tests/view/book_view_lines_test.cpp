@@ -137,7 +137,7 @@ TEST_F(BookViewTest, FontChangeKeepsTheTextAtTheTopAtTheTop) {
   for (const auto& font : fonts) {
     const int topChar = view->lineIndex(view->firstVisibleLine());
     const int linesBefore = view->lineCount();
-    view->ApplyViewFont(MonospaceFont(font.points), Qt::black);
+    view->ApplyViewFont(monospaceFont(font.points), Qt::black);
     SCOPED_TRACE("points " + std::to_string(font.points));
     EXPECT_NE(view->lineCount(), linesBefore) << "the text was wrapped anew";
     const int top = view->firstVisibleLine();
@@ -150,13 +150,13 @@ TEST_F(BookViewTest, FontChangeKeepsTheTextAtTheTopAtTheTop) {
 TEST_F(BookViewTest, FontAppliedWhileEmptyHoldsForTheTextLoadedAfter) {
   auto empty = std::make_unique<CBookView>();
   empty->resize(420, 300);
-  empty->ApplyViewFont(MonospaceFont(23.25), Qt::red);
+  empty->ApplyViewFont(monospaceFont(23.25), Qt::red);
   empty->show();
-  empty->setText(AnsiText(WordText(200)));
+  empty->setText(ansiText(WordText(200)));
   EXPECT_EQ(empty->textFont().family(), QStringLiteral("DejaVu Sans Mono"));
   EXPECT_EQ(empty->textColor(), QColor(Qt::red));
   EXPECT_EQ(empty->textFont().pointSizeF(), 23.25);
-  view->ApplyViewFont(MonospaceFont(23.25), Qt::black);
+  view->ApplyViewFont(monospaceFont(23.25), Qt::black);
   load(WordText(200));
   EXPECT_EQ(ViewStarts(*empty), ViewStarts(*view));
 }
@@ -176,8 +176,8 @@ TEST_F(BookViewTest, WidthChangeKeepsTheTextAtTheTopAtTheTop) {
 TEST_F(BookViewTest, LinesLaidOutBeforeTheWindowShowsMatchTheShownWindow) {
   CBookView hidden;
   hidden.resize(420, 300);
-  hidden.ApplyViewFont(MonospaceFont(), Qt::black);
-  hidden.setText(AnsiText(WordText(400)));
+  hidden.ApplyViewFont(monospaceFont(), Qt::black);
+  hidden.setText(ansiText(WordText(400)));
   load(WordText(400));
   EXPECT_EQ(ViewStarts(hidden), ViewStarts(*view));
   EXPECT_EQ(hidden.linesPerPage(), view->linesPerPage());
