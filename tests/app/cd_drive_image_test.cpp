@@ -20,7 +20,7 @@ TEST(CdDriveDialog, AnImagePickedForTheSelectedLetterIsShownAndChoosesThatLetter
   ScriptedCommonDialogs dialogs;
   dialogs.imageAnswers = {std::nullopt, std::string("/home/reader/Образы/disc2.iso")};
   CCDDriveDlg dialog(drives, dialogs);
-  dialog.m_driveLetter = 'C';
+  dialog.setDriveLetter('C');
   dialog.show();
   EXPECT_EQ(dialog.imageButton()->text(), QStringLiteral("Образ диска..."));
   // Beside "Папка...", on the same line, apart from it.
@@ -35,7 +35,7 @@ TEST(CdDriveDialog, AnImagePickedForTheSelectedLetterIsShownAndChoosesThatLetter
   EXPECT_TRUE(dialogs.folderCalls.empty());
   EXPECT_EQ(dialog.chosenFolders(), (std::map<char, std::string>{{'E', "/home/reader/Образы/disc2.iso"}}));
   EXPECT_EQ(dialog.driveList()->item(1)->text(), QStringLiteral("E: /home/reader/Образы/disc2.iso"));
-  EXPECT_EQ(dialog.m_driveLetter, 'E');
+  EXPECT_EQ(dialog.driveLetter(), 'E');
 }
 
 TEST(CdDriveCommand, APickedImageIsStoredInDrivesAsAFolderIs) {
