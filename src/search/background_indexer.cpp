@@ -135,8 +135,14 @@ void BackgroundIndexer::write(std::vector<IndexedBook> all) {
     status = m_index.keepOnly(all);
   }
   if (status != WriteStatus::Ok) {
-    finish(status, status == WriteStatus::NotWriter ? "Индекс для поиска строит другая копия программы"
-                                                    : m_index.writeError());
+    std::string error = m_index.writeError();
+    if (!m_index.usable()) {
+      status = WriteStatus::Failed;
+      error = m_index.message();
+    } else if (status == WriteStatus::NotWriter) {
+      error = "Индекс для поиска строит другая копия программы";
+    }
+    finish(status, error);
     return;
   }
   m_books = m_index.booksToIndex(all);

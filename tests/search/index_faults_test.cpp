@@ -1,3 +1,4 @@
+#include "full_disk_vfs.h"
 #include "search/search_index.h"
 #include "search_fixture.h"
 #include "support/temp_dir.h"
@@ -146,11 +147,14 @@ class FullDisk : public ::testing::Test {
   bool mounted = false;
 };
 
-TEST_F(FullDisk, StopsIndexingWithOneErrorAndSearchGoesOnOverWhatIsCommitted) {
-  std::optional<SearchIndex> opened(std::in_place, (folder / "disc.sqlite").string());
+// Indexes the committed books, then more until the disk is full; then search goes on over what
+// was committed, in this copy and the next.
+void FillTheDisk(const std::string& path, const SearchIndex::Options& options, void (*limit)()) {
+  std::optional<SearchIndex> opened(std::in_place, path, options);
   SearchIndex& index = *opened;
   ASSERT_TRUE(index.usable());
   ASSERT_TRUE(IndexAll(index, Committed()));
+  limit();
   ASSERT_EQ(index.begin(), WriteStatus::Ok);
   WriteStatus status = WriteStatus::Ok;
   int added = 0;
@@ -169,9 +173,22 @@ TEST_F(FullDisk, StopsIndexingWithOneErrorAndSearchGoesOnOverWhatIsCommitted) {
   EXPECT_EQ(index.indexedCount(), 2U);
 
   opened.reset();
-  SearchIndex reopened((folder / "disc.sqlite").string());
+  SearchIndex reopened(path, options);
   EXPECT_EQ(reopened.opening(), SearchIndex::Opening::Opened);
   EXPECT_THAT(Found(reopened, "маяк"), ::testing::UnorderedElementsAre(0, 1));
+}
+
+TEST_F(FullDisk, StopsIndexingWithOneErrorAndSearchGoesOnOverWhatIsCommitted) {
+  FillTheDisk((folder / "disc.sqlite").string(), SearchIndex::Options{}, [] {});
+}
+
+TEST(FullDiskSeam, StopsIndexingWithOneErrorAndSearchGoesOnOverWhatIsCommitted) {
+  RegisterFullDiskVfs();
+  TempDir dir;
+  SearchIndex::Options options;
+  options.vfs = kFullDiskVfs;
+  FillTheDisk(dir.file("disc.sqlite"), options, [] { SetWriteBudget(512 * 1024); });
+  SetWriteBudget(-1);
 }
 
 }  // namespace
