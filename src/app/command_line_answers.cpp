@@ -35,7 +35,7 @@ std::string SettingsLines() {
 }
 
 std::string ProgramHelp() {
-  return "Usage: pagorin [--help | --version]\n"
+  return "Usage: pagorin [--help | --version] [DISC [DISC]]\n"
          "\n"
          "Pagorin reads the Russian book library of two CD-ROMs: the catalogue\n"
          "textsr.dbf in the folder it is started in, and each book from its RAR archive\n"
@@ -44,14 +44,20 @@ std::string ProgramHelp() {
          "\n"
          "  -h, --help     print this help and exit\n"
          "  -v, --version  print the version and exit\n"
-         "Every other argument is ignored.\n"
+         "  DISC           a disc of the library for this session: its folder, or a disc\n"
+         "                 image (.iso, .bin, .cue, .nrg, .mdf); each takes a free drive\n"
+         "                 letter from D:, and the catalogue is loaded from the one that\n"
+         "                 holds textsr.dbf. A file that holds neither a marker file of\n"
+         "                 the library nor textsr.dbf is named in a message.\n"
+         "Other options are ignored.\n"
          "\n" +
          SettingsLines() +
          "\n"
-         "A drive letter maps to a folder in the section [Drives] of that file, one key\n"
-         "per letter:\n"
+         "A drive letter maps to a folder or a disc image in the section [Drives] of\n"
+         "that file, one key per letter:\n"
          "  [Drives]\n"
          "  D=/media/cdrom0\n"
+         "  E=/home/reader/discs/disc2.iso\n"
          "Without such a line, the mounted CD and DVD file systems take the letters from\n"
          "D: on.\n"
          "\n"
@@ -59,11 +65,11 @@ std::string ProgramHelp() {
 }
 
 std::string LauncherHelp() {
-  return "Usage: pagorin-launcher [--help | --version]\n"
+  return "Usage: pagorin-launcher [--help | --version] [DISC [DISC]]\n"
          "\n"
          "What the menu entry starts: it changes to the folder that holds textsr.dbf\n"
          "(the folder of the chosen CD drive, else ~/.local/share/Pagorin, else the home\n"
-         "folder) and runs pagorin there.\n"
+         "folder) and runs pagorin there, with the discs given (folders or disc images).\n"
          "\n" +
          SettingsLines() +
          "\n"

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,12 @@ int main(int argc, char** argv) {
   const std::filesystem::path dataFolder =
       QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Pagorin")).toStdString();
   const std::filesystem::path home = QDir::homePath().toStdString();
+  // The discs given (the desktop entry's files) are named from the folder the launcher started in.
+  std::vector<std::string> discs;
+  for (int i = 1; i < argc; ++i) {
+    std::error_code absoluteError;
+    discs.push_back(std::filesystem::absolute(argv[i], absoluteError).string());
+  }
   const std::filesystem::path folder =
       ChooseCatalogueFolder(settings, DriveTable::fromSystem(settings), dataFolder, home);
   if (::chdir(folder.c_str()) != 0) {
@@ -48,8 +55,12 @@ int main(int argc, char** argv) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::string program = ProgramOfLauncher(self.parent_path()).string();
-  char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
-  ::execv(program.c_str(), arguments);
+  std::vector<char*> arguments{const_cast<char*>(program.c_str())};
+  for (std::string& disc : discs) {
+    arguments.push_back(disc.data());
+  }
+  arguments.push_back(nullptr);
+  ::execv(program.c_str(), arguments.data());
   std::fprintf(stderr, "pagorin-launcher: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
   return 127;
 }

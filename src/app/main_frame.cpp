@@ -73,6 +73,7 @@ CMainFrame::CMainFrame(SettingsStore& settings, BookTable& bookTable, MainFrameD
       m_dialogs(std::move(dependencies.dialogs)),
       m_driveTableSource(std::move(dependencies.driveTableSource)),
       m_lockKeyReader(std::move(dependencies.lockKeyReader)),
+      m_sessionDrive(dependencies.sessionDrive),
       m_history(dependencies.history) {}
 
 CMainFrame::~CMainFrame() {
@@ -113,6 +114,9 @@ void CMainFrame::LoadFrame() {
   connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { updateCommandUi(); });
 
   m_viewSettings.load(m_settings, m_driveTableSource(m_settings));
+  if (m_sessionDrive) {
+    m_viewSettings.cdDrive = *m_sessionDrive;  // for this session; the dialog's OK stores a letter
+  }
   updateCommandUi();
 }
 
@@ -331,7 +335,8 @@ void CMainFrame::OnBookList() {
 }
 
 void CMainFrame::openCatalogue(CBookListFrame& bookList) {
-  CatalogueFile file = StartingCatalogue(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
+  CatalogueFile file = m_sessionDrive ? catalogueOfCdDrive()
+                                      : StartingCatalogue(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
   while (loadCatalogue(bookList, file.path) == CatalogueLoad::Missing && onCdDrive()) {
     file = catalogueOfCdDrive();
   }

@@ -166,6 +166,7 @@ class CMainFrame : public QMainWindow {
   std::unique_ptr<CommonDialogs> m_dialogs;
   MainFrameDependencies::DriveTableSource m_driveTableSource;
   MainFrameDependencies::LockKeyReader m_lockKeyReader;
+  std::optional<char> m_sessionDrive;
   ReadingHistory* m_history;
   std::unique_ptr<ReadingHistory> m_ownHistory;
   LongOperation* m_operation = nullptr;  // between beginOperation and endOperation

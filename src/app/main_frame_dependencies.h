@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ReadingHistory;
 class SettingsStore;
@@ -25,4 +26,7 @@ struct MainFrameDependencies {
   std::unique_ptr<CommonDialogs> dialogs = std::make_unique<QtCommonDialogs>();
   DriveTableSource driveTableSource = [](const SettingsStore& settings) { return DriveTable::fromSystem(settings); };
   LockKeyReader lockKeyReader = [] { return ReadSystemLockKeys(); };
+  // The drive of a disc given on the command line: this session's CD drive, whose catalogue is
+  // loaded first; nothing for the stored one and the working folder's catalogue.
+  std::optional<char> sessionDrive;
 };

@@ -2,6 +2,7 @@
 
 #include "app/main_frame.h"
 #include "app/qt_translations.h"
+#include "app/start_discs.h"
 #include "app/termination_request.h"
 #include "app/widget_message_box.h"
 #include "catalogue/book_table.h"
@@ -23,6 +24,10 @@ CReaderApp::CReaderApp(int& argc, char** argv) {
   }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationName));
   m_qtTranslations = LoadQtTranslations();
+  // Qt has taken its own options out of argv by now.
+  for (int i = 1; i < argc; ++i) {
+    m_discArguments.emplace_back(argv[i]);
+  }
   g_theApp = this;
 }
 
@@ -56,10 +61,19 @@ void CReaderApp::InitInstance() {
   // reach it.
   MainFrameDependencies dependencies;
   dependencies.history = m_history.get();
+  const StartDiscs discs = ExamineStartDiscs(m_discArguments, dependencies.driveTableSource(*m_settings));
+  if (!discs.letters.empty()) {
+    dependencies.sessionDrive = discs.chosen;
+    dependencies.driveTableSource = [source = std::move(dependencies.driveTableSource),
+                                     discs](const SettingsStore& store) { return WithStartDiscs(source(store), discs); };
+  }
   m_mainFrame = new CMainFrame(*m_settings, m_bookTable, std::move(dependencies));
   m_mainFrame->LoadFrame();
   m_mainFrame->show();
   m_mainFrame->repaint();
+  for (const std::string& rejected : discs.rejected) {
+    WidgetMessageBox(m_mainFrame).show(RejectedDiscMessage(rejected), "Error", MessageButtons::Ok, MessageOwner::Window);
+  }
   // The catalogue is loaded and shown before the first event is handled.
   m_mainFrame->runCommand(CommandId::BookList);
 }

@@ -3,6 +3,8 @@
 #include "catalogue/book_table.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CMainFrame;
 class QApplication;
@@ -18,7 +20,8 @@ class CReaderApp {
   static constexpr const char* kRegistryKey = "Mirostan\\Shelvora 1.0";
   static constexpr const char* kApplicationName = "Pagorin";
 
-  // Uses the running QApplication when there is one (tests), otherwise makes its own.
+  // Uses the running QApplication when there is one (tests), otherwise makes its own. The
+  // arguments that are not options name discs (folders or disc images) for this session.
   CReaderApp(int& argc, char** argv);
   ~CReaderApp();
   CReaderApp(const CReaderApp&) = delete;
@@ -48,4 +51,5 @@ class CReaderApp {
   // Outlives the main window, whose windows refer to its records to the end.
   BookTable m_bookTable;
   CMainFrame* m_mainFrame = nullptr;
+  std::vector<std::string> m_discArguments;
 };

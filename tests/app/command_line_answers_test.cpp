@@ -77,10 +77,10 @@ const std::string kVersion = PAGORIN_EXPECTED_VERSION;
 
 std::vector<AnswerCase> AnswerCases() {
   const std::vector<std::string> programHelp = {
-      "Usage: pagorin [--help | --version]", "textsr.dbf", "Settings: {settings}\n",
-      "~/.config/Mirostan/Shelvora 1.0/Pagorin.conf", "XDG_CONFIG_HOME", "[Drives]\n  D=/media/cdrom0\n",
+      "Usage: pagorin [--help | --version] [DISC [DISC]]", "textsr.dbf", "disc\n                 image (.iso, .bin, .cue, .nrg, .mdf)", "Settings: {settings}\n",
+      "~/.config/Mirostan/Shelvora 1.0/Pagorin.conf", "XDG_CONFIG_HOME", "[Drives]\n  D=/media/cdrom0\n  E=/home/reader/discs/disc2.iso\n",
       "man pagorin"};
-  const std::vector<std::string> launcherHelp = {"Usage: pagorin-launcher [--help | --version]",
+  const std::vector<std::string> launcherHelp = {"Usage: pagorin-launcher [--help | --version] [DISC [DISC]]",
                                                  "textsr.dbf", "Settings: {settings}\n"};
   return {
       {"ProgramHelp", "pagorin", {"--help"}, programHelp, ""},
