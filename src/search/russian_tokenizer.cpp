@@ -90,23 +90,10 @@ int RussianTokenizer::tokenize(std::string_view text, Mode mode, void* context,
       return;
     }
     const std::string& s = stem(ansi);
-    if (mode == Mode::Document) {
-      // A word that is its own stem (и, в, он, 1812: the commonest words) stands only as its
-      // exact form, which spares the index a second token; queries ask for both.
-      if (m_exact.compare(1, std::string::npos, s) == 0) {
-        status = callback(context, 0, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
-        return;
-      }
-      status = callback(context, 0, s.data(), static_cast<int>(s.size()), begin, end);
-      if (status == 0) {
-        status = callback(context, kColocated, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
-      }
-      return;
-    }
     status = callback(context, 0, s.data(), static_cast<int>(s.size()), begin, end);
-    if (status == 0) {
-      m_exact.assign(1, kExactFormMark);
-      m_exact += s;
+    if (status == 0 && mode == Mode::Document) {
+      // Every word keeps its exact form too, even one that is its own stem: a query for a stem
+      // then asks for one token, not for two, which FTS5 merges far more slowly.
       status = callback(context, kColocated, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
     }
   });

@@ -9,8 +9,7 @@ struct sb_stemmer;
 
 // The index's tokens of a code page 1251 text. Each word gives its Snowball stem (UTF-8) at its
 // own position; with exact forms it also gives, at the same position, its folded form behind
-// kExactFormMark, so that a query can ask for the form the reader typed (a word that is its own
-// stem gives that form alone, and a query for a stem asks for both). Offsets are byte offsets
+// kExactFormMark, so that a query can ask for the form the reader typed. Offsets are byte offsets
 // into the text given, which for a 1251 text are its characters.
 //
 // The callback has the shape of FTS5's: int(void* context, int flags, const char* token,

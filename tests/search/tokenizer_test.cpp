@@ -77,28 +77,22 @@ TEST(RussianTokenizer, WordsEndAtSignsAndReportTheirPlaceInTheText) {
 TEST(RussianTokenizer, ExactFormsStandAtTheStemsPlace) {
   RussianTokenizer tokenizer(true);
   const auto tokens = Tokens(tokenizer, "Ёжики и 1812");
-  ASSERT_EQ(tokens.size(), 4U);
-  EXPECT_EQ(tokens[0].flags, 0);
-  EXPECT_EQ(tokens[0].text, StemOf(tokenizer, "ежики"));
-  EXPECT_EQ(tokens[1].flags, RussianTokenizer::kColocated);
-  EXPECT_EQ(tokens[1].text, Exact("ежики"));
-  EXPECT_EQ(tokens[1].begin, tokens[0].begin);
-  // Words that are their own stems stand once, as their exact form.
-  EXPECT_EQ(tokens[2].text, Exact("и"));
-  EXPECT_EQ(tokens[2].flags, 0);
-  EXPECT_EQ(tokens[3].text, Exact("1812"));
-  EXPECT_EQ(tokens[3].flags, 0);
+  ASSERT_EQ(tokens.size(), 6U);
+  const std::vector<std::string> texts = {StemOf(tokenizer, "ежики"), Exact("ежики"), "и", Exact("и"),
+                                          "1812", Exact("1812")};
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    EXPECT_EQ(tokens[i].text, texts[i]) << i;
+    EXPECT_EQ(tokens[i].flags, i % 2 == 0 ? 0 : RussianTokenizer::kColocated) << i;
+    EXPECT_EQ(tokens[i].begin, tokens[i - i % 2].begin) << i;
+  }
 }
 
 TEST(RussianTokenizer, QueriesAskForStemsExactFormsOrAPrefix) {
   RussianTokenizer tokenizer(true);
-  // A stem also matches the words whose exact form it is.
   const auto stems = Tokens(tokenizer, "Ёжики пили", RussianTokenizer::Mode::Query);
-  ASSERT_EQ(stems.size(), 4U);
+  ASSERT_EQ(stems.size(), 2U);
   EXPECT_EQ(stems[0].text, StemOf(tokenizer, "ежики"));
-  EXPECT_EQ(stems[1].text, Exact(StemOf(tokenizer, "ежики")));
-  EXPECT_EQ(stems[1].flags, RussianTokenizer::kColocated);
-  EXPECT_EQ(stems[3].flags, RussianTokenizer::kColocated);
+  EXPECT_EQ(stems[1].text, StemOf(tokenizer, "пили"));
 
   const auto exact = Tokens(tokenizer, std::string(1, RussianTokenizer::kExactFormMark) + "Ёжики пили",
                             RussianTokenizer::Mode::Query);
@@ -108,10 +102,10 @@ TEST(RussianTokenizer, QueriesAskForStemsExactFormsOrAPrefix) {
 
   // Only the last word of a prefix query is a prefix, of the form as it is written.
   const auto prefix = Tokens(tokenizer, "ёжики пил", RussianTokenizer::Mode::PrefixQuery);
-  ASSERT_EQ(prefix.size(), 3U);
+  ASSERT_EQ(prefix.size(), 2U);
   EXPECT_EQ(prefix[0].text, StemOf(tokenizer, "ежики"));
-  EXPECT_EQ(prefix[2].text, Exact("пил"));
-  EXPECT_EQ(prefix[2].flags, 0);
+  EXPECT_EQ(prefix[1].text, Exact("пил"));
+  EXPECT_EQ(prefix[1].flags, 0);
 }
 
 TEST(WordFolding, FoldsEveryCaseOfCyrillicAndLatinAndNothingElse) {
