@@ -140,10 +140,10 @@ enum : std::uint16_t {
 
 // A line with something on it; blank lines are only counted, on the line after them.
 struct Line {
-  std::size_t start = 0;         // of the line
-  std::size_t contentBegin = 0;  // after the indent
-  std::size_t contentEnd = 0;    // before trailing blanks
-  std::size_t next = 0;          // after the line break
+  TextOffset start = 0;         // of the line
+  TextOffset contentBegin = 0;  // after the indent
+  TextOffset contentEnd = 0;    // before trailing blanks
+  TextOffset next = 0;          // after the line break
   std::uint32_t indent = 0;      // in columns
   std::uint32_t edge = 0;        // the column after the last non-blank character
   std::uint32_t firstWord = 0;   // columns of the first word
@@ -183,13 +183,13 @@ void MeasureLine(std::string_view text, const Characters& chars, Line& line) {
     column = data[at] == '\t' ? (column / 8 + 1) * 8 : column + 1;
     ++at;
   }
-  line.contentBegin = at;
+  line.contentBegin = static_cast<TextOffset>(at);
   line.indent = column;
   std::size_t end = line.contentEnd;
   while (end > at && IsBlank(data[end - 1])) {
     --end;
   }
-  line.contentEnd = end;
+  line.contentEnd = static_cast<TextOffset>(end);
   if (at == end) {
     line.flags = kBlank;
     line.edge = 0;
@@ -334,12 +334,18 @@ LineRun SplitLines(std::string_view text, const Characters& chars, std::size_t b
   run.lines.reserve((end - begin) / 48 + 1);
   std::size_t start = begin;
   std::uint32_t blanks = 0;
+  const char* data = text.data();
   while (start < end) {
+    if (data[start] == '\n') {
+      blanks = blanks < UINT32_MAX ? blanks + 1 : blanks;  // an empty line, the commonest blank one
+      ++start;
+      continue;
+    }
     const LineEnd found = FindLineEnd(text, start);
     Line line;
-    line.start = start;
-    line.contentEnd = found.end;
-    line.next = found.next;
+    line.start = static_cast<TextOffset>(start);
+    line.contentEnd = static_cast<TextOffset>(found.end);
+    line.next = static_cast<TextOffset>(found.next);
     MeasureLine(text, chars, line);
     if ((line.flags & kBlank) != 0) {
       blanks = blanks < UINT32_MAX ? blanks + 1 : blanks;
@@ -440,19 +446,23 @@ class TextLayoutBuilder {
     TextBlock block;
     block.kind = kind;
     block.blankLinesBefore = blanks;
-    block.firstSpan = m_layout.m_spans.size();
+    block.firstSpan = static_cast<TextOffset>(m_layout.m_spans.size());
     m_layout.m_blocks.push_back(block);
     m_shown = 0;
   }
-  // One more line break after the last span, for an empty line.
-  void addLineBreak() {
-    ++m_layout.m_spans.back().lineBreaks;
-    ++m_shown;
+  void reserve(std::size_t lines) {
+    m_layout.m_spans.reserve(lines);
+    m_layout.m_blocks.reserve(lines);
+  }
+  // More line breaks after the last span, for empty lines.
+  void addLineBreaks(std::uint32_t count) {
+    m_layout.m_spans.back().lineBreaks += count;
+    m_shown += count;
     m_layout.m_blocks.back().shownLength = m_shown;
   }
   // Takes over a layout of the lines that follow.
   void append(TextLayout&& piece) {
-    const std::size_t spans = m_layout.m_spans.size();
+    const auto spans = static_cast<TextOffset>(m_layout.m_spans.size());
     const std::size_t blocks = m_layout.m_blocks.size();
     for (TextBlock& block : piece.m_blocks) {
       block.firstSpan += spans;
@@ -466,12 +476,12 @@ class TextLayoutBuilder {
   }
   void addSpan(std::size_t begin, std::size_t end, SpanJoin join) {
     TextSpan span;
-    span.begin = begin;
-    span.end = end;
+    span.begin = static_cast<TextOffset>(begin);
+    span.end = static_cast<TextOffset>(end);
     span.shown = m_shown;
     span.join = join;
     m_layout.m_spans.push_back(span);
-    m_shown += end - begin + (join == SpanJoin::Space || join == SpanJoin::LineBreak ? 1 : 0);
+    m_shown += static_cast<TextOffset>(end - begin) + (join == SpanJoin::Space || join == SpanJoin::LineBreak ? 1u : 0u);
     TextBlock& block = m_layout.m_blocks.back();
     ++block.spanCount;
     block.shownLength = m_shown;
@@ -487,7 +497,8 @@ class TextLayoutBuilder {
     last.lineBreaks = 1;
   }
   void addHeading(std::size_t begin, std::size_t end, HeadingReason reason) {
-    m_layout.m_headings.push_back({begin, end, m_layout.m_blocks.size() - 1, reason});
+    m_layout.m_headings.push_back(
+        {static_cast<TextOffset>(begin), static_cast<TextOffset>(end), m_layout.m_blocks.size() - 1, reason});
   }
   void setMarking(ParagraphMarking marking, std::size_t width) {
     m_layout.m_marking = marking;
@@ -496,7 +507,7 @@ class TextLayoutBuilder {
 
  private:
   TextLayout& m_layout;
-  std::size_t m_shown = 0;
+  TextOffset m_shown = 0;
 };
 
 namespace {
@@ -761,6 +772,7 @@ std::vector<Line> AllLines(std::string_view text, const Characters& chars, std::
 }  // namespace
 
 TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minPiece) {
+  text = text.substr(0, kMaxLaidOutText);
   const Characters chars(text, page);
   const std::vector<Line> lines = AllLines(text, chars, minPiece);
   const Statistics stats = Measure(lines);
@@ -791,11 +803,15 @@ TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minP
     }
   }
   cuts.push_back(lines.size());
-  InParallel(cuts.size() - 1, [&](std::size_t k) { reflows[k].run(cuts[k], cuts[k + 1]); });
+  InParallel(cuts.size() - 1, [&](std::size_t k) {
+    builders[k].reserve(cuts[k + 1] - cuts[k]);  // a span for each line at most, as many blocks
+    reflows[k].run(cuts[k], cuts[k + 1]);
+  });
 
   TextLayout layout;
   TextLayoutBuilder out(layout, text);
   out.setMarking(stats.marking, stats.width);
+  out.reserve(lines.size());
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
     out.append(std::move(parts[k]));
   }
@@ -803,6 +819,7 @@ TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minP
 }
 
 TextLayout AsInFileLayout(std::string_view text) {
+  text = text.substr(0, kMaxLaidOutText);
   TextLayout layout;
   TextLayoutBuilder out(layout, text);
   out.setMarking(ParagraphMarking::AsInFile, 0);
@@ -811,9 +828,13 @@ TextLayout AsInFileLayout(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     // Empty lines count as more breaks after the line before.
+    std::uint32_t empty = 0;
     while (!layout.m_spans.empty() && start < text.size() && (data[start] == '\n' || data[start] == '\r')) {
-      out.addLineBreak();
+      ++empty;
       start += data[start] == '\r' && start + 1 < text.size() && data[start + 1] == '\n' ? 2u : 1u;
+    }
+    if (empty > 0) {
+      out.addLineBreaks(empty);
     }
     const LineEnd found = FindLineEnd(text, start);
     out.addSpan(start, found.end, SpanJoin::LineBreak);
@@ -877,5 +898,5 @@ std::size_t TextLayout::fileOffset(ShownPosition position) const {
   auto it = std::upper_bound(first, last, position.offset,
                              [](std::size_t offset, const TextSpan& span) { return offset < span.shown; });
   const TextSpan& span = *(it - 1);
-  return std::min(span.begin + (position.offset - span.shown), span.end);
+  return std::min<std::size_t>(span.begin + (position.offset - span.shown), span.end);
 }

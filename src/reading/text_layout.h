@@ -13,6 +13,11 @@
 // its own: every displayed character is a byte range of the original text, so a position in
 // either layout is the same offset in the file.
 
+// An offset in a text or in a block's displayed text: a layout covers at most the first
+// kMaxLaidOutText bytes of a text (a book is some megabytes; the view counts in int anyway).
+using TextOffset = std::uint32_t;
+inline constexpr std::size_t kMaxLaidOutText = 0xFFFFFFF0u;
+
 // How a span of the file goes on to the next span of its block.
 enum class SpanJoin : std::uint8_t {
   LineBreak,   // the next span starts a new displayed line (and the block's last span)
@@ -22,9 +27,9 @@ enum class SpanJoin : std::uint8_t {
 };
 
 struct TextSpan {
-  std::size_t begin = 0;  // in the file
-  std::size_t end = 0;
-  std::size_t shown = 0;  // where it starts in its block's displayed text
+  TextOffset begin = 0;  // in the file
+  TextOffset end = 0;
+  TextOffset shown = 0;  // where it starts in its block's displayed text
   SpanJoin join = SpanJoin::LineBreak;
   // For a LineBreak join, the line breaks shown after it: more than one in the file's own layout,
   // where empty lines follow.
@@ -43,17 +48,17 @@ enum class BlockKind : std::uint8_t {
 struct TextBlock {
   BlockKind kind = BlockKind::Paragraph;
   std::uint32_t blankLinesBefore = 0;  // the blank lines of the file between it and the block before
-  std::size_t firstSpan = 0;
-  std::size_t spanCount = 0;
-  std::size_t shownLength = 0;  // of its displayed text
+  TextOffset firstSpan = 0;
+  TextOffset spanCount = 0;
+  TextOffset shownLength = 0;  // of its displayed text
 };
 
 // Why a line may head a chapter.
 enum class HeadingReason : std::uint8_t { Centred, ChapterWord, Number, Capitals };
 
 struct HeadingCandidate {
-  std::size_t begin = 0;  // the line's text in the file
-  std::size_t end = 0;
+  TextOffset begin = 0;  // the line's text in the file
+  TextOffset end = 0;
   std::size_t block = 0;
   HeadingReason reason = HeadingReason::Centred;
 };
