@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -177,8 +178,22 @@ const std::string& CatalogueImage() {
   return image;
 }
 
-void BM_CatalogueFromImage(benchmark::State& state) {
-  const std::string& image = CatalogueImage();
+// The same image in raw sectors, whose catalogue is read through a sealed copy.
+const std::string& RawCatalogueImage() {
+  static TempDir dir;
+  static const std::string image = [] {
+    const std::string& cooked = CatalogueImage();
+    if (cooked.empty()) {
+      return std::string();
+    }
+    std::ifstream in(cooked, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return dir.write("catalogue.bin", RawSectors(bytes, 1));
+  }();
+  return image;
+}
+
+void CatalogueFromImage(benchmark::State& state, const std::string& image) {
   if (image.empty()) {
     state.SkipWithError("no catalogue image");
     return;
@@ -188,7 +203,7 @@ void BM_CatalogueFromImage(benchmark::State& state) {
     RecordingMessageBox messages;
     CatalogueLoadListener listener;
     const CatalogueFile file = CatalogueFileOnDisc(image);
-    if (!table->load(file.path.c_str(), messages, listener) || table->count() != 1'000'000) {
+    if (!table->load(file.path.c_str(), messages, listener, nullptr, file.window) || table->count() != 1'000'000) {
       state.SkipWithError("the catalogue did not load whole");
       return;
     }
@@ -197,6 +212,9 @@ void BM_CatalogueFromImage(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void BM_CatalogueFromImage(benchmark::State& state) { CatalogueFromImage(state, CatalogueImage()); }
+void BM_CatalogueFromRawImage(benchmark::State& state) { CatalogueFromImage(state, RawCatalogueImage()); }
 
 void BM_CatalogueFromFolder(benchmark::State& state) {
   const std::string& catalogue = SyntheticCatalogue(1'000'000);
@@ -222,6 +240,7 @@ BENCHMARK(BM_OpenArchiveFromImage)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_OpenArchiveFromFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BsdtarArchiveFromImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatalogueFromImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueFromRawImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CatalogueFromFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -53,6 +53,11 @@ CatalogueFile CatalogueFileOnDisc(const std::filesystem::path& folderOrImage) {
   if (const std::shared_ptr<const DiscImage> image = DiscImage::open(folderOrImage.string(), reason)) {
     const std::optional<IsoVolume::Index> entry = image->volume().child(IsoVolume::kRoot, BookTable::kCatalogueFileName);
     if (entry && !image->volume().entry(*entry).directory) {
+      // Read where it lies when it can be: a copy would cost as much again as the load.
+      if (const std::optional<IsoVolume::FileRange> range = image->volume().fileRange(*entry)) {
+        return {image->volume().sectors().dataPath(), nullptr,
+                FileWindow{static_cast<std::int64_t>(range->offset), static_cast<std::int64_t>(range->length)}};
+      }
       if (std::shared_ptr<const SealedCopy> copy = SealedCopy::ofFile(image->volume(), *entry, reason)) {
         std::filesystem::path path = copy->path();
         return {std::move(path), std::move(copy)};
@@ -77,7 +82,7 @@ CatalogueFile StartingCatalogue(const DriveTable& drives, char chosenDrive) {
   for (const char letter : letters) {
     if (const std::optional<std::string> image = DriveImagePath(drives, letter)) {
       CatalogueFile file = CatalogueFileOnDisc(*image);
-      if (file.copy) {
+      if (file.inImage()) {
         return file;
       }
     }

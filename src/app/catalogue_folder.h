@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/block_file_reader.h"
+
 #include <filesystem>
 #include <memory>
 
@@ -20,11 +22,15 @@ std::filesystem::path ChooseCatalogueFolder(const SettingsStore& settings, const
 std::filesystem::path CatalogueFileIn(const std::filesystem::path& folder);
 
 // The catalogue of a disc given as a folder or as a disc image, to be opened by its path: in an
-// image, a sealed copy of it that `copy` holds while it is read; when the image holds none (or
-// cannot be read), image/textsr.dbf, which cannot be opened and so names the image in the message.
+// image whose sectors hold it one after the other, the image file and the window where it lies;
+// in another image, a sealed copy of it that `copy` holds while it is read; when the image holds
+// none (or cannot be read), image/textsr.dbf, which cannot be opened and so names the image in the
+// message.
 struct CatalogueFile {
   std::filesystem::path path;
-  std::shared_ptr<const SealedCopy> copy;
+  std::shared_ptr<const SealedCopy> copy = nullptr;
+  FileWindow window = {};
+  bool inImage() const { return copy != nullptr || window.length >= 0; }
 };
 CatalogueFile CatalogueFileOnDisc(const std::filesystem::path& folderOrImage);
 

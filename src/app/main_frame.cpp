@@ -337,15 +337,15 @@ void CMainFrame::OnBookList() {
 void CMainFrame::openCatalogue(CBookListFrame& bookList) {
   CatalogueFile file = m_sessionDrive ? catalogueOfCdDrive()
                                       : StartingCatalogue(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
-  while (loadCatalogue(bookList, file.path) == CatalogueLoad::Missing && onCdDrive()) {
+  while (loadCatalogue(bookList, file) == CatalogueLoad::Missing && onCdDrive()) {
     file = catalogueOfCdDrive();
   }
 }
 
-CMainFrame::CatalogueLoad CMainFrame::loadCatalogue(CBookListFrame& bookList, const std::filesystem::path& file) {
+CMainFrame::CatalogueLoad CMainFrame::loadCatalogue(CBookListFrame& bookList, const CatalogueFile& file) {
   LongOperation loading(&bookList, &bookList.list());
   beginOperation(loading);
-  const int loaded = bookList.list().LoadCatalogue(m_bookTable, loading, file.c_str());
+  const int loaded = bookList.list().LoadCatalogue(m_bookTable, loading, file.path.c_str(), file.window);
   endOperation();
   if (loaded != 0) {
     return CatalogueLoad::Loaded;

@@ -136,7 +136,7 @@ class CMainFrame : public QMainWindow {
   // Fills the book list with the catalogue: from the working folder, else from the drive (or
   // folder) that the CD drive dialog then names, until it loads or the dialog is cancelled.
   void openCatalogue(CBookListFrame& bookList);
-  CatalogueLoad loadCatalogue(CBookListFrame& bookList, const std::filesystem::path& file);
+  CatalogueLoad loadCatalogue(CBookListFrame& bookList, const CatalogueFile& file);
   // The catalogue file in the folder of the chosen CD drive.
   CatalogueFile catalogueOfCdDrive() const;
   // Around every long operation, so that a termination signal finds it.

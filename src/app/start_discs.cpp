@@ -12,7 +12,7 @@ namespace {
 bool HoldsCatalogue(const std::string& path) {
   const CatalogueFile file = CatalogueFileOnDisc(path);
   std::error_code error;
-  return file.copy != nullptr || std::filesystem::is_regular_file(file.path, error);
+  return file.inImage() || std::filesystem::is_regular_file(file.path, error);
 }
 
 }  // namespace

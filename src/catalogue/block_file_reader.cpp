@@ -9,7 +9,7 @@
 
 BlockFileReader::~BlockFileReader() { close(); }
 
-bool BlockFileReader::open(const char* path) {
+bool BlockFileReader::open(const char* path, FileWindow window) {
   close();
   // A FIFO, a device or a folder in the catalogue's place cannot be opened.
   const RegularFileOpen file = OpenRegularFileForReading(path);
@@ -26,6 +26,11 @@ bool BlockFileReader::open(const char* path) {
   if (::fseeko(m_file, 0, SEEK_END) == 0) {
     m_size = std::max<std::int64_t>(::ftello(m_file), 0);
   }
+  m_start = std::clamp<std::int64_t>(window.start, 0, m_size);
+  m_size -= m_start;
+  if (window.length >= 0) {
+    m_size = std::min(m_size, window.length);
+  }
   return true;
 }
 
@@ -36,6 +41,7 @@ void BlockFileReader::close() {
   }
   m_block.reset();
   m_size = 0;
+  m_start = 0;
   m_blockOffset = 0;
   m_blockLength = 0;
 }
@@ -53,8 +59,9 @@ std::string_view BlockFileReader::read(std::int64_t offset, std::size_t length) 
     }
     m_blockOffset = offset;
     m_blockLength = 0;
-    if (::fseeko(m_file, static_cast<off_t>(offset), SEEK_SET) == 0) {
-      m_blockLength = std::fread(m_block.get(), 1, kBlockSize, m_file);
+    if (offset < m_size && ::fseeko(m_file, static_cast<off_t>(m_start + offset), SEEK_SET) == 0) {
+      m_blockLength = std::fread(m_block.get(), 1,
+                                 std::min<std::size_t>(kBlockSize, static_cast<std::size_t>(m_size - offset)), m_file);
     }
   }
   const auto start = static_cast<std::size_t>(offset - m_blockOffset);

@@ -42,12 +42,12 @@ BookTable::BookTable() = default;
 BookTable::~BookTable() = default;
 
 bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadListener& listener,
-                     const CancelSignal* cancel) {
+                     const CancelSignal* cancel, FileWindow window) {
   if (m_count > 0) {
     return false;
   }
   Text_DBase reader;
-  const std::int32_t entries = reader.open(path);
+  const std::int32_t entries = reader.open(path, window);
   if (entries <= 0) {
     messages.show(CannotOpenMessage(path), "Error", MessageButtons::Ok, MessageOwner::Window);
     reader.release();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/block_file_reader.h"
 #include "catalogue/book_record.h"
 #include "catalogue/chunked_arena.h"
 
@@ -37,8 +38,9 @@ class BookTable {
   // reports nothing and gives false, so that the records handed out stay valid. A cancel seen
   // during the load (looked at every few thousand records) drops what was read and gives false;
   // the table is then as it was before, empty.
+  // The window, when given, is where the catalogue lies in the file (inside a disc image).
   bool load(const char* path, MessageBoxSeam& messages, CatalogueLoadListener& listener,
-            const CancelSignal* cancel = nullptr);
+            const CancelSignal* cancel = nullptr, FileWindow window = {});
 
   std::int32_t count() const { return m_count; }
   // No bounds check: the index must come from the table itself.

@@ -32,12 +32,12 @@ std::string_view FieldBytes(std::string_view record, std::size_t position, int w
 
 Text_DBase::~Text_DBase() { m_file.close(); }
 
-std::int32_t Text_DBase::open(const char* path) {
+std::int32_t Text_DBase::open(const char* path, FileWindow window) {
   release();
   m_file.close();
   m_headerSize = 0;
   m_recordLength = 0;
-  if (!m_file.open(path)) {
+  if (!m_file.open(path, window)) {
     return 0;
   }
   const std::string_view header = m_file.read(0, kHeaderPrefixLength);

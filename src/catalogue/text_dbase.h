@@ -18,7 +18,7 @@ class Text_DBase {
 
   // The number of whole records, or 0 when the file cannot be opened, holds no whole record or
   // has a header that no record can be read with.
-  std::int32_t open(const char* path);
+  std::int32_t open(const char* path, FileWindow window = {});
   // Record i, valid until the next get() or release(). Index entries names no record and gives
   // nullptr, as does a negative one; an index above entries ends the process.
   const CatalogueRecord* get(std::int32_t i);

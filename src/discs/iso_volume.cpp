@@ -469,3 +469,13 @@ bool IsoVolume::readAll(Index file, std::string& bytes, std::uint64_t limit, std
   bytes.resize(static_cast<std::size_t>(entry.size));
   return read(file, 0, bytes.size(), bytes.data(), error);
 }
+
+std::optional<IsoVolume::FileRange> IsoVolume::fileRange(Index file) const {
+  const Entry& entry = m_entries[file];
+  const SectorSource::Layout& layout = m_sectors->layout();
+  if (entry.directory || entry.beyondImage || entry.extentCount != 1 || layout.raw || layout.stride != kSector) {
+    return std::nullopt;
+  }
+  const Extent& extent = m_extents[entry.firstExtent];
+  return FileRange{layout.start + layout.payload + static_cast<std::uint64_t>(extent.sector) * kSector, extent.length};
+}

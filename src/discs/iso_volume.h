@@ -62,6 +62,13 @@ class IsoVolume {
   // `length` bytes of a file from `offset`; false, with the reason, when the range is not inside
   // the file or the file's sectors cannot be read.
   bool read(Index file, std::uint64_t offset, std::size_t length, char* out, std::string& error) const;
+  // Where a file's bytes lie in the image's data file, when they lie there one after the other:
+  // one extent in sectors of 2048 bytes without headers. Nothing otherwise.
+  struct FileRange {
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+  };
+  std::optional<FileRange> fileRange(Index file) const;
   // The whole file, when it is at most `limit` bytes.
   bool readAll(Index file, std::string& bytes, std::uint64_t limit, std::string& error) const;
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -361,41 +362,45 @@ std::unique_ptr<SectorSource> SectorSource::open(int fd, const std::string& name
     layout.stride = track->stride;
     layout.raw = track->raw;
     layout.payload = track->payload;
-    return withLayout(data.fd, static_cast<std::uint64_t>(dataInfo.st_size), layout);
+    std::unique_ptr<SectorSource> source = withLayout(data.fd, static_cast<std::uint64_t>(dataInfo.st_size), layout);
+    source->m_dataPath = dataPath;
+    return source;
   }
+  std::unique_ptr<SectorSource> source;
   if (std::optional<Layout> nero = sector_layout::FromNeroFooter(fd, fileSize, error)) {
-    return withLayout(fd, fileSize, *nero);
-  }
-  if (!error.empty()) {
+    source = withLayout(fd, fileSize, *nero);
+  } else if (!error.empty()) {
     ::close(fd);
     return nullptr;
+  } else {
+    source = withLayout(fd, fileSize, sector_layout::Probe(fd, fileSize, 0));
   }
-  return withLayout(fd, fileSize, sector_layout::Probe(fd, fileSize, 0));
+  if (source) {
+    source->m_dataPath = name;
+  }
+  return source;
 }
 
-bool SectorSource::readRawSector(std::uint64_t sector, char* out, std::string& error) const {
-  std::array<unsigned char, 24> head{};
-  const std::uint64_t at = m_layout.start + sector * m_layout.stride;
-  if (!ReadAt(m_fd, at, reinterpret_cast<char*>(head.data()), head.size())) {
+bool SectorSource::readRawSectors(std::uint64_t first, std::size_t count, std::vector<char>& buffer,
+                                  std::string& error) const {
+  // Whole sectors but the last, of which the payload is enough; the sector count ensures it.
+  constexpr std::size_t kHeadAndForm1 = 24 + kSectorSize;
+  buffer.resize((count - 1) * m_layout.stride + kHeadAndForm1);
+  if (!ReadAt(m_fd, m_layout.start + first * m_layout.stride, buffer.data(), buffer.size())) {
     error = "the image cannot be read";
     return false;
   }
-  if (std::memcmp(head.data(), kSync.data(), kSync.size()) != 0) {
-    error = "sector " + std::to_string(sector) + " is no data sector";
-    return false;
-  }
-  std::uint32_t payload = 0;
-  if (head[15] == 1) {
-    payload = 16;
-  } else if (head[15] == 2 && (head[18] & 0x20) == 0) {
-    payload = 24;  // form 1, after the subheader
-  } else {
-    error = "sector " + std::to_string(sector) + " holds no 2048 bytes of data";
-    return false;
-  }
-  if (!ReadAt(m_fd, at + payload, out, kSectorSize)) {
-    error = "the image cannot be read";
-    return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto* head = reinterpret_cast<const unsigned char*>(buffer.data() + i * m_layout.stride);
+    const std::uint64_t sector = first + i;
+    if (std::memcmp(head, kSync.data(), kSync.size()) != 0) {
+      error = "sector " + std::to_string(sector) + " is no data sector";
+      return false;
+    }
+    if (head[15] != 1 && (head[15] != 2 || (head[18] & 0x20) != 0)) {
+      error = "sector " + std::to_string(sector) + " holds no 2048 bytes of data";
+      return false;
+    }
   }
   return true;
 }
@@ -413,17 +418,35 @@ bool SectorSource::read(std::uint64_t offset, std::size_t length, char* out, std
     }
     return true;
   }
-  std::array<char, kSectorSize> sectorBytes{};
+  if (m_layout.raw) {
+    // Runs of sectors in one read each.
+    constexpr std::uint64_t kRun = 32;
+    std::vector<char> buffer;
+    while (length > 0) {
+      const std::uint64_t first = offset / kSectorSize;
+      const std::uint64_t last = (offset + length - 1) / kSectorSize;
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(last - first + 1, kRun));
+      if (!readRawSectors(first, count, buffer, error)) {
+        return false;
+      }
+      for (std::size_t i = 0; i < count && length > 0; ++i) {
+        const char* head = buffer.data() + i * m_layout.stride;
+        const std::size_t payload = head[15] == 1 ? 16 : 24;
+        const std::size_t within = static_cast<std::size_t>(offset % kSectorSize);
+        const std::size_t part = std::min<std::size_t>(length, kSectorSize - within);
+        std::memcpy(out, head + payload + within, part);
+        out += part;
+        offset += part;
+        length -= part;
+      }
+    }
+    return true;
+  }
   while (length > 0) {
     const std::uint64_t sector = offset / kSectorSize;
     const std::size_t within = static_cast<std::size_t>(offset % kSectorSize);
     const std::size_t part = std::min<std::size_t>(length, kSectorSize - within);
-    if (m_layout.raw) {
-      if (!readRawSector(sector, sectorBytes.data(), error)) {
-        return false;
-      }
-      std::memcpy(out, sectorBytes.data() + within, part);
-    } else if (!ReadAt(m_fd, m_layout.start + sector * m_layout.stride + m_layout.payload + within, out, part)) {
+    if (!ReadAt(m_fd, m_layout.start + sector * m_layout.stride + m_layout.payload + within, out, part)) {
       error = "the image cannot be read";
       return false;
     }

@@ -36,6 +36,8 @@ class SectorSource {
   // Whole sectors that the file holds.
   std::uint64_t sectorCount() const { return m_count; }
   const Layout& layout() const { return m_layout; }
+  // The file that holds the sectors: the image itself, or the file its cue sheet names.
+  const std::string& dataPath() const { return m_dataPath; }
 
   // `length` bytes from byte `offset` of the logical sector stream; false (with the reason) when
   // they lie beyond the image, a raw sector carries no data of 2048 bytes, or the read fails.
@@ -43,9 +45,12 @@ class SectorSource {
 
  private:
   SectorSource(int fd, std::uint64_t fileSize, const Layout& layout);  // counts the sectors that fit
-  bool readRawSector(std::uint64_t sector, char* out, std::string& error) const;
+  // `count` (at least one) raw sectors from `first` into the buffer, each checked for its sync
+  // and for a mode that carries 2048 bytes.
+  bool readRawSectors(std::uint64_t first, std::size_t count, std::vector<char>& buffer, std::string& error) const;
 
   int m_fd;
+  std::string m_dataPath;
   Layout m_layout;
   std::uint64_t m_count;
 };

@@ -46,12 +46,13 @@ CBookListCtrl::~CBookListCtrl() {
   }
 }
 
-int CBookListCtrl::LoadCatalogue(BookTable& table, LongOperationRunner& runner, const char* path) {
+int CBookListCtrl::LoadCatalogue(BookTable& table, LongOperationRunner& runner, const char* path,
+                                 FileWindow window) {
   m_table = &table;
   bool loaded = false;
   const bool ran = runner.run([&](MessageBoxSeam& messages, ProgressSeam& progress, const CancelSignal& cancel) {
     LoadProgress listener(progress);
-    loaded = table.load(path, messages, listener, &cancel);
+    loaded = table.load(path, messages, listener, &cancel, window);
     if (listener.opened()) {
       progress.close();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalogue/block_file_reader.h"
 #include "ui_base/command_target.h"
 #include "lists/find_state.h"
 #include "lists/list_ctrl_sort.h"
@@ -21,7 +22,8 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   // Reads the catalogue at path into the table, as an operation of the runner (which shows its
   // messages and its bar), and then fills the list. 1 when loaded; 0 when the file cannot be
   // opened or the reader cancelled the load (the list and the table then stay as they were).
-  int LoadCatalogue(BookTable& table, LongOperationRunner& runner, const char* path = "textsr.dbf");
+  int LoadCatalogue(BookTable& table, LongOperationRunner& runner, const char* path = "textsr.dbf",
+                    FileWindow window = {});
 
   // Selects and focuses the row and scrolls it fully into view.
   void SelectItem(int row);

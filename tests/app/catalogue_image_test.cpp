@@ -11,6 +11,7 @@
 #include "platform/settings_file_store.h"
 #include "support/dbase_writer.h"
 #include "support/disc_image_writer.h"
+#include "support/recorders.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,15 @@ namespace {
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The bytes a catalogue file stands for: its window of the file, or the whole file.
+std::string CatalogueBytes(const CatalogueFile& file) {
+  const std::string bytes = ReadFile(file.path);
+  if (file.window.length < 0) {
+    return bytes;
+  }
+  return bytes.substr(static_cast<std::size_t>(file.window.start), static_cast<std::size_t>(file.window.length));
 }
 
 // Disc 1 with the catalogue and disc 2 without, each as an image of its folder; the tests run in
@@ -64,10 +74,23 @@ class CatalogueInImage : public ::testing::Test {
   std::filesystem::path m_previous;
 };
 
-TEST_F(CatalogueInImage, AnImageGivesACopyOfItsCatalogueAndOneWithoutNamesItself) {
+TEST_F(CatalogueInImage, AnImageGivesItsCatalogueInPlaceOrAsACopyAndOneWithoutNamesItself) {
+  // Plain sectors: the window of the image itself, read as it lies.
   const CatalogueFile inImage = CatalogueFileOnDisc(image(1));
-  ASSERT_TRUE(inImage.copy);
-  EXPECT_EQ(ReadFile(inImage.path), m_catalogue);
+  EXPECT_FALSE(inImage.copy);
+  EXPECT_EQ(inImage.path, image(1));
+  EXPECT_EQ(CatalogueBytes(inImage), m_catalogue);
+  BookTable table;
+  RecordingMessageBox messages;
+  CatalogueLoadListener listener;
+  ASSERT_TRUE(table.load(inImage.path.c_str(), messages, listener, nullptr, inImage.window));
+  EXPECT_EQ(table.count(), 2);
+  // Raw sectors: a copy.
+  const std::string raw = m_dir.write("disc1.bin", RawSectors(ReadFile(image(1)), 1));
+  const CatalogueFile copied = CatalogueFileOnDisc(raw);
+  ASSERT_TRUE(copied.copy);
+  EXPECT_EQ(copied.window.length, -1);
+  EXPECT_EQ(ReadFile(copied.path), m_catalogue);
   const CatalogueFile without = CatalogueFileOnDisc(image(2));
   EXPECT_FALSE(without.copy);
   EXPECT_EQ(without.path, std::filesystem::path(image(2)) / "textsr.dbf");
@@ -85,12 +108,12 @@ TEST_F(CatalogueInImage, TheWorkingFolderComesFirstThenTheChosenImageThenAnyOthe
     const char* driveE;  // "1", "2": that disc's image; "folder": disc 1's folder
     const char* driveF;
     bool inWorkingFolder;
-    const char* expected;  // "working", "copy"
+    const char* expected;  // "working", "image"
   };
   const Case cases[] = {
       {"the working folder's", "1", "2", true, "working"},
-      {"the chosen image's", "1", "2", false, "copy"},
-      {"another image's", "2", "1", false, "copy"},
+      {"the chosen image's", "1", "2", false, "image"},
+      {"another image's", "2", "1", false, "image"},
       {"a folder is the working folder's business", "folder", "2", false, "working"},
       {"none", "2", "2", false, "working"},
   };
@@ -108,11 +131,11 @@ TEST_F(CatalogueInImage, TheWorkingFolderComesFirstThenTheChosenImageThenAnyOthe
     drives.assign('E', at(test.driveE), DriveType::CdRom);
     drives.assign('F', at(test.driveF), DriveType::CdRom);
     const CatalogueFile file = StartingCatalogue(drives, 'E');
-    if (std::string(test.expected) == "copy") {
-      ASSERT_TRUE(file.copy);
-      EXPECT_EQ(ReadFile(file.path), m_catalogue);
+    if (std::string(test.expected) == "image") {
+      ASSERT_TRUE(file.inImage());
+      EXPECT_EQ(CatalogueBytes(file), m_catalogue);
     } else {
-      EXPECT_FALSE(file.copy);
+      EXPECT_FALSE(file.inImage());
       EXPECT_EQ(file.path, std::filesystem::path("textsr.dbf"));
     }
   }

@@ -310,4 +310,38 @@ TEST_F(TextDBase, AFileCutShortAfterOpeningDecodesOnlyTheBytesStillThere) {
   EXPECT_EQ(gone->disc, 0);
 }
 
+// A catalogue that lies inside a larger file (as in a disc image), between bytes that are no
+// part of it: the window reads it and nothing beyond it.
+TEST(FileWindow, ACatalogueInsideAFileIsReadWithinItsWindow) {
+  TempDir dir;
+  const std::vector<unsigned char> catalogue = WriteCatalogue(Rows(5));
+  const std::string before(6144, 'B');
+  // What follows looks like more records, which the window must not count.
+  const std::vector<unsigned char> more = WriteCatalogue(Rows(40));
+  std::string bytes = before + std::string(catalogue.begin(), catalogue.end()) +
+                      std::string(more.begin() + 257, more.end());
+  const std::string path = dir.write("image.iso", bytes);
+  const auto start = static_cast<std::int64_t>(before.size());
+  const auto length = static_cast<std::int64_t>(catalogue.size());
+
+  Text_DBase reader;
+  EXPECT_EQ(reader.open(path.c_str(), FileWindow{start, length}), 5);
+  ASSERT_NE(reader.get(4), nullptr);
+  EXPECT_EQ(reader.get(4)->author, "author4");
+  EXPECT_EQ(reader.get(5), nullptr);
+  // The whole file from the same start counts the records after it too.
+  EXPECT_EQ(reader.open(path.c_str(), FileWindow{start, -1}), 45);
+
+  BlockFileReader file;
+  ASSERT_TRUE(file.open(path.c_str(), FileWindow{start, length}));
+  EXPECT_EQ(file.size(), length);
+  EXPECT_EQ(file.read(0, 4), std::string_view(reinterpret_cast<const char*>(catalogue.data()), 4));
+  EXPECT_EQ(file.read(length - 2, 100).size(), 2u);
+  EXPECT_TRUE(file.read(length, 10).empty());
+  // A window beyond the file holds nothing; one cut inside the header is no catalogue.
+  ASSERT_TRUE(file.open(path.c_str(), FileWindow{static_cast<std::int64_t>(bytes.size()) + 10, 100}));
+  EXPECT_EQ(file.size(), 0);
+  EXPECT_EQ(reader.open(path.c_str(), FileWindow{start, 100}), 0);
+}
+
 }  // namespace
