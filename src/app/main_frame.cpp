@@ -103,7 +103,7 @@ void CMainFrame::LoadFrame() {
   m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(m_mdiArea);
   createActions();
-  InstallReaderKeys(*this);
+  InstallReaderKeys(*this, *this);
   createToolBar();
   createStatusBar();
   createMenuBar();
@@ -388,6 +388,23 @@ void CMainFrame::setViewFont(const QFont& font, const QColor& colour) {
   m_viewSettings.saveFont(m_settings);
   applyViewSettingsToOpenBooks(ViewChange::Font);
 }
+
+void CMainFrame::changeTextSize(TextSizeStep step) {
+  const bool changed = step == TextSizeStep::Default
+                           ? m_viewSettings.setDefaultViewFontHeight()
+                           : m_viewSettings.setViewFontHeight(SteppedTextHeight(m_viewSettings.viewFontHeight(), step));
+  if (changed) {
+    setViewFont(m_viewSettings.viewFont, m_viewSettings.viewFontColor);
+  }
+}
+
+void CMainFrame::closeActiveChild() {
+  if (QMdiSubWindow* child = activeChild(); child != nullptr && child != m_bookListFrame) {
+    child->close();
+  }
+}
+
+void CMainFrame::toggleFullScreen() { setWindowState(windowState() ^ Qt::WindowFullScreen); }
 
 void CMainFrame::onViewBackground() {
   const auto colour = m_dialogs->chooseColor(this, m_viewSettings.viewBkColor);

@@ -5,6 +5,7 @@
 #include "app/lock_key_state.h"
 #include "app/main_frame_dependencies.h"
 #include "app/open_book_list.h"
+#include "app/reader_keys.h"
 #include "ui_base/view_settings.h"
 #include "app/window_icons.h"
 
@@ -37,7 +38,7 @@ class WindowMemory;
 // book list, the history and one window per open book. It runs the list, settings, bar and window
 // commands itself and offers the others to the active child window; a command that no window
 // takes shows disabled.
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   Q_OBJECT
 
  public:
@@ -86,6 +87,11 @@ class CMainFrame : public QMainWindow {
   // What the Font command does once a font is chosen: keeps, stores and applies it to every book.
   void setViewFont(const QFont& font, const QColor& colour);
   void onViewBackground();
+  // The reader's keys: the text size steps store the font as the Font command does and apply it
+  // to every open book.
+  void changeTextSize(TextSizeStep step) override;
+  void closeActiveChild() override;
+  void toggleFullScreen() override;
   // True when the reader chose a drive with OK.
   bool onCdDrive();
   void onAppAbout();

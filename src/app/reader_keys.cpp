@@ -1,12 +1,12 @@
 #include "app/reader_keys.h"
 
-#include "app/main_frame.h"
 #include "view/book_view.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QWidget>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -19,36 +19,18 @@ namespace {
 constexpr std::array<int, 27> kHeights = {6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 18, 20, 22, 24,
                                                    26, 28, 32, 36, 40, 44, 48, 56, 64, 72, 80, 96, 128};
 
-void ChangeTextSize(CMainFrame& frame, TextSizeStep step) {
-  ViewSettings& settings = frame.viewSettings();
-  const bool changed = step == TextSizeStep::Default
-                           ? settings.setDefaultViewFontHeight()
-                           : settings.setViewFontHeight(SteppedTextHeight(settings.viewFontHeight(), step));
-  if (changed) {
-    frame.setViewFont(settings.viewFont, settings.viewFontColor);
-  }
-}
-
-void CloseActiveChild(CMainFrame& frame) {
-  if (QMdiSubWindow* child = frame.activeChild(); child != nullptr && child != frame.bookListFrame()) {
-    child->close();
-  }
-}
-
-void ToggleFullScreen(CMainFrame& frame) { frame.setWindowState(frame.windowState() ^ Qt::WindowFullScreen); }
-
-void AddKeys(CMainFrame& frame, const char* name, QList<QKeySequence> keys, std::function<void()> run) {
-  auto* action = new QAction(&frame);
+void AddKeys(QWidget& window, const char* name, QList<QKeySequence> keys, std::function<void()> run) {
+  auto* action = new QAction(&window);
   action->setObjectName(QString::fromLatin1(name));
   action->setShortcuts(keys);
   action->setShortcutContext(Qt::WindowShortcut);
-  QObject::connect(action, &QAction::triggered, &frame, std::move(run));
-  frame.addAction(action);
+  QObject::connect(action, &QAction::triggered, &window, std::move(run));
+  window.addAction(action);
 }
 
 class TextSizeWheel final : public QObject {
  public:
-  TextSizeWheel(CMainFrame& frame, QObject* parent) : QObject(parent), m_frame(frame) {}
+  TextSizeWheel(ReaderKeyTarget& target, QObject* parent) : QObject(parent), m_target(target) {}
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -64,13 +46,13 @@ class TextSizeWheel final : public QObject {
     while (std::abs(m_pending) >= QWheelEvent::DefaultDeltasPerStep) {
       const bool up = m_pending > 0;
       m_pending -= up ? QWheelEvent::DefaultDeltasPerStep : -QWheelEvent::DefaultDeltasPerStep;
-      ChangeTextSize(m_frame, up ? TextSizeStep::Larger : TextSizeStep::Smaller);
+      m_target.changeTextSize(up ? TextSizeStep::Larger : TextSizeStep::Smaller);
     }
     return true;
   }
 
  private:
-  CMainFrame& m_frame;
+  ReaderKeyTarget& m_target;
   int m_pending = 0;
 };
 
@@ -88,19 +70,19 @@ int SteppedTextHeight(int height, TextSizeStep step) {
   return height;
 }
 
-void InstallReaderKeys(CMainFrame& frame) {
-  AddKeys(frame, "closeChildKeys", {QKeySequence(Qt::CTRL | Qt::Key_F4)}, [&frame] { CloseActiveChild(frame); });
-  AddKeys(frame, "fullScreenKeys", {QKeySequence(Qt::Key_F11)}, [&frame] { ToggleFullScreen(frame); });
-  AddKeys(frame, "largerTextKeys",
+void InstallReaderKeys(QWidget& window, ReaderKeyTarget& target) {
+  AddKeys(window, "closeChildKeys", {QKeySequence(Qt::CTRL | Qt::Key_F4)}, [&target] { target.closeActiveChild(); });
+  AddKeys(window, "fullScreenKeys", {QKeySequence(Qt::Key_F11)}, [&target] { target.toggleFullScreen(); });
+  AddKeys(window, "largerTextKeys",
           {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
            QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)},
-          [&frame] { ChangeTextSize(frame, TextSizeStep::Larger); });
-  AddKeys(frame, "smallerTextKeys",
+          [&target] { target.changeTextSize(TextSizeStep::Larger); });
+  AddKeys(window, "smallerTextKeys",
           {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus)},
-          [&frame] { ChangeTextSize(frame, TextSizeStep::Smaller); });
-  AddKeys(frame, "defaultTextKeys",
+          [&target] { target.changeTextSize(TextSizeStep::Smaller); });
+  AddKeys(window, "defaultTextKeys",
           {QKeySequence(Qt::CTRL | Qt::Key_0), QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_0)},
-          [&frame] { ChangeTextSize(frame, TextSizeStep::Default); });
+          [&target] { target.changeTextSize(TextSizeStep::Default); });
 }
 
 void HandOverCloseKey(QMdiSubWindow& child) {
@@ -122,6 +104,6 @@ void HandOverCloseKey(QMdiSubWindow& child) {
   }
 }
 
-void InstallTextSizeWheel(CBookView& view, CMainFrame& frame) {
-  view.viewport()->installEventFilter(new TextSizeWheel(frame, &view));
+void InstallTextSizeWheel(CBookView& view, ReaderKeyTarget& target) {
+  view.viewport()->installEventFilter(new TextSizeWheel(target, &view));
 }
