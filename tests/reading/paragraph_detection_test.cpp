@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iostream>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,39 @@ TEST(ParagraphDetection, HeadingsOfTheUsualKindsAreCandidatesForTheContents) {
     found.push_back(ToUtf8(layout.text().substr(h.begin, h.end - h.begin), TextCodePage::Dos866));
   }
   EXPECT_EQ(found, (std::vector<std::string>{"ГЛАВА ПЕРВАЯ", "IV", "Глава 2. Дорога", "ЗИМНИЙ ВЕЧЕР"}));
+}
+
+TEST(ParagraphDetection, VerseTablesAndPseudoGraphicsKeepTheirLines) {
+  const std::string line = "Строка длинного текста, который занимает всю ширину строки до края,\n";
+  const std::string prose = line + line + line + "конец абзаца.\n\n";
+  const std::string book = prose +
+                           "      Мороз и солнце; день чудесный!\n"
+                           "      Ещё ты дремлешь, друг прелестный -\n"
+                           "      Пора, красавица, проснись:\n"
+                           "      Открой сомкнуты негой взоры.\n\n" +
+                           prose +
+                           "╔══════════╦═════╗\n"
+                           "║ Итого    ║  12 ║\n"
+                           "╚══════════╩═════╝\n\n" +
+                           prose +
+                           "Город        Жители     Год\n"
+                           "Москва       12000      1990\n"
+                           "Тула         500        1991\n\n" +
+                           prose;
+  const TextLayout layout = Lay(book);
+  ASSERT_EQ(layout.marking(), ParagraphMarking::HardWrapped);
+  std::vector<std::pair<BlockKind, std::size_t>> kinds;
+  for (const TextBlock& block : layout.blocks()) {
+    kinds.emplace_back(block.kind, block.spanCount);
+  }
+  using K = BlockKind;
+  const std::vector<std::pair<BlockKind, std::size_t>> expected = {
+      {K::Paragraph, 4}, {K::Verse, 4}, {K::Paragraph, 4}, {K::PseudoGraphics, 3},
+      {K::Paragraph, 4}, {K::Table, 3}, {K::Paragraph, 4}};
+  EXPECT_EQ(kinds, expected);
+  // Kept lines keep their indent.
+  EXPECT_EQ(ToUtf8(layout.shownText(1), TextCodePage::Dos866).substr(0, 6), "      ");
+  EXPECT_EQ(LayoutRoundTripFault(layout), "");
 }
 
 TEST(ParagraphDetection, ABookOfALinePerParagraphKeepsItsLines) {
