@@ -172,7 +172,9 @@ void BM_BackgroundIndexer(benchmark::State& state) {
     state.PauseTiming();
     TempDir dir;
     const std::string path = dir.file("disc.sqlite");
-    auto index = std::make_unique<SearchIndex>(path);
+    SearchIndex::Options forms;
+    forms.exactForms = state.range(0) != 0;
+    auto index = std::make_unique<SearchIndex>(path, forms);
     BackgroundIndexer::Options options;
     options.lowPriority = false;
     BackgroundIndexer indexer(*index, [&](const IndexedBook& book) -> std::optional<std::string> {
@@ -280,7 +282,7 @@ void BM_QueryFirstScreenWithSnippets(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IndexOneThreadUnpacked)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BackgroundIndexer)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BackgroundIndexer)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryTwoWords)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryPhrase)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryFirstScreenWithSnippets)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
