@@ -17,7 +17,10 @@
 #include "catalogue/catalogue_layout.h"
 #include "platform/codepage.h"
 #include "platform/drive_table.h"
+#include "retrieval/disc_location.h"
 #include "retrieval/genre_table.h"
+#include "support/disc_image_writer.h"
+#include "support/recorders.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +192,45 @@ TEST_F(MakeDemoLibrary, EveryCatalogueRowLeadsToItsTextOnItsDisc) {
       OemToAnsi(text);
       EXPECT_EQ(text.substr(0, text.find("\r\n")), row.author) << "the text names its author first";
     }
+  }
+}
+
+// Both discs given as images, as a reader without a CD drive has them: every book is found on
+// its disc from drive D: without a prompt, and its archive from the image equals the folder's.
+TEST_F(MakeDemoLibrary, EveryBookOpensFromTheDiscImagesWithoutAPrompt) {
+  TempDir images;
+  std::string error;
+  for (const char* disc : {"disc1", "disc2"}) {
+    if (!MakeIsoImage((demo() / disc).string(), images.file(std::string(disc) + ".iso"),
+                      {"-iso-level", "1", "-relaxed-filenames", "-J"}, error)) {
+      GTEST_SKIP() << "no ISO image can be made: " << error;
+    }
+  }
+  DriveTable table;
+  table.assign('D', images.file("disc1.iso"), DriveType::CdRom);
+  table.assign('E', images.file("disc2.iso"), DriveType::CdRom);
+  const DriveTable folders = drives();
+  const std::vector<Row> rows = ReadRows(demo() / "textsr.dbf");
+  ASSERT_FALSE(rows.empty());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.fileName);
+    BookRecord book;
+    book.genre = row.genre;
+    book.fileName = row.fileName;
+    book.disc = row.disc;
+    RecordingMessageBox messages;
+    messages.setCancelAfter(0);
+    const std::optional<BookArchiveLocation> fromImage = LocateBookArchive(book, 'D', table, messages);
+    ASSERT_TRUE(fromImage && fromImage->filePath);
+    EXPECT_TRUE(messages.boxes().empty());
+    ASSERT_TRUE(fromImage->imageCopy);
+    const std::optional<BookArchiveLocation> fromFolder = LocateBookArchive(book, fromImage->drivePath[0], folders, messages);
+    ASSERT_TRUE(fromFolder && fromFolder->filePath);
+    const ReadBackResult image = ReadArchive(ArchiveReader::Unarr, *fromImage->filePath);
+    const ReadBackResult folder = ReadArchive(ArchiveReader::Unarr, *fromFolder->filePath);
+    ASSERT_EQ(image.failure, ReadFailure::None) << image.message;
+    ASSERT_FALSE(image.entries.empty());
+    EXPECT_EQ(image.entries.front().data, folder.entries.front().data);
   }
 }
 
