@@ -63,6 +63,10 @@ std::string ReadingHistory::formatSlot(const HistoryEntry& entry) {
 
 void ReadingHistory::load() {
   loadFrom(m_settings);
+  // Closes not stored yet stay in front of what the file holds.
+  for (const HistoryEntry& entry : m_unsaved) {
+    moveToFront(entry);
+  }
   m_loaded = true;
 }
 
@@ -135,13 +139,13 @@ bool ReadingHistory::saveUnsaved() {
 }
 
 std::int32_t ReadingHistory::lookup(std::int32_t recordIndex) {
-  ensureLoaded();
+  load();  // another running copy may have closed the book since
   const int found = findSlot(recordIndex);
   return found >= 0 ? m_slots[static_cast<std::size_t>(found)].firstVisibleLine : 0;
 }
 
 std::int32_t ReadingHistory::lookupFirstVisibleChar(std::int32_t recordIndex) {
-  ensureLoaded();
+  load();
   const int found = findSlot(recordIndex);
   return found >= 0 ? m_slots[static_cast<std::size_t>(found)].firstVisibleChar : -1;
 }

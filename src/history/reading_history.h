@@ -29,7 +29,7 @@ class ReadingHistory {
 
   explicit ReadingHistory(SettingsStore& settings);
 
-  // Replaces the history in memory by the stored one.
+  // Replaces the history in memory by the stored one (with this copy's closes not stored yet).
   void load();
   // Writes all sixteen slots, empty ones as "-1 0", as one change.
   void save();
@@ -40,7 +40,7 @@ class ReadingHistory {
   // Saves the closes whose save failed (another copy held the settings, the disk was full), as
   // the next remember would; true when none is left. For the end of the program.
   bool flush();
-  // The stored line of the book, or 0.
+  // The stored line of the book, or 0; as stored now, by this or another running copy.
   std::int32_t lookup(std::int32_t recordIndex);
   // The stored first character of the book's first visible line, or -1.
   std::int32_t lookupFirstVisibleChar(std::int32_t recordIndex);

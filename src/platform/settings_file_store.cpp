@@ -180,35 +180,87 @@ SettingsFileStore::SettingsFileStore(std::string filePath, FileSystemCalls& call
   load();
 }
 
-void SettingsFileStore::load() {
-  const RegularFileOpen file = OpenRegularFileForReading(m_filePath.c_str());
-  if (file.fd < 0) {
-    return;  // no file, or none that can be read: every value has its default
+SettingsFileStore::~SettingsFileStore() {
+  if (m_loadedFd >= 0) {
+    ::close(m_loadedFd);
   }
-  const bool read = ReadRestOfFile(file.fd, m_fileBytes);
-  ::close(file.fd);
-  if (!read) {
+}
+
+bool SettingsFileStore::FileIdentity::operator==(const FileIdentity& other) const {
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return device == other.device && inode == other.inode && size == other.size && same(modified, other.modified) &&
+         same(changed, other.changed);
+}
+
+SettingsFileStore::FileIdentity SettingsFileStore::identityOf(const struct stat& info) {
+  FileIdentity identity;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = info.st_size;
+  identity.modified = info.st_mtim;
+  identity.changed = info.st_ctim;
+  return identity;
+}
+
+void SettingsFileStore::refresh() const {
+  struct stat info {};
+  if (::stat(m_filePath.c_str(), &info) != 0) {
+    if (m_loadedIdentity.size < 0) {
+      return;  // still no file
+    }
+  } else if (identityOf(info) == m_loadedIdentity) {
     return;
   }
-  const IniDocument document(m_fileBytes);
-  document.forEachKey([this](const std::string& fullKey, std::string_view rawValue) {
-    m_values.insert_or_assign(fullKey, IniDecodeValue(rawValue));
-  });
+  load();
+}
+
+void SettingsFileStore::load() const {
+  std::map<std::string, IniValue, std::less<>> values;
+  FileIdentity identity;
+  const RegularFileOpen file = OpenRegularFileForReading(m_filePath.c_str());
+  struct stat info {};
+  if (file.fd >= 0 && ::fstat(file.fd, &info) == 0 && ReadRestOfFile(file.fd, m_fileBytes)) {
+    identity = identityOf(info);
+    const IniDocument document(m_fileBytes);
+    document.forEachKey([&values](const std::string& fullKey, std::string_view rawValue) {
+      values.insert_or_assign(fullKey, IniDecodeValue(rawValue));
+    });
+  }
+  // No file, or none that can be read: every value has its default, but for what this copy
+  // could not store.
+  for (const SettingsBatch* kept : {&m_unstoredUpdates, &m_unsaved}) {
+    for (const SettingsBatch::Entry& entry : kept->entries()) {
+      values.insert_or_assign(FullKey(entry.section, entry.key), MemoryValue(entry.value));
+    }
+  }
+  m_values = std::move(values);
+  if (m_loadedFd >= 0) {
+    ::close(m_loadedFd);
+  }
+  // Kept open, so that its inode number is not given to a replacement while it is compared.
+  m_loadedFd = identity.size >= 0 ? file.fd : -1;
+  if (m_loadedFd < 0 && file.fd >= 0) {
+    ::close(file.fd);
+  }
+  m_loadedIdentity = identity;
 }
 
 int SettingsFileStore::readInt(std::string_view section, std::string_view key, int defaultValue) const {
+  refresh();
   const auto found = m_values.find(FullKey(section, key));
   return IntOf(found == m_values.end() ? nullptr : &found->second, defaultValue);
 }
 
 std::string SettingsFileStore::readText(std::string_view section, std::string_view key,
                                         std::string_view defaultValue) const {
+  refresh();
   const auto found = m_values.find(FullKey(section, key));
   return TextOf(found == m_values.end() ? nullptr : &found->second, defaultValue);
 }
 
 std::optional<std::vector<std::uint8_t>> SettingsFileStore::readBinary(std::string_view section,
                                                                        std::string_view key) const {
+  refresh();
   const auto found = m_values.find(FullKey(section, key));
   return BytesOf(found == m_values.end() ? nullptr : &found->second);
 }
@@ -235,6 +287,7 @@ bool SettingsFileStore::commit(const SettingsUpdate* change) {
       (*change)(*this, own);
     }
     apply(own);
+    m_unstoredUpdates.merge(own);
     reportFailure(reason);
     return false;
   };
@@ -293,10 +346,12 @@ bool SettingsFileStore::commit(const SettingsUpdate* change) {
   const std::vector<std::string_view> pieces = document.rewrite(assignments, inserted);
   const int error = ReplaceFileContents(*target, pieces, mode, m_calls);
   if (error != 0) {
+    m_unstoredUpdates.merge(own);
     reportFailure(Reason(error));
     return false;
   }
   m_unsaved.clear();
+  m_unstoredUpdates.clear();
   return true;
 }
 

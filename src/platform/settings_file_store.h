@@ -3,6 +3,9 @@
 #include "platform/ini_format.h"
 #include "platform/settings_store.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -14,7 +17,10 @@ class SettingsFileLock;
 // honoured), in QSettings' INI format. Sections are groups, keys are keys; binary blocks stay
 // binary.
 //
-// The file is read once, at construction, into memory. Every change is one replacement of the
+// The file is read at construction and read again by the next read after it changed: another
+// running copy's closes and positions are seen. A change is told by the file's device, inode,
+// size and time; every replacement is a new file, and the file read last is kept open, so a
+// replacement cannot get the old inode number back even within one timestamp tick. Every change is one replacement of the
 // file, made under the file's lock: the current file is read again, only the change's own keys
 // are replaced (everything else stays byte for byte, another copy's keys included), and the new
 // file is renamed over the old one only once it is completely written. A file reached through a
@@ -29,6 +35,9 @@ class SettingsFileStore final : public SettingsStore {
   // A settings file at an explicit path (tests, tools); tests give failing system calls.
   explicit SettingsFileStore(std::string filePath);
   SettingsFileStore(std::string filePath, FileSystemCalls& calls);
+  ~SettingsFileStore() override;
+  SettingsFileStore(const SettingsFileStore&) = delete;
+  SettingsFileStore& operator=(const SettingsFileStore&) = delete;
 
   static std::string userFilePath(std::string_view registryKey, std::string_view applicationName);
   const std::string& filePath() const { return m_filePath; }
@@ -46,7 +55,18 @@ class SettingsFileStore final : public SettingsStore {
   bool flush() override;
 
  private:
-  void load();
+  struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
+    bool operator==(const FileIdentity& other) const;
+  };
+  static FileIdentity identityOf(const struct stat& info);
+  // Reads the file again when it is not the one read last.
+  void refresh() const;
+  void load() const;
   // One replacement of the file with the unsaved values and what `change` (if any) adds.
   bool commit(const SettingsUpdate* change);
   std::string lockFailure(const SettingsFileLock& lock) const;
@@ -55,10 +75,14 @@ class SettingsFileStore final : public SettingsStore {
   std::string m_filePath;
   FileSystemCalls& m_calls;
   MessageBoxSeam* m_messages = nullptr;
-  std::map<std::string, IniValue, std::less<>> m_values;  // by "section/key"
+  mutable std::map<std::string, IniValue, std::less<>> m_values;  // by "section/key"
   SettingsBatch m_unsaved;
+  // What updates that could not be stored worked out; read back until the next stored change.
+  SettingsBatch m_unstoredUpdates;
+  mutable FileIdentity m_loadedIdentity;  // size -1: no file was read
+  mutable int m_loadedFd = -1;
   // The file as read for the latest change; kept, so that a large file is not paid for in fresh
   // memory at every change.
-  std::string m_fileBytes;
+  mutable std::string m_fileBytes;
   bool m_failureReported = false;
 };

@@ -1,12 +1,15 @@
 // Two running copies of the program on one settings file keep each other's books.
 #include "history/reading_history.h"
 #include "platform/settings_file_store.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include "stored_history.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -63,6 +66,37 @@ TEST(TwoCopies, OtherChangesWriteOnlyTheirOwnKeys) {
   EXPECT_EQ(reread.readInt("Font", "ViewFontColor", 0), 77);
   EXPECT_EQ(reread.readInt("CD", "CDdrive", 0), 'E');
   EXPECT_EQ(Books(StoredHistory(path)), (std::vector<int>{2, 9, 3}));
+}
+
+// The other copy, a process of its own closing `count` books from close number `first` on.
+void CloseInAnotherCopy(const std::string& settings, int first, int count) {
+  const char* folder = std::getenv("PAGORIN_BIN_DIR");
+  ChildProcess other({std::string(folder != nullptr ? folder : ".") + "/history_closer", settings,
+                      std::to_string(first), std::to_string(count)});
+  ASSERT_TRUE(other.started());
+  ASSERT_EQ(other.finish(), 0);
+}
+
+TEST(TwoCopies, TheHistoryWindowAndStoredPlacesShowTheOtherCopysCloses) {
+  TempDir folder;
+  const std::string path = folder.write("Pagorin.conf", SettingsFileText({3, 1, 0}));
+  SettingsFileStore store(path);
+  ReadingHistory history(store);
+  EXPECT_EQ(Books(history.entries()), (std::vector<int>{3, 1, 0}));
+
+  // Close number i closes book i % 23 at line i: 100 and 123 both close book 8, and leave files
+  // of one size, written as fast as one process after another can.
+  for (const int close : {100, 123}) {
+    SCOPED_TRACE(close);
+    CloseInAnotherCopy(path, close, 1);
+    EXPECT_EQ(history.lookup(8), close) << "a book opened now starts where the other copy left it";
+    history.load();  // as the history window does when it opens
+    EXPECT_EQ(Books(history.entries()), (std::vector<int>{8, 3, 1, 0}));
+    EXPECT_EQ(store.readText("History", "0", ""), "8 " + std::to_string(close));
+  }
+  // This copy's own close goes in front of the other's.
+  history.remember(1, 12);
+  EXPECT_EQ(Books(StoredHistory(path)), (std::vector<int>{1, 8, 3, 0}));
 }
 
 }  // namespace

@@ -133,6 +133,24 @@ TEST(SettingsFileStore, SomethingElseInTheFilesPlaceGivesDefaultsAndAFailedWrite
   }
 }
 
+// Another copy's rewrites of one size, faster than the file's timestamps tick, are each seen.
+TEST(SettingsFileStore, ReadsWhatAnotherCopyStoredSinceEvenWithinOneTick) {
+  TempDir folder;
+  const std::string path = folder.write("Pagorin.conf", "[Font]\nViewFontColor=1000\n");
+  SettingsFileStore reader(path);
+  SettingsFileStore writer(path);
+  EXPECT_EQ(reader.readInt("Font", "ViewFontColor", 0), 1000);
+  for (int value = 1001; value < 1021; ++value) {
+    ASSERT_TRUE(writer.writeInt("Font", "ViewFontColor", value));
+    ASSERT_EQ(reader.readInt("Font", "ViewFontColor", 0), value);
+  }
+  // A file that goes gives defaults; one that comes back is read again.
+  std::filesystem::remove(path);
+  EXPECT_EQ(reader.readInt("Font", "ViewFontColor", 0), 0);
+  folder.write("Pagorin.conf", "[Font]\nViewFontColor=7\n");
+  EXPECT_EQ(reader.readInt("Font", "ViewFontColor", 0), 7);
+}
+
 TEST(ParseStoredInt, AcceptsWholeDecimalsOnly) {
   struct Case {
     const char* text;
