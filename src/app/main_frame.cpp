@@ -378,7 +378,10 @@ void CMainFrame::OnHistoryClosed() { m_historyFrame = nullptr; }
 void CMainFrame::onViewFont() {
   const auto choice = m_dialogs->chooseFont(this, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
   if (choice) {
-    setViewFont(choice->font, choice->colour);
+    m_viewSettings.viewFont = choice->font;
+    m_viewSettings.viewFontColor = choice->colour;
+    m_viewSettings.saveChosenFont(m_settings);
+    applyViewSettingsToOpenBooks(ViewChange::Font);
   }
 }
 
@@ -391,7 +394,7 @@ void CMainFrame::setViewFont(const QFont& font, const QColor& colour) {
 
 void CMainFrame::changeTextSize(TextSizeStep step) {
   const bool changed = step == TextSizeStep::Default
-                           ? m_viewSettings.setDefaultViewFontHeight()
+                           ? m_viewSettings.setChosenViewFontHeight()
                            : m_viewSettings.setViewFontHeight(SteppedTextHeight(m_viewSettings.viewFontHeight(), step));
   if (changed) {
     setViewFont(m_viewSettings.viewFont, m_viewSettings.viewFontColor);

@@ -33,5 +33,6 @@ void HandOverCloseKey(QMdiSubWindow& child);
 void InstallTextSizeWheel(CBookView& view, ReaderKeyTarget& target);
 
 // A character height in pixels one step along a ladder of sizes (held at either end of it); the
-// Default step leaves it, the default height being the view settings' own.
+// Default step leaves it, the height to go back to being the view settings' own (the one
+// chosen in the font dialog).
 int SteppedTextHeight(int height, TextSizeStep step);

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kFontSection = "Font";
 constexpr const char* kViewFontKey = "ViewFont";
+constexpr const char* kChosenHeightKey = "ViewFontChosenHeight";
 constexpr const char* kViewFontColorKey = "ViewFontColor";
 constexpr const char* kViewBkColorKey = "ViewBkColor";
 constexpr const char* kCdSection = "CD";
@@ -50,7 +51,8 @@ int ScreenDotsPerInch() {
 
 ViewSettings::ViewSettings(int dotsPerInch)
     : m_dotsPerInch(dotsPerInch > 0 ? dotsPerInch : kDefaultDotsPerInch),
-      m_storedFont(SerializeLogFont(DefaultViewFont())) {
+      m_storedFont(SerializeLogFont(DefaultViewFont())),
+      m_chosenHeight(DefaultViewFont().lfHeight) {
   viewFont = FontFromLogFont(DefaultViewFont(), m_dotsPerInch);
 }
 
@@ -60,7 +62,10 @@ void ViewSettings::load(const SettingsStore& settings, const DriveTable& drives)
   if (const auto stored = settings.readBinary(kFontSection, kViewFontKey); stored && stored->size() == m_storedFont.size()) {
     std::copy(stored->begin(), stored->end(), m_storedFont.begin());
   }
-  viewFont = FontFromLogFont(DeserializeLogFont(m_storedFont), m_dotsPerInch);
+  const LOGFONT record = DeserializeLogFont(m_storedFont);
+  viewFont = FontFromLogFont(record, m_dotsPerInch);
+  m_chosenHeight = settings.readInt(kFontSection, kChosenHeightKey,
+                                    record.lfHeight != 0 ? record.lfHeight : DefaultViewFont().lfHeight);
   viewFontColor = ReadColor(settings, kViewFontColorKey, defaults.viewFontColor);
   viewBkColor = ReadColor(settings, kViewBkColorKey, defaults.viewBkColor);
   cdDrive = settings.readInt(kCdSection, kCdDriveKey, defaults.cdDrive);
@@ -69,11 +74,21 @@ void ViewSettings::load(const SettingsStore& settings, const DriveTable& drives)
   }
 }
 
-void ViewSettings::saveFont(SettingsStore& settings) {
+SettingsBatch ViewSettings::fontChanges() {
   m_storedFont = SerializeLogFont(LogFontWithFont(DeserializeLogFont(m_storedFont), viewFont, m_dotsPerInch));
   SettingsBatch changes;
   changes.setBinary(kFontSection, kViewFontKey, m_storedFont);
   changes.setInt(kFontSection, kViewFontColorKey, StoredColor(viewFontColor));
+  return changes;
+}
+
+void ViewSettings::saveFont(SettingsStore& settings) { settings.write(fontChanges()); }
+
+void ViewSettings::saveChosenFont(SettingsStore& settings) {
+  SettingsBatch changes = fontChanges();
+  const std::int32_t height = DeserializeLogFont(m_storedFont).lfHeight;
+  m_chosenHeight = height != 0 ? height : DefaultViewFont().lfHeight;
+  changes.setInt(kFontSection, kChosenHeightKey, m_chosenHeight);
   settings.write(changes);
 }
 
@@ -97,7 +112,7 @@ bool ViewSettings::setViewFontHeight(int pixels) {
   return setStoredHeight(DeserializeLogFont(m_storedFont).lfHeight < 0 ? -pixels : pixels);
 }
 
-bool ViewSettings::setDefaultViewFontHeight() { return setStoredHeight(DefaultViewFont().lfHeight); }
+bool ViewSettings::setChosenViewFontHeight() { return setStoredHeight(m_chosenHeight); }
 
 bool ViewSettings::setStoredHeight(std::int32_t height) {
   LOGFONT record = DeserializeLogFont(m_storedFont);

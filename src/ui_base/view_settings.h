@@ -36,24 +36,31 @@ struct ViewSettings {
   // (with what else the drive dialog chose). The font is written over the record it was read as,
   // so what it left as it was stays byte for byte.
   void saveFont(SettingsStore& settings);
+  // As saveFont, for the font the reader chose in the font dialog: its height is the one the
+  // text size goes back to, stored as "Font"/"ViewFontChosenHeight".
+  void saveChosenFont(SettingsStore& settings);
   void saveBackground(SettingsStore& settings) const;
   void saveCdDrive(SettingsStore& settings) const;
   void saveCdDrive(SettingsStore& settings, SettingsBatch alongside) const;
 
   // The text-size steps count character heights in pixels, as the record does: the font's height
   // (the default's for a record without one); the font at another height, which keeps the sign of
-  // the record's (a cell height stays a cell height); the font at the default's height. Each says
+  // the record's (a cell height stays a cell height); the font at the height last chosen in the
+  // font dialog (the stored record's, when none was, and the default's for no record). Each says
   // whether the record changed.
   int viewFontHeight() const;
   bool setViewFontHeight(int pixels);
-  bool setDefaultViewFontHeight();
+  bool setChosenViewFontHeight();
 
  private:
+  // The font record over the one read last, as a change of the font and its colour.
+  SettingsBatch fontChanges();
   bool setStoredHeight(std::int32_t height);
 
   int m_dotsPerInch;
   // The record viewFont is written over: the one last read or written, with the height of a step.
   std::array<std::uint8_t, 60> m_storedFont;
+  std::int32_t m_chosenHeight;  // as the record holds a height: negative for a character height
 };
 
 // The first drive from A to Z that is a CD-ROM drive; cdDrive stays as it is when there is none.

@@ -107,6 +107,37 @@ TEST_F(ReaderKeys, TheTextSizeKeysChangeEveryBookAndStoreTheFontAsTheFontCommand
   EXPECT_EQ(m_fixture.settings.readInt("Font", "ViewFontColor", -1), 0);
 }
 
+// Ctrl+0 goes back to the size of the font dialog's choice, in this run and the next.
+TEST_F(ReaderKeys, CtrlZeroReturnsToTheSizeChosenInTheFontDialog) {
+  m_fixture.press(Qt::CTRL | Qt::Key_Plus);
+  LOGFONT chosen = DefaultViewFont();
+  chosen.lfHeight = 24;
+  const QFont chosenFont = FontFromLogFont(chosen, ScreenDotsPerInch());
+  m_fixture.dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{chosenFont, QColor(Qt::black)});
+  frame().onViewFont();
+  const std::vector<std::uint8_t> stored = storedFont();
+  const auto expectChosen = [&](const char* after) {
+    EXPECT_EQ(frame().viewSettings().viewFontHeight(), 24) << after;
+    EXPECT_EQ(storedFont(), stored) << after;
+    for (CBookViewFrame* book : m_books) {
+      EXPECT_EQ(book->view()->textFont().pointSizeF(), chosenFont.pointSizeF()) << after;
+    }
+  };
+  expectChosen("chosen in the dialog");
+  m_fixture.press(Qt::CTRL | Qt::Key_Plus);
+  m_fixture.press(Qt::CTRL | Qt::Key_Plus);
+  EXPECT_EQ(frame().viewSettings().viewFontHeight(), 28);
+  m_fixture.press(Qt::CTRL | Qt::Key_0);
+  expectChosen("Ctrl+0");
+
+  m_fixture.press(Qt::CTRL | Qt::Key_Minus);
+  ViewSettings nextRun;
+  nextRun.load(m_fixture.settings, DriveTable());
+  EXPECT_EQ(nextRun.viewFontHeight(), 22);
+  EXPECT_TRUE(nextRun.setChosenViewFontHeight());
+  EXPECT_EQ(nextRun.viewFontHeight(), 24) << "the choice is stored with the font";
+}
+
 TEST_F(ReaderKeys, TheKeysWorkWhicheverChildIsActive) {
   frame().mdiArea()->setActiveSubWindow(frame().bookListFrame());
   m_fixture.press(Qt::CTRL | Qt::Key_Plus);

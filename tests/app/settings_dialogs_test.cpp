@@ -184,7 +184,10 @@ TEST(FontCommand, OkStoresTheFontAndColourAndAppliesThemToEveryOpenBook) {
   EXPECT_EQ(fixture.dialogs->fontCalls[0].font, FontOf(DefaultViewFont())) << "starts from the current font";
   EXPECT_EQ(fixture.dialogs->fontCalls[0].colour, QColor(Qt::black));
   EXPECT_EQ(fixture.dialogs->fontCalls[0].owner, &frame);
-  EXPECT_EQ(fixture.settings.writeLog(), (std::vector<std::string>{"Font/ViewFont", "Font/ViewFontColor"}));
+  // With the height that Ctrl+0 goes back to.
+  EXPECT_EQ(fixture.settings.writeLog(),
+            (std::vector<std::string>{"Font/ViewFont", "Font/ViewFontColor", "Font/ViewFontChosenHeight"}));
+  EXPECT_EQ(fixture.settings.readInt("Font", "ViewFontChosenHeight", 0), chosen.lfHeight);
   EXPECT_EQ(fixture.settings.readBinary("Font", "ViewFont"), std::optional(Bytes(chosen)));
   EXPECT_EQ(fixture.settings.readInt("Font", "ViewFontColor", -1), 0xFF);
   EXPECT_EQ(frame.viewSettings().viewFont, FontOf(chosen));
@@ -243,7 +246,7 @@ TEST(FontCommand, WithNoBookOpenOnlyTheSettingsChange) {
   EXPECT_EQ(fixture.frame().viewSettings().viewFont, FontOf(chosen));
   EXPECT_EQ(fixture.frame().viewSettings().viewFontColor, QColor(0x80, 0x80, 0x80));
   EXPECT_EQ(fixture.settings.readBinary("Font", "ViewFont"), std::optional(Bytes(chosen)));
-  EXPECT_EQ(fixture.settings.writeLog().size(), 2u);
+  EXPECT_EQ(fixture.settings.writeLog().size(), 3u);  // the font, its colour and its height
 }
 
 // ---- CD drive ------------------------------------------------------------------------------

@@ -207,21 +207,27 @@ LOGFONT StoredWithHeight(std::int32_t height) {
 TEST(ViewSettings, TextSizeStepsCountPixelsAndKeepTheSignOfTheStoredHeight) {
   struct Case {
     std::int32_t stored;
+    std::int32_t chosen;  // as stored from the font dialog; 0: never chosen
     int height;     // what the steps start from
-    int stepTo;     // 0: the default height
+    int stepTo;     // 0: back to the chosen height
     std::int32_t expected;
   };
   const Case cases[] = {
-      {16, 16, 18, 18}, {-13, 13, 14, -14}, {-13, 13, 12, -12}, {0, 16, 18, 18}, {-40, 40, 0, 16}, {16, 16, 0, 16},
+      {16, 0, 16, 18, 18},    {-13, 0, 13, 14, -14}, {-13, 0, 13, 12, -12}, {0, 0, 16, 18, 18},
+      {-40, -20, 40, 0, -20}, {24, 12, 24, 0, 12},   {16, 0, 16, 0, 16},    {-40, 0, 40, 0, -40},
+      {0, 0, 16, 0, 16},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.stored) + " to " + std::to_string(c.stepTo));
+    SCOPED_TRACE(std::to_string(c.stored) + " chosen " + std::to_string(c.chosen) + " to " + std::to_string(c.stepTo));
     MemorySettingsStore store;
     store.writeBinary("Font", "ViewFont", Bytes(StoredWithHeight(c.stored)));
+    if (c.chosen != 0) {
+      store.writeInt("Font", "ViewFontChosenHeight", c.chosen);
+    }
     ViewSettings settings(96);
     settings.load(store, DriveTable());
     EXPECT_EQ(settings.viewFontHeight(), c.height);
-    const bool changed = c.stepTo == 0 ? settings.setDefaultViewFontHeight() : settings.setViewFontHeight(c.stepTo);
+    const bool changed = c.stepTo == 0 ? settings.setChosenViewFontHeight() : settings.setViewFontHeight(c.stepTo);
     EXPECT_EQ(changed, c.expected != c.stored);
     EXPECT_EQ(ResavedFont(settings), Bytes(StoredWithHeight(c.expected)));
     EXPECT_EQ(settings.viewFont, FontFromLogFont(StoredWithHeight(c.expected), 96));
