@@ -3,6 +3,7 @@
 #include "app/about_dialog.h"
 #include "app/accelerator_table.h"
 #include "app/catalogue_folder.h"
+#include "app/index_controller.h"
 #include "app/cd_drive_dlg.h"
 #include "app/command_table.h"
 #include "app/lock_key_panes.h"
@@ -13,6 +14,7 @@
 #include "app/open_book_styling.h"
 #include "app/qt_common_dialogs.h"
 #include "app/reader_keys.h"
+#include "app/search_window.h"
 #include "app/toolbar_bitmap.h"
 #include "app/toolbar_layout.h"
 #include "app/widget_message_box.h"
@@ -107,6 +109,8 @@ void CMainFrame::LoadFrame() {
   createToolBar();
   createStatusBar();
   createMenuBar();
+  m_indexing = new IndexController(*this);
+  InstallSearchMenu(*this, *m_indexing->pauseAction(), [this] { onSearchBooks(); });
   InstallMenuKey(*this);
   m_windowMemory = new WindowMemory(m_settings, this);
   m_windowMemory->placeMainWindow(*this);
@@ -222,6 +226,9 @@ void CMainFrame::updateCommandUi() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+  if (m_indexing != nullptr) {
+    m_indexing->stop();  // what is committed stays; the next start goes on from there
+  }
   m_windowMemory->save(*this);
   QMainWindow::closeEvent(event);
 }
@@ -328,6 +335,7 @@ void CMainFrame::OnBookList() {
   if (auto* bookList = dynamic_cast<CBookListFrame*>(m_bookListFrame.data())) {
     connect(&bookList->list(), &CBookListCtrl::beeped, this, &CMainFrame::onSearchFailed);
     openCatalogue(*bookList);
+    m_indexing->start(m_bookTable, currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
   }
   if (m_bookListFrame) {
     m_bookListFrame->setFocus();
@@ -372,6 +380,25 @@ void CMainFrame::OnHistory() {
   }
   m_historyFrame->setFocus();
 }
+
+void CMainFrame::onSearchBooks() {
+  if (m_searchFrame) {
+    bringToFront(*m_searchFrame);
+    return;
+  }
+  auto* window = new CSearchWindow(m_settings, m_bookTable, *m_indexing, currentDriveTable(),
+                                   [this](std::int32_t record) -> CBookView* {
+                                     const BookRecord* book = m_bookTable.find(record);
+                                     if (book == nullptr || !OpenBook(*book)) {
+                                       return nullptr;
+                                     }
+                                     return m_openBookList.back().frame->view();
+                                   });
+  m_searchFrame = CreateNewChild(window, WindowIconId::BookList);
+  m_searchFrame->setFocus();
+}
+
+CSearchWindow* CMainFrame::searchWindow() const { return qobject_cast<CSearchWindow*>(m_searchFrame.data()); }
 
 void CMainFrame::OnHistoryClosed() { m_historyFrame = nullptr; }
 

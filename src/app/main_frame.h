@@ -23,6 +23,8 @@ class CBookListFrame;
 class CBookViewFrame;
 class LongOperation;
 class CommonDialogs;
+class CSearchWindow;
+class IndexController;
 class ReadingHistory;
 struct BookRecord;
 class LockKeyPanes;
@@ -120,6 +122,12 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   // The long operation that runs now, or nullptr.
   LongOperation* runningOperation() const { return m_operation; }
 
+  // The indexing of the discs at hand, which the book list starts once it is shown.
+  IndexController& indexing() const { return *m_indexing; }
+  // "Поиск по книгам": the search window, made or brought to the front.
+  void onSearchBooks();
+  CSearchWindow* searchWindow() const;
+
   // Gives every open book the current font and text colour, or the current background.
   enum class ViewChange { Font, Background };
   void applyViewSettingsToOpenBooks(ViewChange change);
@@ -175,6 +183,8 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   std::optional<char> m_sessionDrive;
   ReadingHistory* m_history;
   std::unique_ptr<ReadingHistory> m_ownHistory;
+  IndexController* m_indexing = nullptr;  // a child of the frame
+  QPointer<QMdiSubWindow> m_searchFrame;
   LongOperation* m_operation = nullptr;  // between beginOperation and endOperation
   bool m_sessionEnding = false;
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <mutex>
 
 namespace {
 
@@ -66,10 +67,18 @@ int TestFile(const UnrarEntryPoints& rar, RarHandle handle, unsigned int unpacke
   return ExtractedTextIsFull(text) ? ERAR_SUCCESS : result;
 }
 
+// The library's handle and its data callback's target are the process's: extractions from
+// several threads (the reader's book and the indexer's) take turns.
+std::mutex& ExtractionMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 }  // namespace
 
 std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages,
                                            ProgressSeam& progress, const CancelSignal* cancel) {
+  const std::lock_guard turn(ExtractionMutex());
   if (Cancelled(cancel) || !LoadUnrarLibrary(messages)) {
     return std::nullopt;
   }

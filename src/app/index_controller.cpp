@@ -1,0 +1,295 @@
+#include "app/index_controller.h"
+
+#include "catalogue/book_record.h"
+#include "catalogue/book_table.h"
+#include "discs/drive_files.h"
+#include "platform/codepage.h"
+#include "platform/message_box.h"
+#include "platform/progress.h"
+#include "retrieval/book_extraction.h"
+#include "retrieval/disc_location.h"
+#include "retrieval/genre_table.h"
+#include "search/index_location.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <system_error>
+
+namespace {
+
+constexpr int kRefreshMs = 500;
+
+// Indexing runs where nobody watches: a message the extraction would show only counts the book
+// as failed.
+class SilentMessages final : public MessageBoxSeam {
+ public:
+  MessageAnswer show(std::string_view, std::string_view, MessageButtons, MessageOwner) override {
+    return MessageAnswer::Cancel;
+  }
+};
+
+const char* MarkerOf(int disc) { return disc == 2 ? "library.#02" : "library.#01"; }
+
+// The letter that holds the disc, the chosen one first; 0 when none does.
+char DriveOfDisc(int disc, const DriveTable& drives, char chosen) {
+  if (drives.folder(chosen) && ReadDiscNumber(chosen, drives) == disc) {
+    return chosen;
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (letter != chosen && drives.folder(letter) && ReadDiscNumber(letter, drives) == disc) {
+      return letter;
+    }
+  }
+  return 0;
+}
+
+// The archive as the index knows it: its drive path, and its size and time where it lies now.
+IndexedBook ListedBook(const BookRecord& book, char drive, const DriveTable& drives) {
+  IndexedBook listed;
+  listed.record = book.recordIndex;
+  const std::optional<std::string_view> directory = FindGenreDirectory(book.genre);
+  listed.archive = std::string{drive, ':', '\\'} + "RUSSIAN\\" + std::string(directory.value_or(book.genre)) + "\\" +
+                   std::string(book.fileName) + ".RAR";
+  if (!directory) {
+    return listed;
+  }
+  const DriveFile file = ResolveDriveFile(drives, AnsiToUtf8(listed.archive));
+  struct stat status {};
+  if (file.inImage()) {
+    listed.size = static_cast<std::int64_t>(file.image->volume().entry(file.entry).size);
+    if (const std::optional<std::string> image = DriveImagePath(drives, drive);
+        image && ::stat(image->c_str(), &status) == 0) {
+      listed.time = static_cast<std::int64_t>(status.st_mtime);
+    }
+  } else if (file.folderPath && ::stat(file.folderPath->c_str(), &status) == 0) {
+    listed.size = static_cast<std::int64_t>(status.st_size);
+    listed.time = static_cast<std::int64_t>(status.st_mtime);
+  }
+  return listed;
+}
+
+// The disc's part of the catalogue, so that a changed catalogue names another index file.
+std::string CatalogueIdentity(const BookTable& table, int disc) {
+  std::string identity;
+  for (std::int32_t i = 0; i < table.count(); ++i) {
+    const BookRecord& book = table[i];
+    if (IndexedOnDisc(book, disc)) {
+      identity += std::to_string(book.recordIndex) + '\t' + std::string(book.genre) + '\t' +
+                  std::string(book.fileName) + '\t' + std::to_string(book.size) + '\n';
+    }
+  }
+  return identity;
+}
+
+}  // namespace
+
+bool IndexedOnDisc(const BookRecord& book, int disc) { return book.disc == disc || (book.disc == 0 && disc == 1); }
+
+std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, const DriveTable& drives,
+                                         const CancelSignal* cancel) {
+  SilentMessages messages;
+  NoProgress progress;
+  const std::optional<BookArchiveLocation> archive = LocateBookArchive(book, drive, drives, messages);
+  if (!archive) {
+    return std::nullopt;
+  }
+  return ExtractBookText(*archive, messages, progress, cancel);
+}
+
+struct IndexController::Disc {
+  IndexedDisc where;
+  std::size_t listed = 0;
+  std::size_t before = 0;        // indexed (or failed) when this run began
+  std::size_t failedBefore = 0;
+  std::unique_ptr<SearchIndex> index;
+  std::unique_ptr<BackgroundIndexer> indexer;
+};
+
+IndexController::IndexController(QMainWindow& window) : QObject(&window) {
+  m_pane = new QLabel(window.statusBar());
+  m_pane->setObjectName(QStringLiteral("indexingPane"));
+  m_pane->hide();
+  window.statusBar()->addPermanentWidget(m_pane);
+  m_pauseAction = new QAction(QStringLiteral("&Приостановить индексацию"), this);
+  m_pauseAction->setObjectName(QStringLiteral("pauseIndexing"));
+  m_pauseAction->setCheckable(true);
+  m_pauseAction->setStatusTip(QStringLiteral("Приостановить или продолжить индексацию книг"));
+  connect(m_pauseAction, &QAction::toggled, this, &IndexController::setPaused);
+  m_timer = new QTimer(this);
+  m_timer->setInterval(kRefreshMs);
+  connect(m_timer, &QTimer::timeout, this, &IndexController::refresh);
+}
+
+IndexController::~IndexController() { stop(); }
+
+void IndexController::start(const BookTable& table, const DriveTable& drives, char chosenDrive) {
+  if (m_started || table.count() == 0) {
+    return;
+  }
+  m_started = true;
+  // Listing the archives reads every one's size and time, which on a disc takes a while.
+  m_preparing = std::thread([this, &table, drives, chosenDrive] { prepare(table, drives, chosenDrive); });
+  m_timer->start();
+  refresh();
+}
+
+void IndexController::prepare(const BookTable& table, DriveTable drives, char chosenDrive) {
+  for (int disc = 1; disc <= 2; ++disc) {
+    const char drive = DriveOfDisc(disc, drives, chosenDrive);
+    if (drive == 0) {
+      continue;
+    }
+    std::vector<IndexedBook> books;
+    for (std::int32_t i = 0; i < table.count(); ++i) {
+      if (m_cancel.requested()) {
+        return;
+      }
+      if (IndexedOnDisc(table[i], disc)) {
+        books.push_back(ListedBook(table[i], drive, drives));
+      }
+    }
+    auto entry = std::make_unique<Disc>();
+    entry->where.disc = disc;
+    entry->where.drive = drive;
+    std::error_code error;
+    std::filesystem::create_directories(IndexFolder(), error);
+    entry->where.indexFile =
+        IndexFileFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
+    entry->index = std::make_unique<SearchIndex>(entry->where.indexFile.string());
+    if (!entry->index->usable()) {
+      continue;
+    }
+    entry->listed = books.size();
+    entry->before = books.size() - entry->index->booksToIndex(books).size();
+    entry->failedBefore = entry->index->failedCount();
+    UnpackBook unpack = [this, &table, drive, drives](const IndexedBook& book) -> std::optional<std::string> {
+      const BookRecord* record = table.find(book.record);
+      if (record == nullptr || m_cancel.requested()) {
+        return std::nullopt;
+      }
+      return UnpackQuietly(*record, drive, drives, &m_cancel);
+    };
+    entry->indexer = std::make_unique<BackgroundIndexer>(*entry->index, std::move(unpack));
+    std::lock_guard lock(m_mutex);
+    if (m_stopping) {
+      return;
+    }
+    if (m_paused) {
+      entry->indexer->pause();
+    }
+    if (entry->index->isWriter()) {
+      entry->indexer->start(std::move(books));
+    }
+    m_discs.push_back(std::move(entry));
+  }
+  std::lock_guard lock(m_mutex);
+  m_prepared = true;
+}
+
+void IndexController::setPaused(bool paused) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_paused = paused;
+    for (const auto& disc : m_discs) {
+      if (paused) {
+        disc->indexer->pause();
+      } else {
+        disc->indexer->resume();
+      }
+    }
+  }
+  if (m_pauseAction->isChecked() != paused) {
+    m_pauseAction->setChecked(paused);
+  }
+  refresh();
+}
+
+void IndexController::stop() {
+  m_cancel.request();
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    for (const auto& disc : m_discs) {
+      disc->indexer->stop();
+    }
+  }
+  if (m_preparing.joinable()) {
+    m_preparing.join();
+  }
+  for (const auto& disc : m_discs) {
+    disc->indexer->stop();
+    disc->indexer->wait();
+  }
+  m_timer->stop();
+}
+
+void IndexController::wait() {
+  if (m_preparing.joinable()) {
+    m_preparing.join();
+  }
+  for (const auto& disc : m_discs) {
+    disc->indexer->wait();
+  }
+  refresh();
+}
+
+IndexingProgress IndexController::progress() const {
+  std::lock_guard lock(m_mutex);
+  IndexingProgress sum;
+  sum.finished = m_prepared || m_stopping || !m_started;
+  for (const auto& disc : m_discs) {
+    const IndexingProgress own = disc->indexer->progress();
+    sum.total += disc->listed;
+    sum.done += disc->before + own.done;
+    sum.failed += disc->failedBefore + own.failed;
+    // An index that another copy writes is not this one's to wait for.
+    sum.finished = sum.finished && (own.finished || !disc->index->isWriter());
+    if (own.status != WriteStatus::Ok && sum.status == WriteStatus::Ok) {
+      sum.status = own.status;
+      sum.error = own.error;
+    }
+  }
+  return sum;
+}
+
+std::vector<IndexedDisc> IndexController::discs() const {
+  std::lock_guard lock(m_mutex);
+  std::vector<IndexedDisc> where;
+  for (const auto& disc : m_discs) {
+    where.push_back(disc->where);
+  }
+  return where;
+}
+
+QString IndexController::PaneText(const IndexingProgress& progress, bool paused) {
+  QString text = QStringLiteral("Индексация: %1 из %2").arg(progress.done).arg(progress.total);
+  if (progress.failed != 0) {
+    text += QStringLiteral(", не прочитано: %1").arg(progress.failed);
+  }
+  if (paused) {
+    text += QStringLiteral(" (пауза)");
+  }
+  if (progress.status == WriteStatus::DiskFull) {
+    text += QStringLiteral(" (диск полон)");
+  }
+  return text;
+}
+
+void IndexController::refresh() {
+  const IndexingProgress now = progress();
+  if (m_pane != nullptr) {
+    m_pane->setText(PaneText(now, m_paused));
+    // Once done, the pane stays only to count the books that could not be read.
+    m_pane->setVisible(m_started && (!now.finished || now.failed != 0 || now.status != WriteStatus::Ok));
+  }
+  if (now.finished && m_started) {
+    m_timer->stop();
+  }
+  emit progressChanged();
+}

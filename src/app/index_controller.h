@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/cancel_signal.h"
+#include "platform/drive_table.h"
+#include "search/background_indexer.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class BookTable;
+struct BookRecord;
+class QAction;
+class QLabel;
+class QMainWindow;
+class QTimer;
+
+// A book's text in code page 1251 through the ordinary extraction from the drive that holds its
+// disc, showing nothing: nothing when it cannot be read.
+std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, const DriveTable& drives,
+                                         const CancelSignal* cancel);
+
+// Whether the disc's index holds the book: a book of no disc goes with the first.
+bool IndexedOnDisc(const BookRecord& book, int disc);
+
+// One disc at hand and the index of its books.
+struct IndexedDisc {
+  int disc = 0;
+  char drive = 0;
+  std::filesystem::path indexFile;
+};
+
+// Keeps the indexes of the discs at hand up to date in the background: lists the books of each
+// disc that some drive letter holds, unpacks them through the ordinary extraction and shows
+// "Индексация: done из total" in the status bar until the work ends. Nothing it meets is shown
+// as a message box: an archive that fails is counted.
+class IndexController : public QObject {
+  Q_OBJECT
+
+ public:
+  // The pane goes into the window's status bar, the pause command into its menu bar.
+  explicit IndexController(QMainWindow& window);
+  ~IndexController() override;
+  IndexController(const IndexController&) = delete;
+  IndexController& operator=(const IndexController&) = delete;
+
+  // Begins with the discs that the drives hold now, the chosen drive first; once only.
+  void start(const BookTable& table, const DriveTable& drives, char chosenDrive);
+  void setPaused(bool paused);
+  bool paused() const { return m_paused; }
+  // Ends the work at once, keeping what is committed; the next start goes on from there.
+  void stop();
+  // Waits until the work of every disc has ended (for tests).
+  void wait();
+
+  // Summed over the discs; finished when all have finished (or none started).
+  IndexingProgress progress() const;
+  std::vector<IndexedDisc> discs() const;
+  bool started() const { return m_started; }
+
+  QLabel* pane() const { return m_pane; }
+  QAction* pauseAction() const { return m_pauseAction; }
+  // The text the pane shows for a progress.
+  static QString PaneText(const IndexingProgress& progress, bool paused);
+
+ signals:
+  void progressChanged();
+
+ private:
+  struct Disc;
+  void prepare(const BookTable& table, DriveTable drives, char chosenDrive);
+  void refresh();
+
+  QLabel* m_pane;  // the status bar's
+  QAction* m_pauseAction = nullptr;
+  QTimer* m_timer = nullptr;
+  CancelSignal m_cancel;
+
+  mutable std::mutex m_mutex;
+  std::vector<std::unique_ptr<Disc>> m_discs;
+  bool m_stopping = false;
+  bool m_paused = false;
+  bool m_started = false;
+  bool m_prepared = false;
+  std::thread m_preparing;
+};

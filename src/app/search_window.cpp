@@ -1,0 +1,271 @@
+#include "app/search_window.h"
+
+#include "app/menu_layout.h"
+#include "catalogue/book_table.h"
+#include "lists/search_results_ctrl.h"
+#include "platform/codepage.h"
+#include "search/query_text.h"
+#include "view/book_view.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// The snippet as one line of the list: the hits' words between brackets.
+std::string SnippetLine(std::string_view text, const Snippet& snippet) {
+  std::string line;
+  std::size_t at = snippet.shown.begin;
+  for (const TextRange& mark : snippet.marks) {
+    if (mark.begin < at || mark.end > snippet.shown.end) {
+      continue;
+    }
+    line.append(text.substr(at, mark.begin - at));
+    line += '[';
+    line.append(text.substr(mark.begin, mark.end - mark.begin));
+    line += ']';
+    at = mark.end;
+  }
+  line.append(text.substr(at, snippet.shown.end - at));
+  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+  return line;
+}
+
+}  // namespace
+
+CSearchWindow::CSearchWindow(SettingsStore& settings, const BookTable& table, IndexController& indexing,
+                             DriveTable drives, BookOpening opening, QWidget* parent)
+    : QMdiSubWindow(parent),
+      m_table(table),
+      m_indexing(indexing),
+      m_drives(std::move(drives)),
+      m_opening(std::move(opening)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Поиск по книгам"));
+  auto* body = new QWidget(this);
+  m_query = new QLineEdit(body);
+  m_query->setObjectName(QStringLiteral("searchQuery"));
+  m_query->setPlaceholderText(QStringLiteral("Слова, \"фраза\", NEAR(слово слово), начало*"));
+  m_exactForm = new QCheckBox(QStringLiteral("&Точная форма"), body);
+  m_message = new QLabel(body);
+  m_coverage = new QLabel(body);
+  m_results = new CSearchResultsCtrl(settings, table, body);
+  auto* queryRow = new QHBoxLayout();
+  queryRow->addWidget(m_query, 1);
+  queryRow->addWidget(m_exactForm);
+  auto* statusRow = new QHBoxLayout();
+  statusRow->addWidget(m_message, 1);
+  statusRow->addWidget(m_coverage);
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addLayout(queryRow);
+  layout->addWidget(m_results, 1);
+  layout->addLayout(statusRow);
+  setWidget(body);
+  setFocusProxy(m_query);
+
+  m_typingPause = new QTimer(this);
+  m_typingPause->setSingleShot(true);
+  m_typingPause->setInterval(kTypingPauseMs);
+  connect(m_typingPause, &QTimer::timeout, this, &CSearchWindow::searchNow);
+  connect(m_query, &QLineEdit::textChanged, m_typingPause, qOverload<>(&QTimer::start));
+  connect(m_exactForm, &QCheckBox::toggled, this, &CSearchWindow::searchNow);
+  // Enter in the field goes to the best book, as it would from the list.
+  connect(m_query, &QLineEdit::returnPressed, this, [this] {
+    searchNow();
+    if (m_results->itemCount() > 0) {
+      openResult(m_results->itemData(m_results->firstSelectedRow() >= 0 ? m_results->firstSelectedRow() : 0));
+    }
+  });
+  connect(m_results, &CListCtrlSort::bookChosen, this, [this](int record) { openResult(record); });
+  connect(&m_indexing, &IndexController::progressChanged, this, &CSearchWindow::updateCoverage);
+  updateCoverage();
+  m_snippetThread = std::thread([this] { snippetWork(); });
+}
+
+CSearchWindow::~CSearchWindow() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_ending = true;
+    m_jobs.clear();
+  }
+  m_cancel.request();
+  m_jobsChanged.notify_all();
+  m_snippetThread.join();
+}
+
+void CSearchWindow::openIndexes() {
+  // Only the discs whose indexer runs already: opening the file first would take the writer's lock.
+  for (const IndexedDisc& disc : m_indexing.discs()) {
+    const bool open = std::any_of(m_indexes.begin(), m_indexes.end(),
+                                  [&](const OpenedIndex& opened) { return opened.where.disc == disc.disc; });
+    if (!open) {
+      m_indexes.push_back({disc, std::make_unique<SearchIndex>(disc.indexFile.string())});
+    }
+  }
+}
+
+void CSearchWindow::updateCoverage() {
+  const IndexingProgress progress = m_indexing.progress();
+  m_coverage->setText(QStringLiteral("В индексе %1 из %2 книг").arg(progress.done).arg(progress.total));
+}
+
+void CSearchWindow::searchNow() {
+  m_typingPause->stop();
+  openIndexes();
+  m_ansiQuery = Utf8ToAnsi(m_query->text().toStdString());
+  m_exact = m_exactForm->isChecked();
+  struct Found {
+    SearchHit hit;
+    std::size_t slot;
+  };
+  std::vector<Found> found;
+  bool valid = true;
+  if (!IsBlankQuery(Fts5QueryOf(m_ansiQuery, m_exact))) {
+    for (std::size_t slot = 0; slot < m_indexes.size(); ++slot) {
+      const QueryResult result = m_indexes[slot].index->search(m_ansiQuery, m_exact);
+      valid = valid && result.valid;
+      for (const SearchHit& hit : result.hits) {
+        found.push_back({hit, slot});
+      }
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found& a, const Found& b) { return a.hit.score < b.hit.score; });
+  std::vector<CSearchResultsCtrl::Result> results;
+  for (const Found& one : found) {
+    results.push_back({one.hit.record, one.hit.hits});
+  }
+  m_results->setResults(results);
+  if (!valid) {
+    m_message->setText(QString::fromUtf8(kInvalidQueryMessage));
+  } else if (m_ansiQuery.find_first_not_of(" \t") == std::string::npos) {
+    m_message->clear();
+  } else {
+    m_message->setText(QStringLiteral("Найдено книг: %1").arg(results.size()));
+  }
+  if (m_results->itemCount() > 0) {
+    m_results->selectRow(0);
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    ++m_generation;
+    m_jobs.clear();
+    m_jobQuery = m_ansiQuery;
+    m_jobExact = m_exact;
+    for (std::size_t i = 0; i < found.size() && i < kSnippetCount; ++i) {
+      m_jobs.push_back({m_generation, i, found[i].hit.record, found[i].slot});
+    }
+  }
+  m_jobsChanged.notify_all();
+  updateCoverage();
+}
+
+void CSearchWindow::snippetWork() {
+  // Connections of this thread's own on the same files: they see what is committed.
+  std::map<std::string, std::unique_ptr<SearchIndex>> indexes;
+  std::vector<IndexedDisc> discs;
+  for (;;) {
+    SnippetJob job;
+    std::string query;
+    bool exact = false;
+    {
+      std::unique_lock lock(m_mutex);
+      m_jobsChanged.wait(lock, [this] { return m_ending || !m_jobs.empty(); });
+      if (m_ending) {
+        return;
+      }
+      job = m_jobs.front();
+      m_jobs.pop_front();
+      query = m_jobQuery;
+      exact = m_jobExact;
+    }
+    const BookRecord* book = m_table.find(job.record);
+    const std::vector<IndexedDisc> known = m_indexing.discs();
+    const auto disc = std::find_if(known.begin(), known.end(),
+                                   [&](const IndexedDisc& d) { return book != nullptr && IndexedOnDisc(*book, d.disc); });
+    if (disc == known.end()) {
+      continue;
+    }
+    std::unique_ptr<SearchIndex>& index = indexes[disc->indexFile.string()];
+    if (index == nullptr) {
+      index = std::make_unique<SearchIndex>(disc->indexFile.string());
+    }
+    const std::optional<std::string> text = UnpackQuietly(*book, disc->drive, m_drives, &m_cancel);
+    if (!text) {
+      continue;
+    }
+    const std::vector<TextRange> ranges = HitRanges(*text, index->hitPlaces(query, exact, job.record));
+    std::string line = SnippetLine(*text, BestSentence(*text, ranges));
+    QMetaObject::invokeMethod(
+        this,
+        [this, job, line = std::move(line)]() mutable {
+          std::lock_guard lock(m_mutex);
+          if (job.generation == m_generation) {
+            m_results->setSnippet(job.result, std::move(line));
+          }
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+std::vector<TextRange> CSearchWindow::hitRanges(std::string_view text, std::int32_t record) const {
+  const BookRecord* book = m_table.find(record);
+  for (const OpenedIndex& opened : m_indexes) {
+    if (book != nullptr && IndexedOnDisc(*book, opened.where.disc)) {
+      return HitRanges(text, opened.index->hitPlaces(m_ansiQuery, m_exact, record));
+    }
+  }
+  return {};
+}
+
+bool CSearchWindow::openResult(std::int32_t record) {
+  CBookView* view = m_opening(record);
+  if (view == nullptr) {
+    return false;
+  }
+  const std::string_view text = view->text();
+  const std::vector<TextRange> ranges = hitRanges(text, record);
+  const Snippet best = BestSentence(text, ranges);
+  if (!best.marks.empty()) {
+    // The words of the sentence's hits, from the first to the last.
+    const auto begin = static_cast<int>(best.marks.front().begin);
+    const auto end = static_cast<int>(best.marks.back().end);
+    view->scrollToChar(begin);
+    view->setSelection(begin, end);
+    view->viewport()->update();
+  }
+  return true;
+}
+
+void InstallSearchMenu(QMainWindow& window, QAction& pauseIndexing, std::function<void()> search) {
+  auto* menu = new QMenu(QStringLiteral("По&иск"), &window);
+  auto* find = new QAction(QStringLiteral("Поиск по &книгам\tCtrl+Shift+F"), menu);
+  find->setObjectName(QStringLiteral("searchBooks"));
+  find->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+  find->setShortcutContext(Qt::WindowShortcut);
+  find->setStatusTip(QStringLiteral("Найти книги по словам их текста"));
+  QObject::connect(find, &QAction::triggered, menu, [search = std::move(search)] { search(); });
+  menu->addAction(find);
+  menu->addSeparator();
+  menu->addAction(&pauseIndexing);
+  // The key works with the menu bar hidden too.
+  window.addAction(find);
+  QAction* before = nullptr;
+  for (QAction* popup : window.menuBar()->actions()) {
+    if (popup->text() == QString::fromUtf8(kWindowPopupTitle.data(), static_cast<qsizetype>(kWindowPopupTitle.size()))) {
+      before = popup;
+    }
+  }
+  window.menuBar()->insertMenu(before, menu);
+}

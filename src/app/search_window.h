@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/index_controller.h"
+#include "platform/cancel_signal.h"
+#include "platform/drive_table.h"
+#include "search/hit_text.h"
+#include "search/search_index.h"
+
+#include <QMdiSubWindow>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class BookTable;
+class CBookView;
+class CSearchResultsCtrl;
+class QCheckBox;
+class QLabel;
+class QAction;
+class QLineEdit;
+class QMainWindow;
+class QTimer;
+class SettingsStore;
+
+// "Поиск по книгам": a query field searched as the reader types, the switch for the exact form,
+// the books found with their best sentence, and how much of the library the indexes hold yet.
+// A chosen book opens through the given opening, at its hit with the hit's words selected.
+class CSearchWindow : public QMdiSubWindow {
+  Q_OBJECT
+
+ public:
+  // Opens the book as the book list does; the view it shows it in, or nullptr when abandoned.
+  using BookOpening = std::function<CBookView*(std::int32_t record)>;
+  static constexpr int kTypingPauseMs = 250;
+  static constexpr std::size_t kSnippetCount = 30;
+
+  CSearchWindow(SettingsStore& settings, const BookTable& table, IndexController& indexing, DriveTable drives,
+                BookOpening opening, QWidget* parent = nullptr);
+  ~CSearchWindow() override;
+
+  QLineEdit& queryField() const { return *m_query; }
+  QCheckBox& exactFormSwitch() const { return *m_exactForm; }
+  CSearchResultsCtrl& results() const { return *m_results; }
+  QLabel& messageLabel() const { return *m_message; }
+  QLabel& coverageLabel() const { return *m_coverage; }
+
+  // Runs the query typed so far at once, without waiting for the typing pause.
+  void searchNow();
+  // Opens a found book at its best hit; false when it did not open.
+  bool openResult(std::int32_t record);
+
+ private:
+  struct OpenedIndex {
+    IndexedDisc where;
+    std::unique_ptr<SearchIndex> index;
+  };
+  struct SnippetJob {
+    std::uint64_t generation = 0;
+    std::size_t result = 0;
+    std::int32_t record = 0;
+    std::size_t indexSlot = 0;
+  };
+
+  void openIndexes();
+  void updateCoverage();
+  std::vector<TextRange> hitRanges(std::string_view text, std::int32_t record) const;
+  void snippetWork();
+
+  const BookTable& m_table;
+  IndexController& m_indexing;
+  DriveTable m_drives;
+  BookOpening m_opening;
+  QLineEdit* m_query;
+  QCheckBox* m_exactForm;
+  QLabel* m_message;
+  QLabel* m_coverage;
+  CSearchResultsCtrl* m_results;
+  QTimer* m_typingPause;
+
+  std::vector<OpenedIndex> m_indexes;
+  std::string m_ansiQuery;  // of the results shown
+  bool m_exact = false;
+
+  // The snippets are cut on a thread of their own: each needs its book unpacked.
+  std::mutex m_mutex;
+  std::condition_variable m_jobsChanged;
+  std::deque<SnippetJob> m_jobs;
+  std::string m_jobQuery;
+  bool m_jobExact = false;
+  std::uint64_t m_generation = 0;
+  bool m_ending = false;
+  CancelSignal m_cancel;
+  std::thread m_snippetThread;
+};
+
+// The menu "Поиск" before the window menu: "Поиск по книгам" (Ctrl+Shift+F), which runs `search`,
+// and the pause of the indexing.
+void InstallSearchMenu(QMainWindow& window, QAction& pauseIndexing, std::function<void()> search);
