@@ -45,6 +45,11 @@ void CSearchResultsCtrl::setResults(const std::vector<Result>& results) {
 void CSearchResultsCtrl::setSnippet(std::size_t result, std::string snippet) {
   if (result < m_rows.size()) {
     m_rows[result].snippet = std::move(snippet);
+    // The column was fitted while it was empty; once, so that the reader's width then holds.
+    if (!m_snippetWidened && columnWidth(kSnippetColumn) < kSnippetWidth) {
+      setColumnWidth(kSnippetColumn, kSnippetWidth);
+    }
+    m_snippetWidened = true;
     viewport()->update();
   }
 }

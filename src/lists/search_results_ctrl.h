@@ -18,6 +18,7 @@ class CSearchResultsCtrl : public CListCtrlSort {
  public:
   static constexpr const char* kKeyName = "SearchResults";
   static constexpr int kSnippetColumn = 5;
+  static constexpr int kSnippetWidth = 500;
 
   struct Result {
     std::int32_t record = 0;
@@ -46,4 +47,5 @@ class CSearchResultsCtrl : public CListCtrlSort {
 
   const BookTable& m_table;
   std::vector<Row> m_rows;  // by item
+  bool m_snippetWidened = false;
 };

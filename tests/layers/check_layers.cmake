@@ -18,7 +18,7 @@ set(below_search platform)
 set(below_ui_base platform)
 set(below_view ui_base retrieval)
 set(below_lists ui_base catalogue history)
-set(below_app view lists)
+set(below_app view lists search)
 # The folders that must not include Qt.
 set(core_folders reading catalogue retrieval history search discs)
 
