@@ -7,7 +7,9 @@
 #include "search/query_text.h"
 #include "view/book_view.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +42,59 @@ std::string SnippetLine(std::string_view text, const Snippet& snippet) {
   std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
   return line;
 }
+
+// F3 and Shift+F3 in a book opened from the search: the next and the previous hit of its query,
+// ahead of the main window's repeated find.
+class HitSteps final : public QObject {
+ public:
+  HitSteps(CBookView& view, std::vector<TextRange> hits) : QObject(&view), m_view(view), m_hits(std::move(hits)) {
+    view.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) {
+      return QObject::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F3 || (key->modifiers() & ~Qt::ShiftModifier) != Qt::NoModifier) {
+      return QObject::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::ShortcutOverride) {
+      event->accept();  // the key comes to the view as a key press
+      return true;
+    }
+    if (!step((key->modifiers() & Qt::ShiftModifier) == Qt::NoModifier)) {
+      QApplication::beep();
+    }
+    return true;
+  }
+
+ private:
+  bool step(bool forward) {
+    const auto from = static_cast<std::size_t>(m_view.selectionStart());
+    const TextRange* target = nullptr;
+    for (const TextRange& hit : m_hits) {
+      if (forward && hit.begin > from) {
+        target = &hit;
+        break;
+      }
+      if (!forward && hit.begin < from) {
+        target = &hit;
+      }
+    }
+    if (target == nullptr) {
+      return false;
+    }
+    m_view.scrollToChar(static_cast<int>(target->begin));
+    m_view.setSelection(static_cast<int>(target->begin), static_cast<int>(target->end));
+    m_view.viewport()->update();
+    return true;
+  }
+
+  CBookView& m_view;
+  std::vector<TextRange> m_hits;
+};
 
 }  // namespace
 
@@ -245,6 +300,7 @@ bool CSearchWindow::openResult(std::int32_t record) {
     view->setSelection(begin, end);
     view->viewport()->update();
   }
+  new HitSteps(*view, ranges);
   return true;
 }
 

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -203,6 +204,21 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
   EXPECT_LT(line, view->firstVisibleLine() + view->linesPerPage());
   EXPECT_GT(view->firstVisibleLine(), 100);
   EXPECT_EQ(frame().mdiArea()->activeSubWindow(), frame().openBookList().back().frame);
+
+  // F3 and Shift+F3 step through the query's hits, word by word, past the sentence too.
+  m_fixture->press(QKeyCombination(Qt::Key_F3));
+  EXPECT_EQ(view->selectedText(), QStringLiteral("на"));
+  m_fixture->press(Qt::SHIFT | Qt::Key_F3);
+  EXPECT_EQ(view->selectedText(), QStringLiteral("смотрел"));
+  const int sentence = view->selectionStart();
+  m_fixture->press(Qt::SHIFT | Qt::Key_F3);
+  EXPECT_EQ(view->selectedText(), QStringLiteral("море"));
+  EXPECT_LT(view->selectionStart(), sentence);
+  // In the text's line just before the sentence's.
+  const std::string_view between =
+      view->text().substr(static_cast<std::size_t>(view->selectionStart()),
+                          static_cast<std::size_t>(sentence - view->selectionStart()));
+  EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 1);
 }
 
 TEST_F(BookSearchTest, TheExactFormKeepsOnlyTheTypedForm) {
