@@ -5,6 +5,7 @@
 #include "app/start_discs.h"
 #include "app/termination_request.h"
 #include "app/widget_message_box.h"
+#include "app/window_showing.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
 #include "platform/settings_file_store.h"
@@ -69,7 +70,7 @@ void CReaderApp::InitInstance() {
   }
   m_mainFrame = new CMainFrame(*m_settings, m_bookTable, std::move(dependencies));
   m_mainFrame->LoadFrame();
-  m_mainFrame->show();
+  ShowAndKeepShown(*m_mainFrame);
   m_mainFrame->repaint();
   for (const std::string& rejected : discs.rejected) {
     WidgetMessageBox(m_mainFrame).show(RejectedDiscMessage(rejected), "Error", MessageButtons::Ok, MessageOwner::Window);
