@@ -58,7 +58,7 @@ CatalogueFile CatalogueFileOnDisc(const std::filesystem::path& folderOrImage) {
         return {image->volume().sectors().dataPath(), nullptr,
                 FileWindow{static_cast<std::int64_t>(range->offset), static_cast<std::int64_t>(range->length)}};
       }
-      if (std::shared_ptr<const SealedCopy> copy = SealedCopy::ofFile(image->volume(), *entry, reason)) {
+      if (std::shared_ptr<const SealedCopy> copy = SealedCopy::of(ImageFileSource(image, *entry), reason)) {
         std::filesystem::path path = copy->path();
         return {std::move(path), std::move(copy)};
       }

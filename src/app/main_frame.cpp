@@ -74,6 +74,7 @@ CMainFrame::CMainFrame(SettingsStore& settings, BookTable& bookTable, MainFrameD
       m_listWindows(std::move(dependencies.listWindows)),
       m_dialogs(std::move(dependencies.dialogs)),
       m_driveTableSource(std::move(dependencies.driveTableSource)),
+      m_archiveBytes(std::move(dependencies.archiveBytes)),
       m_lockKeyReader(std::move(dependencies.lockKeyReader)),
       m_sessionDrive(dependencies.sessionDrive),
       m_history(dependencies.history) {}
@@ -546,12 +547,14 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   if (!archive) {
     return false;
   }
+  // Nothing of the disc is read here: the bytes come on the operation's thread.
+  std::shared_ptr<CopySource> bytes = m_archiveBytes(*archive);
   std::optional<std::string> text;
   {
     LongOperation unpacking(this, this);
     beginOperation(unpacking);
     const bool ran = unpacking.run([&](MessageBoxSeam& workMessages, ProgressSeam& progress, const CancelSignal& cancel) {
-      text = ExtractBookText(*archive, workMessages, progress, &cancel);
+      text = ExtractBookText(*archive, bytes, workMessages, progress, &cancel);
     });
     endOperation();
     if (!ran) {

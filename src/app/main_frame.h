@@ -179,6 +179,7 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   std::unique_ptr<ListWindowFactory> m_listWindows;
   std::unique_ptr<CommonDialogs> m_dialogs;
   MainFrameDependencies::DriveTableSource m_driveTableSource;
+  MainFrameDependencies::ArchiveBytesSource m_archiveBytes;
   MainFrameDependencies::LockKeyReader m_lockKeyReader;
   std::optional<char> m_sessionDrive;
   ReadingHistory* m_history;

@@ -5,6 +5,7 @@
 #include "app/xkb_lock_keys.h"
 #include "app/qt_common_dialogs.h"
 #include "platform/drive_table.h"
+#include "retrieval/disc_location.h"
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@ class SettingsStore;
 struct MainFrameDependencies {
   using DriveTableSource = std::function<DriveTable(const SettingsStore&)>;
   using LockKeyReader = std::function<LockKeyState()>;
+  using ArchiveBytesSource = std::function<std::shared_ptr<CopySource>(const BookArchiveLocation&)>;
 
   // The reading history that opening and closing books use; nullptr: the frame keeps its own over
   // its settings store.
@@ -29,4 +31,6 @@ struct MainFrameDependencies {
   // The drive of a disc given on the command line: this session's CD drive, whose catalogue is
   // loaded first; nothing for the stored one and the working folder's catalogue.
   std::optional<char> sessionDrive;
+  // Where a located book's archive is read from before it is unpacked.
+  ArchiveBytesSource archiveBytes = [](const BookArchiveLocation& archive) { return ArchiveSource(archive); };
 };

@@ -3,7 +3,6 @@
 #include "platform/regular_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +16,6 @@ namespace {
 
 // Images a session keeps open: the two discs, with room for the reader's changes of mind.
 constexpr std::size_t kCachedImages = 8;
-constexpr std::size_t kCopyChunk = 1 << 20;
 
 struct Identity {
   dev_t device = 0;
@@ -102,49 +100,30 @@ std::shared_ptr<const DiscImage> DiscImage::open(const std::string& path, std::s
   return image;
 }
 
-std::unique_ptr<SealedCopy> SealedCopy::ofFile(const IsoVolume& volume, IsoVolume::Index file, std::string& error) {
-  const IsoVolume::Entry& entry = volume.entry(file);
-  if (entry.directory || entry.beyondImage) {
-    error = entry.directory ? entry.name + " is a folder" : "the file " + entry.name + " lies beyond the end of the image";
-    return nullptr;
-  }
-  const int fd = ::memfd_create("pagorin-archive", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  std::unique_ptr<SealedCopy> copy(new SealedCopy(fd));
-  if (::ftruncate(fd, static_cast<off_t>(entry.size)) != 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, kCopyChunk)));
-  for (std::uint64_t offset = 0; offset < entry.size;) {
-    const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), entry.size - offset));
-    if (!volume.read(file, offset, part, chunk.data(), error)) {
-      return nullptr;
-    }
-    for (std::size_t written = 0; written < part;) {
-      const ssize_t done = ::pwrite(fd, chunk.data() + written, part - written, static_cast<off_t>(offset + written));
-      if (done < 0 && errno == EINTR) {
-        continue;
+std::shared_ptr<CopySource> ImageFileSource(std::shared_ptr<const IsoVolume> volume, IsoVolume::Index file) {
+  class Source final : public CopySource {
+   public:
+    Source(std::shared_ptr<const IsoVolume> volume, IsoVolume::Index file) : m_volume(std::move(volume)), m_file(file) {}
+    bool open(std::uint64_t& size, std::string& error) override {
+      const IsoVolume::Entry& entry = m_volume->entry(m_file);
+      if (entry.directory || entry.beyondImage) {
+        error = entry.directory ? entry.name + " is a folder" : "the file " + entry.name + " lies beyond the end of the image";
+        return false;
       }
-      if (done <= 0) {
-        error = std::strerror(errno);
-        return nullptr;
-      }
-      written += static_cast<std::size_t>(done);
+      size = entry.size;
+      return true;
     }
-    offset += part;
-  }
-  // Whoever opens it can neither change nor grow nor shrink it.
-  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  return copy;
+    bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) override {
+      return m_volume->read(m_file, offset, length, into, error);
+    }
+
+   private:
+    std::shared_ptr<const IsoVolume> m_volume;
+    IsoVolume::Index m_file;
+  };
+  return std::make_shared<Source>(std::move(volume), file);
 }
 
-SealedCopy::~SealedCopy() { ::close(m_fd); }
-
-std::string SealedCopy::path() const { return "/proc/self/fd/" + std::to_string(m_fd); }
+std::shared_ptr<CopySource> ImageFileSource(const std::shared_ptr<const DiscImage>& image, IsoVolume::Index file) {
+  return ImageFileSource(std::shared_ptr<const IsoVolume>(image, &image->volume()), file);
+}

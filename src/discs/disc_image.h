@@ -1,6 +1,7 @@
 #pragma once
 
 #include "discs/iso_volume.h"
+#include "platform/sealed_copy.h"
 
 #include <memory>
 #include <string>
@@ -29,20 +30,7 @@ class DiscImage {
 std::unique_ptr<IsoVolume> OpenIsoVolume(int fd, const std::string& name, const std::string& folder,
                                          std::string& error);
 
-// A sealed in-memory copy of bytes of a file in an image: the only thing that a reader of the
-// file (the archive worker) gets to see. Nothing, with the reason, on failure.
-class SealedCopy {
- public:
-  static std::unique_ptr<SealedCopy> ofFile(const IsoVolume& volume, IsoVolume::Index file, std::string& error);
-  SealedCopy(const SealedCopy&) = delete;
-  SealedCopy& operator=(const SealedCopy&) = delete;
-  ~SealedCopy();
-
-  int fd() const { return m_fd; }
-  // A path that opens the copy, read-only, in this process.
-  std::string path() const;
-
- private:
-  explicit SealedCopy(int fd) : m_fd(fd) {}
-  int m_fd;
-};
+// The bytes of a file in an image, for a sealed copy; it holds the volume while it is read.
+std::shared_ptr<CopySource> ImageFileSource(std::shared_ptr<const IsoVolume> volume, IsoVolume::Index file);
+// The same from an image of the cache.
+std::shared_ptr<CopySource> ImageFileSource(const std::shared_ptr<const DiscImage>& image, IsoVolume::Index file);

@@ -3,7 +3,7 @@
 #include "platform/cancel_signal.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
-#include "platform/regular_file.h"
+#include "platform/sealed_copy.h"
 #include "retrieval/archive_data_callback.h"
 #include "retrieval/extracted_text.h"
 #include "retrieval/unrar_library.h"
@@ -27,24 +27,58 @@ void ShowError(MessageBoxSeam& messages, const std::string& text, const CancelSi
   }
 }
 
-// Opens the archive for extraction; nothing (after the message) when it cannot be opened.
-RarHandle OpenArchive(const UnrarEntryPoints& rar, const BookArchiveLocation& archive,
-                      MessageBoxSeam& messages, const CancelSignal* cancel) {
-  unsigned int result = ERAR_EOPEN;  // a path that cannot be resolved cannot be opened
-  RarHandle handle = nullptr;
-  // A FIFO or a device in the archive's place would hold the library's open; only a regular
-  // file goes to it.
-  if (archive.filePath && IsReadableRegularFile(archive.filePath->c_str())) {
-    std::string name = *archive.filePath;
-    std::array<char, kCommentBufferSize> comment{};
-    RAROpenArchiveData data{};
-    data.ArcName = name.data();
-    data.OpenMode = RAR_OM_EXTRACT;
-    data.CmtBuf = comment.data();
-    data.CmtBufSize = kCommentBufferSize;
-    handle = rar.openArchive(&data);
-    result = (data.OpenResult == ERAR_SUCCESS && handle == nullptr) ? ERAR_EOPEN : data.OpenResult;
+// The archive read whole into memory, the bar over its bytes; nothing (after the message, unless
+// cancelled) when it cannot be read or is too large to be held.
+std::unique_ptr<SealedCopy> ReadArchive(const BookArchiveLocation& archive, std::shared_ptr<CopySource> bytes,
+                                        MessageBoxSeam& messages, ProgressSeam& progress, const CancelSignal* cancel) {
+  if (!bytes) {
+    ShowError(messages, FormatOpenError(ERAR_EOPEN, archive.displayPath), cancel);
+    return nullptr;
   }
+  bool barOpen = false;
+  CopyWatch watch;
+  watch.cancel = cancel;
+  watch.started = [&](std::uint64_t size) {
+    if (size <= SealedCopy::kSizeLimit) {
+      progress.open(kReadingDiscCaption, 0, static_cast<int>(size));
+      barOpen = true;
+    }
+  };
+  watch.advanced = [&](std::uint64_t done) { progress.advance(static_cast<int>(done)); };
+  SealedCopy::Made made = SealedCopy::make(std::move(bytes), watch);
+  if (barOpen) {
+    progress.close();
+  }
+  switch (made.outcome) {
+    case CopyOutcome::Copied:
+      return std::move(made.copy);
+    case CopyOutcome::TooLarge:
+      ShowError(messages,
+                archive.displayPath + " is " + std::to_string(made.size >> 20) + " MB, more than the " +
+                    std::to_string(SealedCopy::kSizeLimit >> 20) + " MB that a book's archive may take",
+                cancel);
+      return nullptr;
+    case CopyOutcome::Failed:
+      ShowError(messages, FormatOpenError(ERAR_EOPEN, archive.displayPath), cancel);
+      return nullptr;
+    case CopyOutcome::Cancelled:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+// Opens the archive's copy for extraction; nothing (after the message) when it cannot be opened.
+RarHandle OpenArchive(const UnrarEntryPoints& rar, const BookArchiveLocation& archive, const SealedCopy& copy,
+                      MessageBoxSeam& messages, const CancelSignal* cancel) {
+  std::string name = copy.path();
+  std::array<char, kCommentBufferSize> comment{};
+  RAROpenArchiveData data{};
+  data.ArcName = name.data();
+  data.OpenMode = RAR_OM_EXTRACT;
+  data.CmtBuf = comment.data();
+  data.CmtBufSize = kCommentBufferSize;
+  RarHandle handle = rar.openArchive(&data);
+  const unsigned int result = (data.OpenResult == ERAR_SUCCESS && handle == nullptr) ? ERAR_EOPEN : data.OpenResult;
   if (result != ERAR_SUCCESS) {
     ShowError(messages, FormatOpenError(static_cast<int>(result), archive.displayPath), cancel);
     return nullptr;
@@ -78,8 +112,22 @@ std::mutex& ExtractionMutex() {
 
 std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages,
                                            ProgressSeam& progress, const CancelSignal* cancel) {
+  return ExtractBookText(archive, ArchiveSource(archive), messages, progress, cancel);
+}
+
+std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, std::shared_ptr<CopySource> bytes,
+                                           MessageBoxSeam& messages, ProgressSeam& progress,
+                                           const CancelSignal* cancel) {
+  if (Cancelled(cancel)) {
+    return std::nullopt;
+  }
+  // The disc is read before the turn is taken: a slow disc keeps no other extraction waiting.
+  const std::unique_ptr<SealedCopy> copy = ReadArchive(archive, std::move(bytes), messages, progress, cancel);
+  if (!copy || Cancelled(cancel)) {
+    return std::nullopt;
+  }
   const std::lock_guard turn(ExtractionMutex());
-  if (Cancelled(cancel) || !LoadUnrarLibrary(messages)) {
+  if (!LoadUnrarLibrary(messages)) {
     return std::nullopt;
   }
   const UnrarEntryPoints& rar = UnrarLibrary();
@@ -90,7 +138,7 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, M
     }
   };
   interruptBy(cancel != nullptr ? cancel->fd() : -1);
-  RarHandle handle = OpenArchive(rar, archive, messages, cancel);
+  RarHandle handle = OpenArchive(rar, archive, *copy, messages, cancel);
   if (handle == nullptr) {
     interruptBy(-1);
     ReleaseUnrarLibrary();

@@ -5,11 +5,19 @@
 #include <optional>
 #include <string>
 
+#include <memory>
+
 class CancelSignal;
+class CopySource;
 class MessageBoxSeam;
 class ProgressSeam;
 
-// Unpacks the first file of the book's archive, in the library's test mode, with the bar over
+// The caption of the bar while the archive is read from the disc, before it is unpacked.
+inline constexpr const char* kReadingDiscCaption = "Reading Disc";
+
+// Reads the archive whole into a sealed copy in memory, with its own bar, so that the library's
+// worker never waits on the disc and its stall period is its own work alone; a disc may take as
+// long as it needs, and the cancel ends the wait even inside a read that hangs. Then unpacks the first file of the book's archive, in the library's test mode, with the bar over
 // its unpacked size, and gives its text in code page 1251: empty when the archive holds no file
 // or its first header cannot be read. Nothing when the opening is to be abandoned; a message has
 // then been shown, unless the cancel was requested: then the library's worker is ended at once,
@@ -17,3 +25,7 @@ class ProgressSeam;
 // again in every case.
 std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages,
                                            ProgressSeam& progress, const CancelSignal* cancel = nullptr);
+// The same with the archive's bytes read from `bytes` (nothing: it cannot be opened).
+std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, std::shared_ptr<CopySource> bytes,
+                                           MessageBoxSeam& messages, ProgressSeam& progress,
+                                           const CancelSignal* cancel = nullptr);

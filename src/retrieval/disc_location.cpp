@@ -37,13 +37,9 @@ BookArchiveLocation BuildLocation(char drive, std::string_view directory, std::s
   }
   const DriveFile file = ResolveDriveFile(drives, drivePathUtf8);
   if (file.inImage()) {
-    // The worker gets the archive's bytes alone, never the image. A damaged image or archive
-    // leaves no file, and the archive's opening says so as for any archive it cannot open.
-    std::string error;
-    if (std::shared_ptr<const SealedCopy> copy = SealedCopy::ofFile(file.image->volume(), file.entry, error)) {
-      location.filePath = copy->path();
-      location.imageCopy = std::move(copy);
-    }
+    // Read with the archive, on the operation's thread; a damaged image or archive is told then.
+    location.image = file.image;
+    location.imageEntry = file.entry;
   } else {
     location.filePath = file.folderPath;
   }
@@ -86,6 +82,13 @@ std::string DiscPrompt(int disc, char drive, const DriveTable& drives) {
 }
 
 }  // namespace
+
+std::shared_ptr<CopySource> ArchiveSource(const BookArchiveLocation& archive) {
+  if (archive.image) {
+    return ImageFileSource(archive.image, archive.imageEntry);
+  }
+  return archive.filePath ? FileCopySource(*archive.filePath) : nullptr;
+}
 
 int ReadDiscNumber(char drive, const DriveTable& drives) {
   int disc = 0;

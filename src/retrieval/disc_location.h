@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/book_record.h"
+#include "discs/disc_image.h"
 
 #include <memory>
 #include <optional>
@@ -8,7 +9,6 @@
 
 class DriveTable;
 class MessageBoxSeam;
-class SealedCopy;
 
 // Where a book's archive is: the path as the program thinks of it, the text that messages show
 // for it, and the file that stands for it on this machine.
@@ -16,10 +16,15 @@ struct BookArchiveLocation {
   std::string drivePath;    // "E:\RUSSIAN\History\X.RAR", code page 1251
   std::string displayPath;  // the drive form, its control characters shown, and the folder it was
                             // looked for in, UTF-8
-  std::optional<std::string> filePath;  // nothing when it cannot be resolved
-  // The archive's own bytes when it lies in a disc image; filePath then opens this copy.
-  std::shared_ptr<const SealedCopy> imageCopy = nullptr;
+  std::optional<std::string> filePath;  // the file in a folder; nothing in an image or when unresolved
+  // Or the image that holds it, and its entry there.
+  std::shared_ptr<const DiscImage> image = nullptr;
+  IsoVolume::Index imageEntry = IsoVolume::kRoot;
 };
+
+// The archive's bytes, to be read whole before the archive is opened (nothing when the location
+// was not resolved): the disc is read by the caller, never by the library's worker.
+std::shared_ptr<CopySource> ArchiveSource(const BookArchiveLocation& archive);
 
 // 0 when neither marker file is readable in the drive's root, 1 for "library.#01", 2 for
 // "library.#02" (which wins when both are there).

@@ -147,7 +147,7 @@ TEST_F(DamagedImages, EachGivesItsReason) {
     std::string image = m_iso;
     test.damage(image);
     std::string error;
-    std::unique_ptr<IsoVolume> volume = OpenBytes(dir, "damaged.iso", image, error);
+    std::shared_ptr<const IsoVolume> volume = OpenBytes(dir, "damaged.iso", image, error);
     if (test.openError != nullptr) {
       EXPECT_FALSE(volume);
       EXPECT_NE(error.find(test.openError), std::string::npos) << error;
@@ -162,7 +162,7 @@ TEST_F(DamagedImages, EachGivesItsReason) {
     std::string bytes;
     error.clear();
     const bool read = volume->readAll(*book, bytes, std::uint64_t{1} << 33, error);
-    std::unique_ptr<SealedCopy> copy = SealedCopy::ofFile(*volume, *book, error);
+    std::unique_ptr<SealedCopy> copy = SealedCopy::of(ImageFileSource(volume, *book), error);
     if (test.bookError == nullptr) {
       EXPECT_TRUE(read) << error;
       EXPECT_EQ(bytes, m_disc.files.at("RUSSIAN/HISTORY/BOOK1.RAR"));

@@ -96,7 +96,7 @@ TEST_F(DriveFiles, TheSealedCopyHoldsOnlyTheFileAndCannotBeChanged) {
   const DriveFile file = ResolveDriveFile(m_drives, "E:\\RUSSIAN\\HISTORY\\BOOK1.RAR");
   ASSERT_TRUE(file.inImage());
   std::string error;
-  const std::unique_ptr<SealedCopy> copy = SealedCopy::ofFile(file.image->volume(), file.entry, error);
+  const std::unique_ptr<SealedCopy> copy = SealedCopy::of(ImageFileSource(file.image, file.entry), error);
   ASSERT_TRUE(copy) << error;
   EXPECT_EQ(ReadWholeFile(copy->path()), m_disc.files.at("RUSSIAN/HISTORY/BOOK1.RAR"));
   struct stat info {};
@@ -112,7 +112,7 @@ TEST_F(DriveFiles, TheSealedCopyHoldsOnlyTheFileAndCannotBeChanged) {
     ::close(reopened);
   }
   const DriveFile folder = ResolveDriveFile(m_drives, "E:\\RUSSIAN");
-  EXPECT_FALSE(SealedCopy::ofFile(folder.image->volume(), folder.entry, error));
+  EXPECT_FALSE(SealedCopy::of(ImageFileSource(folder.image, folder.entry), error));
 }
 
 }  // namespace

@@ -79,12 +79,18 @@ class BookExtraction : public ::testing::Test {
 
 TEST_F(BookExtraction, OnlyTheFirstFileIsReadAndConvertedToCodePage1251) {
   const std::string first = Utf8ToOem("Война и мир\r\nТом первый\r\n");
-  EXPECT_TRUE(extract(archive({{"WAR.TXT", Bytes(first)}, {"PEACE.TXT", Bytes(Utf8ToOem("Том второй"))}})));
+  const BookArchiveLocation location =
+      archive({{"WAR.TXT", Bytes(first)}, {"PEACE.TXT", Bytes(Utf8ToOem("Том второй"))}});
+  EXPECT_TRUE(extract(location));
   EXPECT_EQ(m_text, Utf8ToAnsi("Война и мир\r\nТом первый\r\n"));
   EXPECT_TRUE(m_messages.boxes().empty());
-  EXPECT_EQ(m_progress.openCount(), 1);
-  EXPECT_EQ(m_progress.closeCount(), 1);
-  EXPECT_EQ(m_progress.caption(), "Unpacking Archive");
+  // First the archive's bytes are read from the disc, then its first file is unpacked.
+  EXPECT_EQ(m_progress.captions(), (std::vector<std::string>{kReadingDiscCaption, "Unpacking Archive"}));
+  EXPECT_EQ(m_progress.closeCount(), 2);
+  const auto archiveSize = static_cast<int>(std::filesystem::file_size(*location.filePath));
+  EXPECT_EQ(m_progress.events().front().value, archiveSize);
+  const std::vector<int> read = m_progress.advances(kReadingDiscCaption);
+  EXPECT_EQ(std::accumulate(read.begin(), read.end(), 0), archiveSize);
   EXPECT_EQ(m_progress.low(), 0);
   EXPECT_EQ(m_progress.high(), static_cast<int>(first.size()));
 }
@@ -94,7 +100,7 @@ TEST_F(BookExtraction, TheBarRunsOverTheUnpackedSizeInFourEqualStepsPerChunk) {
   EXPECT_TRUE(extract(archive({{"LONG.TXT", Bytes(text)}})));
   EXPECT_EQ(m_text, AnsiOf(text));
   EXPECT_EQ(m_progress.high(), 300'003);  // the unpacked size, not the archive's
-  const std::vector<int> advances = m_progress.advances();
+  const std::vector<int> advances = m_progress.advances("Unpacking Archive");
   ASSERT_FALSE(advances.empty());
   ASSERT_EQ(advances.size() % 4, 0u);
   for (std::size_t i = 0; i < advances.size(); i += 4) {
@@ -136,20 +142,23 @@ TEST_F(BookExtraction, ArchivesThatCannotBeOpenedShowTheOpenErrorWithThePath) {
     const char* name;
     BookArchiveLocation location;
     std::string text;
+    int barsShown;  // only the reading's, when there is something to read
   };
   const std::vector<Case> cases = {
       {"missing archive", fileAt(m_folder.file("MISSING.RAR")),
-       "Cannot open E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc)"},
+       "Cannot open E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc)", 0},
       {"path that does not resolve", {"E:\\RUSSIAN\\Drama\\..\\X.RAR", "E:\\RUSSIAN\\Drama\\..\\X.RAR (/d)", {}},
-       "Cannot open E:\\RUSSIAN\\Drama\\..\\X.RAR (/d)"},
-      {"not an archive", fileAt(notRar), "E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc) is not RAR archive"},
+       "Cannot open E:\\RUSSIAN\\Drama\\..\\X.RAR (/d)", 0},
+      {"not an archive", fileAt(notRar), "E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc) is not RAR archive", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_messages = RecordingMessageBox();
+    m_progress = RecordingProgress();
     EXPECT_FALSE(extract(c.location));
     expectOneError(c.text);
-    EXPECT_EQ(m_progress.openCount(), 0);
+    EXPECT_EQ(m_progress.openCount(), c.barsShown);
+    EXPECT_EQ(m_progress.advances("Unpacking Archive").size(), 0u);
   }
 }
 
@@ -169,8 +178,8 @@ TEST_F(BookExtraction, AFifoADeviceOrAFolderInTheArchivesPlaceCannotBeOpened) {
 TEST_F(BookExtraction, DamagedDataShowsTheProcessErrorAfterClosingTheBar) {
   EXPECT_FALSE(extract(archive({{"BOOK.TXT", Bytes(OemBookText(5000))}}, WithBadFirstDataCrc())));
   expectOneError("CRC error");
-  EXPECT_EQ(m_progress.openCount(), 1);
-  EXPECT_EQ(m_progress.closeCount(), 1);
+  EXPECT_EQ(m_progress.captions(), (std::vector<std::string>{kReadingDiscCaption, "Unpacking Archive"}));
+  EXPECT_EQ(m_progress.closeCount(), 2);
   // The next book starts from an empty text and loads the library again.
   m_messages = RecordingMessageBox();
   EXPECT_TRUE(extract(archive({{"NEXT.TXT", Bytes("next")}})));

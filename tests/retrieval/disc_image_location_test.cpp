@@ -89,10 +89,13 @@ TEST_F(TwoDiscs, TheBookOnTheOtherDiscIsTakenFromItsDriveWithoutAPrompt) {
         EXPECT_TRUE(messages.boxes().empty());
         const char letter = disc == 1 ? 'E' : 'F';
         EXPECT_EQ(location->drivePath, std::string(1, letter) + ":\\RUSSIAN\\Drama\\BOOK" + std::to_string(disc) + ".RAR");
-        ASSERT_TRUE(location->filePath);
         const bool inImage = disc == 1 ? test.firstAsImage : test.secondAsImage;
-        EXPECT_EQ(location->imageCopy != nullptr, inImage);
-        EXPECT_EQ(ReadFile(*location->filePath),
+        EXPECT_EQ(location->image != nullptr, inImage);
+        EXPECT_EQ(location->filePath.has_value(), !inImage);
+        std::string error;
+        const std::unique_ptr<SealedCopy> copy = SealedCopy::of(ArchiveSource(*location), error);
+        ASSERT_TRUE(copy) << error;
+        EXPECT_EQ(ReadFile(copy->path()),
                   ReadFile(folder(disc) + "/RUSSIAN/DRAMA/BOOK" + std::to_string(disc) + ".RAR"));
       }
     }
@@ -178,7 +181,7 @@ TEST_F(TwoDiscs, AnArchiveBeyondTheEndOfItsImageGivesTheArchivesOwnMessage) {
   const std::optional<BookArchiveLocation> location = LocateBookArchive(book(1), 'E', drives, messages);
   ASSERT_TRUE(location);
   EXPECT_TRUE(messages.boxes().empty());
-  EXPECT_FALSE(location->filePath);
+  EXPECT_TRUE(location->image);
   EXPECT_FALSE(ExtractBookText(*location, messages, progress));
   ASSERT_EQ(messages.boxes().size(), 1u);
   EXPECT_EQ(messages.boxes()[0].caption, "Error");

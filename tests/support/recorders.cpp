@@ -17,8 +17,8 @@ MessageAnswer RecordingMessageBox::show(std::string_view text, std::string_view 
 }
 
 void RecordingProgress::open(std::string_view caption, int low, int high) {
-  m_events.push_back(Event{Call::Open, high});
   m_caption = std::string(caption);
+  m_events.push_back(Event{Call::Open, high, m_caption});
   m_low = low;
   m_high = high;
   m_position = low;
@@ -26,13 +26,13 @@ void RecordingProgress::open(std::string_view caption, int low, int high) {
 }
 
 void RecordingProgress::advance(int delta) {
-  m_events.push_back(Event{Call::Advance, delta});
+  m_events.push_back(Event{Call::Advance, delta, m_caption});
   const long long next = static_cast<long long>(m_position) + delta;
   m_position = static_cast<int>(std::clamp<long long>(next, m_low, m_high));
 }
 
 void RecordingProgress::close() {
-  m_events.push_back(Event{Call::Close, 0});
+  m_events.push_back(Event{Call::Close, 0, m_caption});
   m_open = false;
 }
 
@@ -44,6 +44,26 @@ std::vector<int> RecordingProgress::advances() const {
     }
   }
   return deltas;
+}
+
+std::vector<int> RecordingProgress::advances(std::string_view caption) const {
+  std::vector<int> deltas;
+  for (const Event& event : m_events) {
+    if (event.call == Call::Advance && event.caption == caption) {
+      deltas.push_back(event.value);
+    }
+  }
+  return deltas;
+}
+
+std::vector<std::string> RecordingProgress::captions() const {
+  std::vector<std::string> opened;
+  for (const Event& event : m_events) {
+    if (event.call == Call::Open) {
+      opened.push_back(event.caption);
+    }
+  }
+  return opened;
 }
 
 int RecordingProgress::openCount() const {

@@ -39,6 +39,7 @@ class RecordingProgress final : public ProgressSeam {
   struct Event {
     Call call;
     int value;  // delta for Advance, high for Open
+    std::string caption = {};  // of the bar it belongs to
   };
 
   void open(std::string_view caption, int low, int high) override;
@@ -52,6 +53,10 @@ class RecordingProgress final : public ProgressSeam {
   const std::string& caption() const { return m_caption; }
   const std::vector<Event>& events() const { return m_events; }
   std::vector<int> advances() const;
+  // The moves of the bars with this caption alone.
+  std::vector<int> advances(std::string_view caption) const;
+  // Each bar's caption, in the order they opened.
+  std::vector<std::string> captions() const;
   int openCount() const;
   int closeCount() const;
 

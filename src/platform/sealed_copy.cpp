@@ -1,0 +1,287 @@
+#include "platform/sealed_copy.h"
+
+#include "platform/cancel_signal.h"
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class FileSource final : public CopySource {
+ public:
+  explicit FileSource(std::string path) : m_path(std::move(path)) {}
+  ~FileSource() override {
+    if (m_fd >= 0) {
+      ::close(m_fd);
+    }
+  }
+
+  bool open(std::uint64_t& size, std::string& error) override {
+    const RegularFileOpen file = OpenRegularFileForReading(m_path.c_str());
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0) {
+      error = std::strerror(file.fd < 0 ? file.error : errno);
+      if (file.fd >= 0) {
+        ::close(file.fd);
+      }
+      return false;
+    }
+    m_fd = file.fd;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+  }
+
+  bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) override {
+    while (length > 0) {
+      const ssize_t done = ::pread(m_fd, into, length, static_cast<off_t>(offset));
+      if (done < 0 && errno == EINTR) {
+        continue;
+      }
+      if (done <= 0) {
+        error = done == 0 ? "the file ended before its length" : std::strerror(errno);
+        return false;
+      }
+      into += done;
+      offset += static_cast<std::uint64_t>(done);
+      length -= static_cast<std::size_t>(done);
+    }
+    return true;
+  }
+
+ private:
+  std::string m_path;
+  int m_fd = -1;
+};
+
+// What the reading thread and its caller share; whichever lets go last frees it.
+struct Reading {
+  std::shared_ptr<CopySource> source;
+  std::uint64_t sizeLimit = 0;
+  int wake = -1;  // readable when there is news for the caller
+
+  std::mutex mutex;
+  bool sized = false;
+  std::uint64_t size = 0;
+  std::uint64_t copied = 0;
+  bool finished = false;
+  bool abandoned = false;
+  CopyOutcome outcome = CopyOutcome::Failed;
+  std::string error;
+  int memfd = -1;  // the copy, until the caller takes it
+
+  ~Reading() {
+    if (memfd >= 0) {
+      ::close(memfd);
+    }
+    if (wake >= 0) {
+      ::close(wake);
+    }
+  }
+
+  void notify() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
+  }
+  bool givenUp() {
+    const std::lock_guard lock(mutex);
+    return abandoned;
+  }
+  void finish(CopyOutcome how, std::string why, int fd = -1) {
+    {
+      const std::lock_guard lock(mutex);
+      outcome = how;
+      error = std::move(why);
+      memfd = fd;
+      finished = true;
+    }
+    notify();
+  }
+};
+
+bool WriteAll(int fd, const char* bytes, std::size_t length, std::uint64_t offset) {
+  while (length > 0) {
+    const ssize_t done = ::pwrite(fd, bytes, length, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) {
+      continue;
+    }
+    if (done <= 0) {
+      return false;
+    }
+    bytes += done;
+    offset += static_cast<std::uint64_t>(done);
+    length -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+void ReadWhole(const std::shared_ptr<Reading>& reading) {
+  std::string error;
+  std::uint64_t size = 0;
+  if (!reading->source->open(size, error)) {
+    reading->finish(CopyOutcome::Failed, error);
+    return;
+  }
+  {
+    const std::lock_guard lock(reading->mutex);
+    reading->size = size;
+    reading->sized = true;
+  }
+  reading->notify();
+  if (size > reading->sizeLimit) {
+    reading->finish(CopyOutcome::TooLarge, {});
+    return;
+  }
+  const int fd = ::memfd_create("pagorin-copy", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    const int why = errno;
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    reading->finish(CopyOutcome::Failed, std::strerror(why));
+    return;
+  }
+  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::uint64_t>(size, SealedCopy::kChunk)));
+  for (std::uint64_t offset = 0; offset < size;) {
+    if (reading->givenUp()) {
+      ::close(fd);
+      return;
+    }
+    const auto part = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - offset));
+    if (!reading->source->read(offset, part, chunk.data(), error)) {
+      ::close(fd);
+      reading->finish(CopyOutcome::Failed, error);
+      return;
+    }
+    if (!WriteAll(fd, chunk.data(), part, offset)) {
+      const int why = errno;
+      ::close(fd);
+      reading->finish(CopyOutcome::Failed, std::strerror(why));
+      return;
+    }
+    offset += part;
+    {
+      const std::lock_guard lock(reading->mutex);
+      reading->copied = offset;
+    }
+    reading->notify();
+  }
+  // Whoever opens it can neither change nor grow nor shrink it.
+  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+    const int why = errno;
+    ::close(fd);
+    reading->finish(CopyOutcome::Failed, std::strerror(why));
+    return;
+  }
+  reading->finish(CopyOutcome::Copied, {}, fd);
+}
+
+// Until the reading thread has news or the cancel comes; false for the cancel.
+bool WaitForNews(const Reading& reading, const CancelSignal* cancel) {
+  for (;;) {
+    if (cancel != nullptr && cancel->requested()) {
+      return false;
+    }
+    pollfd watched[2] = {{reading.wake, POLLIN, 0}, {cancel != nullptr ? cancel->fd() : -1, POLLIN, 0}};
+    // Without a descriptor of its own the cancel's flag is looked at ten times a second.
+    const int timeout = cancel != nullptr && cancel->fd() < 0 ? 100 : -1;
+    const int ready = ::poll(watched, 2, timeout);
+    if (ready < 0 && errno != EINTR) {
+      return true;  // the state is looked at anyway
+    }
+    if (ready > 0 && (watched[0].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t drained = ::read(reading.wake, &count, sizeof count);
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<CopySource> FileCopySource(std::string path) { return std::make_shared<FileSource>(std::move(path)); }
+
+SealedCopy::Made SealedCopy::make(std::shared_ptr<CopySource> source, const CopyWatch& watch, std::uint64_t sizeLimit) {
+  Made made;
+  auto reading = std::make_shared<Reading>();
+  reading->source = std::move(source);
+  reading->sizeLimit = sizeLimit;
+  reading->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (reading->wake < 0) {
+    made.error = std::strerror(errno);
+    return made;
+  }
+  try {
+    std::thread(ReadWhole, reading).detach();
+  } catch (const std::system_error& failure) {
+    made.error = failure.what();
+    return made;
+  }
+  bool startedTold = false;
+  std::uint64_t told = 0;
+  for (;;) {
+    const bool news = WaitForNews(*reading, watch.cancel);
+    bool sized = false;
+    bool finished = false;
+    std::uint64_t copied = 0;
+    {
+      const std::lock_guard lock(reading->mutex);
+      if (!news) {
+        reading->abandoned = true;  // the thread ends after the read it is in
+        made.outcome = CopyOutcome::Cancelled;
+        return made;
+      }
+      sized = reading->sized;
+      made.size = reading->size;
+      copied = reading->copied;
+      finished = reading->finished;
+    }
+    if (sized && !startedTold) {
+      startedTold = true;
+      if (watch.started) {
+        watch.started(made.size);
+      }
+    }
+    if (copied > told && watch.advanced) {
+      watch.advanced(copied - told);
+    }
+    told = copied;
+    if (finished) {
+      break;
+    }
+  }
+  const std::lock_guard lock(reading->mutex);
+  made.outcome = reading->outcome;
+  made.error = reading->error;
+  if (made.outcome == CopyOutcome::Copied) {
+    made.copy.reset(new SealedCopy(reading->memfd, made.size));
+    reading->memfd = -1;
+  }
+  return made;
+}
+
+std::unique_ptr<SealedCopy> SealedCopy::of(std::shared_ptr<CopySource> source, std::string& error) {
+  Made made = make(std::move(source));
+  if (made.outcome == CopyOutcome::TooLarge) {
+    error = "the file is larger than " + std::to_string(kSizeLimit >> 20) + " MB";
+  } else {
+    error = made.error;
+  }
+  return std::move(made.copy);
+}
+
+SealedCopy::~SealedCopy() { ::close(m_fd); }
+
+std::string SealedCopy::path() const { return "/proc/self/fd/" + std::to_string(m_fd); }

@@ -1,0 +1,165 @@
+// The sealed copy reads its source on a thread of its own: the caller sees the chunks as they
+// come, a cancel gives up even inside a read that does not return, and a source too large for
+// memory is refused before anything of it is read.
+#include "platform/sealed_copy.h"
+
+#include "platform/cancel_signal.h"
+#include "support/held_disc.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+  }
+  return bytes;
+}
+
+// A source that fails its read at a given offset, as a scratched sector would.
+class ScratchedSource final : public CopySource {
+ public:
+  ScratchedSource(std::shared_ptr<CopySource> source, std::uint64_t badOffset)
+      : m_source(std::move(source)), m_badOffset(badOffset) {}
+  bool open(std::uint64_t& size, std::string& error) override { return m_source->open(size, error); }
+  bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) override {
+    if (offset <= m_badOffset && m_badOffset < offset + length) {
+      error = "Input/output error";
+      return false;
+    }
+    return m_source->read(offset, length, into, error);
+  }
+
+ private:
+  std::shared_ptr<CopySource> m_source;
+  std::uint64_t m_badOffset;
+};
+
+TEST(SealedCopy, TheWholeFileArrivesInChunksThatTheCallerSeesAndTheCopyIsSealed) {
+  TempDir dir;
+  const std::string bytes = Pattern(2 * SealedCopy::kChunk + 12345);
+  const std::string path = dir.write("BOOK.RAR", bytes);
+  std::uint64_t announced = 0;
+  std::vector<std::uint64_t> moves;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool allOnTheCaller = true;
+  CopyWatch watch;
+  watch.started = [&](std::uint64_t size) {
+    announced = size;
+    allOnTheCaller = allOnTheCaller && std::this_thread::get_id() == caller;
+  };
+  watch.advanced = [&](std::uint64_t done) {
+    moves.push_back(done);
+    allOnTheCaller = allOnTheCaller && std::this_thread::get_id() == caller;
+  };
+  SealedCopy::Made made = SealedCopy::make(FileCopySource(path), watch);
+  ASSERT_EQ(made.outcome, CopyOutcome::Copied) << made.error;
+  ASSERT_TRUE(made.copy);
+  EXPECT_EQ(announced, bytes.size());
+  EXPECT_EQ(made.copy->size(), bytes.size());
+  EXPECT_TRUE(allOnTheCaller);
+  EXPECT_EQ(std::accumulate(moves.begin(), moves.end(), std::uint64_t{0}), bytes.size());
+  ASSERT_FALSE(moves.empty());
+  for (std::size_t i = 0; i + 1 < moves.size(); ++i) {
+    EXPECT_EQ(moves[i] % SealedCopy::kChunk, 0u) << "the caller hears of whole chunks";
+  }
+  EXPECT_EQ(ReadWholeFile(made.copy->path()), bytes);
+  EXPECT_EQ(::pwrite(made.copy->fd(), "x", 1, 0), -1);
+  EXPECT_NE(::ftruncate(made.copy->fd(), 10), 0);
+  EXPECT_EQ(::fcntl(made.copy->fd(), F_GET_SEALS) & (F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL),
+            F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
+}
+
+TEST(SealedCopy, WhatCannotBeCopiedSaysWhy) {
+  TempDir dir;
+  const std::string path = dir.write("BOOK.RAR", Pattern(3 * SealedCopy::kChunk));
+  struct Case {
+    const char* name;
+    std::shared_ptr<CopySource> source;
+    std::uint64_t limit;
+    CopyOutcome outcome;
+    const char* reason;  // part of the error, for a failure
+  };
+  const Case cases[] = {
+      {"no such file", FileCopySource(dir.file("MISSING.RAR")), SealedCopy::kSizeLimit, CopyOutcome::Failed,
+       "No such file"},
+      {"a folder", FileCopySource(dir.path().string()), SealedCopy::kSizeLimit, CopyOutcome::Failed, ""},
+      {"a bad sector in the second chunk", std::make_shared<ScratchedSource>(FileCopySource(path), SealedCopy::kChunk + 5),
+       SealedCopy::kSizeLimit, CopyOutcome::Failed, "Input/output error"},
+      {"larger than memory may hold", FileCopySource(path), 3 * SealedCopy::kChunk - 1, CopyOutcome::TooLarge, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::uint64_t moved = 0;
+    CopyWatch watch;
+    watch.advanced = [&](std::uint64_t done) { moved += done; };
+    const SealedCopy::Made made = SealedCopy::make(test.source, watch, test.limit);
+    EXPECT_EQ(made.outcome, test.outcome);
+    EXPECT_FALSE(made.copy);
+    EXPECT_NE(made.error.find(test.reason), std::string::npos) << made.error;
+    if (test.outcome == CopyOutcome::TooLarge) {
+      EXPECT_EQ(made.size, 3 * SealedCopy::kChunk);
+      EXPECT_EQ(moved, 0u) << "nothing of a file too large is read";
+    }
+  }
+}
+
+TEST(SealedCopy, ACancelGivesUpInsideAReadThatDoesNotReturn) {
+  TempDir dir;
+  const std::string path = dir.write("BOOK.RAR", Pattern(SealedCopy::kChunk + 1));
+  HeldDisc disc;
+  CancelSignal cancel;
+  CopyWatch watch;
+  watch.cancel = &cancel;
+  // The reader cancels once the disc is seen not to answer.
+  std::thread reader([&] {
+    while (!disc.holding()) {
+      std::this_thread::yield();
+    }
+    cancel.request();
+  });
+  const SealedCopy::Made made = SealedCopy::make(disc.wrap(FileCopySource(path)), watch);
+  const bool stillHeld = disc.holding();
+  reader.join();
+  EXPECT_EQ(made.outcome, CopyOutcome::Cancelled);
+  EXPECT_FALSE(made.copy);
+  EXPECT_TRUE(stillHeld) << "the copy returned only once the read had";
+  EXPECT_EQ(disc.readsDone(), 0);
+  // Let go, the abandoned reading thread ends on its own.
+  disc.release();
+}
+
+TEST(SealedCopy, ADiscThatAnswersLateIsWaitedFor) {
+  TempDir dir;
+  const std::string bytes = Pattern(100'000);
+  const std::string path = dir.write("BOOK.RAR", bytes);
+  HeldDisc disc(std::chrono::milliseconds(300));  // never let go: the read answers after its wait
+  CancelSignal cancel;
+  CopyWatch watch;
+  watch.cancel = &cancel;
+  const SealedCopy::Made made = SealedCopy::make(disc.wrap(FileCopySource(path)), watch);
+  ASSERT_EQ(made.outcome, CopyOutcome::Copied) << made.error;
+  EXPECT_EQ(ReadWholeFile(made.copy->path()), bytes);
+}
+
+}  // namespace
