@@ -7,6 +7,8 @@
 #include "platform/drive_table.h"
 #include "platform/folder_entry.h"
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -58,7 +60,9 @@ CatalogueFile CatalogueFileOnDisc(const std::filesystem::path& folderOrImage) {
         return {image->volume().sectors().dataPath(), nullptr,
                 FileWindow{static_cast<std::int64_t>(range->offset), static_cast<std::int64_t>(range->length)}};
       }
-      if (std::shared_ptr<const SealedCopy> copy = SealedCopy::of(ImageFileSource(image, *entry), reason)) {
+      // The catalogue is read whole in any case, however large it is.
+      if (std::shared_ptr<const SealedCopy> copy =
+              SealedCopy::of(ImageFileSource(image, *entry), reason, std::numeric_limits<std::uint64_t>::max())) {
         std::filesystem::path path = copy->path();
         return {std::move(path), std::move(copy)};
       }

@@ -272,10 +272,11 @@ SealedCopy::Made SealedCopy::make(std::shared_ptr<CopySource> source, const Copy
   return made;
 }
 
-std::unique_ptr<SealedCopy> SealedCopy::of(std::shared_ptr<CopySource> source, std::string& error) {
-  Made made = make(std::move(source));
+std::unique_ptr<SealedCopy> SealedCopy::of(std::shared_ptr<CopySource> source, std::string& error,
+                                           std::uint64_t sizeLimit) {
+  Made made = make(std::move(source), {}, sizeLimit);
   if (made.outcome == CopyOutcome::TooLarge) {
-    error = "the file is larger than " + std::to_string(kSizeLimit >> 20) + " MB";
+    error = "the file is larger than " + std::to_string(sizeLimit >> 20) + " MB";
   } else {
     error = made.error;
   }

@@ -45,7 +45,8 @@ class SealedCopy {
   static Made make(std::shared_ptr<CopySource> source, const CopyWatch& watch = {},
                    std::uint64_t sizeLimit = kSizeLimit);
   // The whole source, without a watch; nothing, with the reason, on failure.
-  static std::unique_ptr<SealedCopy> of(std::shared_ptr<CopySource> source, std::string& error);
+  static std::unique_ptr<SealedCopy> of(std::shared_ptr<CopySource> source, std::string& error,
+                                        std::uint64_t sizeLimit = kSizeLimit);
 
   SealedCopy(const SealedCopy&) = delete;
   SealedCopy& operator=(const SealedCopy&) = delete;

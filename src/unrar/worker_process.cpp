@@ -147,6 +147,8 @@ WorkerEnd WorkerProcess::end() {
   WorkerEnd how;
   if (m_pid > 0) {
     // Nothing of its work is needed any more; a worker that has exited already keeps its status.
+    // A worker killed inside a read of a slow disc is reaped only once that read returns, so
+    // Pagorin gives it a copy in memory, never a file on the disc.
     ::kill(m_pid, SIGKILL);
     int status = 0;
     pid_t reaped = -1;

@@ -13,9 +13,12 @@
 #include "lists/book_list_ctrl.h"
 #include "lists/book_list_frame.h"
 #include "platform/codepage.h"
+#include "retrieval/book_extraction.h"
+#include "retrieval/disc_location.h"
 #include "retrieval/unrar_library.h"
 #include "support/built_programs.h"
 #include "support/dbase_writer.h"
+#include "support/held_disc.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
@@ -109,7 +112,15 @@ class SlowExtraction : public ::testing::Test {
     RecordingMessageBox messages;
     CatalogueLoadListener listener;
     ASSERT_TRUE(m_table.load(catalogue.c_str(), messages, listener));
-    m_fixture = std::make_unique<FrameFixture>([this](MainFrameDependencies& d) { d.history = &m_history; }, &m_table);
+    m_fixture = std::make_unique<FrameFixture>(
+        [this](MainFrameDependencies& d) {
+          d.history = &m_history;
+          d.archiveBytes = [this](const BookArchiveLocation& archive) {
+            std::shared_ptr<CopySource> bytes = ArchiveSource(archive);
+            return m_disc && bytes ? m_disc->wrap(bytes) : bytes;
+          };
+        },
+        &m_table);
     m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
     frame().viewSettings().cdDrive = 'D';
     frame().resize(800, 600);
@@ -126,11 +137,26 @@ class SlowExtraction : public ::testing::Test {
     }
     return frame().OpenBook(m_table[1]);
   }
-  // The unpacking's dialog once the bar has moved: pieces have come.
+  // The unpacking's dialog once the bar has moved: pieces have come. (The reading's bar before
+  // it moves as well.)
   ProgressDialog* movingDialog() {
+    ProgressDialog* dialog = runningDialog();
+    return dialog != nullptr && dialog->progressBar()->position() > 0 &&
+                   dialog->captionLine()->text() != QLatin1String(kReadingDiscCaption)
+               ? dialog
+               : nullptr;
+  }
+  ProgressDialog* runningDialog() {
     LongOperation* operation = frame().runningOperation();
-    ProgressDialog* dialog = operation != nullptr ? operation->dialog() : nullptr;
-    return dialog != nullptr && dialog->progressBar()->position() > 0 ? dialog : nullptr;
+    return operation != nullptr ? operation->dialog() : nullptr;
+  }
+  // The dialog while the disc does not answer.
+  ProgressDialog* readingDialog() {
+    ProgressDialog* dialog = runningDialog();
+    return m_disc && m_disc->holding() && dialog != nullptr &&
+                   dialog->captionLine()->text() == QLatin1String(kReadingDiscCaption)
+               ? dialog
+               : nullptr;
   }
 
   TempDir m_library;
@@ -138,8 +164,90 @@ class SlowExtraction : public ::testing::Test {
   BookTable m_table;
   MemorySettingsStore m_historyStore;
   ReadingHistory m_history{m_historyStore};
+  std::unique_ptr<HeldDisc> m_disc;  // set: the first read of every archive waits on it
   std::unique_ptr<FrameFixture> m_fixture;
 };
+
+// The disc answers the first read after more than the worker's stall period (3 s): the worker is
+// started only once the archive is in memory, so the book opens, and meanwhile the reading's
+// dialog is up and the window's events go on.
+TEST_F(SlowExtraction, ABookWhoseDiscAnswersAfterTheStallPeriodOpensWithTheDialogUpMeanwhile) {
+  m_disc = std::make_unique<HeldDisc>(std::chrono::milliseconds(3500));
+  int turnsWhileHeld = 0;
+  bool dialogInTheMainWindow = false;
+  std::unique_ptr<EventCounter> dialogPaints;
+  const Driver reader([&] {
+    ProgressDialog* dialog = readingDialog();
+    if (dialog == nullptr) {
+      return;
+    }
+    ++turnsWhileHeld;
+    dialogInTheMainWindow = dialog->parentWidget() == &frame() && dialog->isVisible();
+    if (!dialogPaints) {
+      dialogPaints = std::make_unique<EventCounter>(*dialog, QEvent::Paint);
+      dialog->update();
+    }
+  });
+  ASSERT_TRUE(frame().OpenBook(m_table[0]));
+  EXPECT_GE(m_disc->readsDone(), 1);
+  EXPECT_GT(turnsWhileHeld, 10) << "the window's timers ran while the disc did not answer";
+  EXPECT_TRUE(dialogInTheMainWindow);
+  ASSERT_TRUE(dialogPaints);
+  EXPECT_GT(dialogPaints->count, 0) << "the reading's dialog was painted";
+  ASSERT_EQ(frame().openBookList().size(), 1u);
+  EXPECT_EQ(std::string(frame().openBookList().back().frame->view()->text().substr(0, 10)), Utf8ToAnsi("строка 0\r\n"));
+}
+
+TEST_F(SlowExtraction, CancelWhileTheDiscDoesNotAnswerLeavesNothingAndDoesNotWaitForTheRead) {
+  m_disc = std::make_unique<HeldDisc>();
+  m_history.remember(1, 12);
+  m_historyStore.clearWriteLog();
+  const Driver reader([&] {
+    if (ProgressDialog* dialog = readingDialog()) {
+      QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    }
+  });
+  EXPECT_FALSE(frame().OpenBook(m_table[0]));
+  EXPECT_TRUE(m_disc->holding()) << "the opening ended while the read still waited";
+  EXPECT_EQ(m_disc->readsDone(), 0);
+  EXPECT_TRUE(frame().openBookList().empty());
+  EXPECT_TRUE(frame().mdiArea()->subWindowList().isEmpty());
+  EXPECT_TRUE(frame().findChildren<ProgressDialog*>().isEmpty());
+  EXPECT_TRUE(m_historyStore.writeLog().empty());
+  EXPECT_FALSE(IsUnrarLibraryLoaded());
+  EXPECT_TRUE(NoChildLeft()) << "no worker was started";
+  // The disc answers at last; the next opening reads it as ever.
+  m_disc.reset();
+  EXPECT_TRUE(frame().OpenBook(m_table[0]));
+  EXPECT_EQ(frame().openBookList().size(), 1u);
+}
+
+TEST_F(SlowExtraction, TheSessionsEndWhileTheDiscDoesNotAnswerClosesTheWindow) {
+  TerminationRequest termination;
+  QObject::connect(&termination, &TerminationRequest::requested, &frame(), &CMainFrame::onSessionEnding);
+  m_disc = std::make_unique<HeldDisc>();
+  bool signalled = false;
+  const Driver session([&] {
+    if (!signalled && readingDialog() != nullptr) {
+      signalled = true;
+      ::raise(SIGTERM);
+    }
+  });
+  EXPECT_FALSE(frame().OpenBook(m_table[0]));
+  EXPECT_TRUE(signalled);
+  EXPECT_TRUE(m_disc->holding()) << "the session's end did not wait for the disc";
+  EXPECT_TRUE(frame().openBookList().empty());
+  for (int turn = 0; turn < 500 && frame().isVisible(); ++turn) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  EXPECT_FALSE(frame().isVisible());
+  m_fixture.reset();
+  ReadingHistory stored(m_historyStore);
+  stored.load();
+  const auto& entries = stored.entries();
+  EXPECT_TRUE(std::none_of(entries.begin(), entries.end(), [](const HistoryEntry& entry) { return entry.recordIndex == 0; }))
+      << "the book never opened";
+}
 
 TEST_F(SlowExtraction, CancelLeavesTheProgramAsBeforeWhileTheWindowResizesAndRepaints) {
   enum class How { Button, Escape };

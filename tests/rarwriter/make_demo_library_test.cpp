@@ -17,6 +17,7 @@
 #include "catalogue/catalogue_layout.h"
 #include "platform/codepage.h"
 #include "platform/drive_table.h"
+#include "platform/sealed_copy.h"
 #include "retrieval/disc_location.h"
 #include "retrieval/genre_table.h"
 #include "support/disc_image_writer.h"
@@ -221,12 +222,15 @@ TEST_F(MakeDemoLibrary, EveryBookOpensFromTheDiscImagesWithoutAPrompt) {
     RecordingMessageBox messages;
     messages.setCancelAfter(0);
     const std::optional<BookArchiveLocation> fromImage = LocateBookArchive(book, 'D', table, messages);
-    ASSERT_TRUE(fromImage && fromImage->filePath);
+    ASSERT_TRUE(fromImage);
     EXPECT_TRUE(messages.boxes().empty());
-    ASSERT_TRUE(fromImage->imageCopy);
+    ASSERT_TRUE(fromImage->image);
+    std::string copyError;
+    const std::unique_ptr<SealedCopy> copy = SealedCopy::of(ArchiveSource(*fromImage), copyError);
+    ASSERT_TRUE(copy) << copyError;
     const std::optional<BookArchiveLocation> fromFolder = LocateBookArchive(book, fromImage->drivePath[0], folders, messages);
     ASSERT_TRUE(fromFolder && fromFolder->filePath);
-    const ReadBackResult image = ReadArchive(ArchiveReader::Unarr, *fromImage->filePath);
+    const ReadBackResult image = ReadArchive(ArchiveReader::Unarr, copy->path());
     const ReadBackResult folder = ReadArchive(ArchiveReader::Unarr, *fromFolder->filePath);
     ASSERT_EQ(image.failure, ReadFailure::None) << image.message;
     ASSERT_FALSE(image.entries.empty());

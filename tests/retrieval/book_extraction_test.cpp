@@ -3,8 +3,11 @@
 #include "platform/codepage.h"
 #include "retrieval/extracted_text.h"
 #include "platform/cancel_signal.h"
+#include "platform/sealed_copy.h"
 #include "retrieval/unrar_library.h"
+#include "support/built_programs.h"
 #include "support/dbase_writer.h"
+#include "support/held_disc.h"
 #include "support/fifo_guard.h"
 #include "support/rar_write_options.h"
 #include "support/rar_writer.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 
+#include <chrono>
 #include <filesystem>
 #include <numeric>
 #include <optional>
@@ -162,6 +166,15 @@ TEST_F(BookExtraction, ArchivesThatCannotBeOpenedShowTheOpenErrorWithThePath) {
   }
 }
 
+TEST_F(BookExtraction, AnArchiveTooLargeToBeHeldInMemoryIsRefusedBeforeItIsRead) {
+  // A sparse file: its length is all that the refusal looks at.
+  const std::string path = m_folder.write("HUGE.RAR", "Rar!");
+  std::filesystem::resize_file(path, SealedCopy::kSizeLimit + (std::uint64_t{1} << 20));
+  EXPECT_FALSE(extract(fileAt(path)));
+  expectOneError("E:\\RUSSIAN\\Drama\\BOOK.RAR (/media/disc) is 65 MB, more than the 64 MB that a book's archive may take");
+  EXPECT_EQ(m_progress.openCount(), 0);
+}
+
 TEST_F(BookExtraction, AFifoADeviceOrAFolderInTheArchivesPlaceCannotBeOpened) {
   const auto special = MakeNotRegularFiles(m_folder.file("FIFO.RAR"), m_folder.file("FOLDER.RAR"));
   ASSERT_TRUE(special.has_value());
@@ -239,4 +252,44 @@ TEST_F(BookExtraction, ACancelledExtractionOpensNothingAndShowsNoMessage) {
   EXPECT_FALSE(ExtractBookText(archive({{"BOOK.TXT", Bytes(OemBookText(1000))}}), messages, progress, &cancel));
   EXPECT_EQ(progress.opened, 0);
   EXPECT_TRUE(messages.boxes().empty());
+}
+
+// A disc slow to answer, then a decoder that loops for ever: the wait for the disc is no part of
+// the worker's stall period, and the loop still ends within it (3 s, the period of the library
+// the program ships) once the worker has the archive.
+TEST_F(BookExtraction, ALoopingDecoderBehindASlowDiscStillEndsWithinTheStallPeriod) {
+  const std::filesystem::path built = BuiltProgramFolder();
+  if (!std::filesystem::exists(built / "unrar-stand-in-worker")) {
+    GTEST_SKIP() << "the stand-in worker is not built";
+  }
+  TempDir standIn;
+  std::filesystem::copy_file(built / kUnrarLibraryName, standIn.path() / kUnrarLibraryName);
+  std::filesystem::copy_file(built / "unrar-stand-in-worker", standIn.path() / "pagorin-unrar-worker");
+  RecordingMessageBox loading;
+  ASSERT_TRUE(LoadUnrarLibraryFrom((standIn.path() / kUnrarLibraryName).string(), loading));
+  const BookArchiveLocation location = fileAt(m_folder.write("LOOP.RAR", "stall\n"));
+  // The clock starts when the reading's bar closes: the archive is in memory.
+  class ReadEnd final : public ProgressSeam {
+   public:
+    void open(std::string_view caption, int, int) override { m_reading = caption == kReadingDiscCaption; }
+    void advance(int) override {}
+    void close() override {
+      if (m_reading) {
+        readAt = std::chrono::steady_clock::now();
+      }
+    }
+    std::optional<std::chrono::steady_clock::time_point> readAt;
+
+   private:
+    bool m_reading = false;
+  } progress;
+  HeldDisc disc(std::chrono::milliseconds(4000));  // longer than the stall period
+  const std::optional<std::string> text =
+      ExtractBookText(location, disc.wrap(ArchiveSource(location)), m_messages, progress);
+  const auto ended = std::chrono::steady_clock::now();
+  ReleaseUnrarLibrary();
+  EXPECT_FALSE(text);
+  ASSERT_TRUE(progress.readAt);
+  EXPECT_LT(ended - *progress.readAt, std::chrono::seconds(4)) << "within the stall period and one second";
+  expectOneError("CRC error");
 }
