@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <system_error>
 
 namespace {
@@ -107,6 +108,7 @@ struct IndexController::Disc {
   std::size_t listed = 0;
   std::size_t before = 0;        // indexed (or failed) when this run began
   std::size_t failedBefore = 0;
+  std::atomic<bool> gone{false};  // its disc left the drive while it was indexed
   std::unique_ptr<SearchIndex> index;
   std::unique_ptr<BackgroundIndexer> indexer;
 };
@@ -133,17 +135,62 @@ void IndexController::start(const BookTable& table, const DriveTable& drives, ch
     return;
   }
   m_started = true;
+  m_table = &table;
+  prepareAnew(drives, chosenDrive);
+}
+
+void IndexController::discsChanged(const DriveTable& drives, char chosenDrive) {
+  if (m_started && !m_cancel.requested()) {
+    prepareAnew(drives, chosenDrive);
+  }
+}
+
+void IndexController::prepareAnew(const DriveTable& drives, char chosenDrive) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (!m_prepared && m_preparing.joinable()) {
+      // The thread that lists now looks again once it is through, rather than the window waiting.
+      m_again = Drives{drives, chosenDrive};
+      return;
+    }
+    m_prepared = false;
+  }
+  if (m_preparing.joinable()) {
+    m_preparing.join();
+  }
   // Listing the archives reads every one's size and time, which on a disc takes a while.
-  m_preparing = std::thread([this, &table, drives, chosenDrive] { prepare(table, drives, chosenDrive); });
+  m_preparing = std::thread([this, drives, chosenDrive] {
+    Drives now{drives, chosenDrive};
+    for (;;) {
+      prepare(*m_table, now.table, now.chosen);
+      std::lock_guard lock(m_mutex);
+      if (!m_again || m_stopping) {
+        m_prepared = true;
+        return;
+      }
+      now = std::move(*m_again);
+      m_again.reset();
+    }
+  });
   m_timer->start();
   refresh();
 }
 
-void IndexController::prepare(const BookTable& table, DriveTable drives, char chosenDrive) {
+void IndexController::prepare(const BookTable& table, const DriveTable& drives, char chosenDrive) {
   for (int disc = 1; disc <= 2; ++disc) {
     const char drive = DriveOfDisc(disc, drives, chosenDrive);
-    if (drive == 0) {
-      continue;
+    Disc* entry = nullptr;
+    {
+      std::lock_guard lock(m_mutex);
+      for (const auto& known : m_discs) {
+        if (known->where.disc == disc) {
+          entry = known.get();
+        }
+      }
+      // A disc whose indexer runs, or ended with every book, stays as it is.
+      if (drive == 0 || m_stopping || (entry != nullptr && !entry->gone)) {
+        continue;
+      }
     }
     std::vector<IndexedBook> books;
     for (std::int32_t i = 0; i < table.count(); ++i) {
@@ -154,42 +201,66 @@ void IndexController::prepare(const BookTable& table, DriveTable drives, char ch
         books.push_back(ListedBook(table[i], drive, drives));
       }
     }
-    auto entry = std::make_unique<Disc>();
-    entry->where.disc = disc;
-    entry->where.drive = drive;
-    std::error_code error;
-    std::filesystem::create_directories(IndexFolder(), error);
-    entry->where.indexFile =
-        IndexFileFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
-    entry->index = std::make_unique<SearchIndex>(entry->where.indexFile.string());
-    if (!entry->index->usable()) {
-      continue;
-    }
-    entry->listed = books.size();
-    entry->before = books.size() - entry->index->booksToIndex(books).size();
-    entry->failedBefore = entry->index->failedCount();
-    UnpackBook unpack = [this, &table, drive, drives](const IndexedBook& book) -> std::optional<std::string> {
-      const BookRecord* record = table.find(book.record);
-      if (record == nullptr || m_cancel.requested()) {
-        return std::nullopt;
+    std::unique_ptr<Disc> made;
+    if (entry == nullptr) {
+      made = std::make_unique<Disc>();
+      entry = made.get();
+      entry->where.disc = disc;
+      std::error_code error;
+      std::filesystem::create_directories(IndexFolder(), error);
+      entry->where.indexFile =
+          IndexFileFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
+      entry->index = std::make_unique<SearchIndex>(entry->where.indexFile.string());
+      if (!entry->index->usable()) {
+        continue;
       }
-      return UnpackQuietly(*record, drive, drives, &m_cancel);
-    };
-    entry->indexer = std::make_unique<BackgroundIndexer>(*entry->index, std::move(unpack));
+    } else {
+      entry->indexer->wait();  // it stopped when the disc went
+    }
+    std::unique_ptr<BackgroundIndexer> indexer = makeIndexer(*entry, table, drive, drives);
     std::lock_guard lock(m_mutex);
     if (m_stopping) {
       return;
     }
+    entry->where.drive = drive;
+    entry->gone = false;
+    entry->listed = books.size();
+    entry->before = books.size() - entry->index->booksToIndex(books).size();
+    entry->failedBefore = entry->index->failedCount();
+    entry->indexer = std::move(indexer);
     if (m_paused) {
       entry->indexer->pause();
     }
     if (entry->index->isWriter()) {
       entry->indexer->start(std::move(books));
     }
-    m_discs.push_back(std::move(entry));
+    if (made) {
+      m_discs.push_back(std::move(made));
+    }
   }
-  std::lock_guard lock(m_mutex);
-  m_prepared = true;
+}
+
+std::unique_ptr<BackgroundIndexer> IndexController::makeIndexer(Disc& entry, const BookTable& table, char drive,
+                                                                const DriveTable& drives) {
+  const int disc = entry.where.disc;
+  UnpackBook unpack = [this, &entry, &table, drive, drives, disc](const IndexedBook& book) -> std::optional<std::string> {
+    const BookRecord* record = table.find(book.record);
+    if (record == nullptr || m_cancel.requested()) {
+      return std::nullopt;
+    }
+    std::optional<std::string> text;
+    if (ReadDiscNumber(drive, drives) == disc) {
+      text = UnpackQuietly(*record, drive, drives, &m_cancel);
+    }
+    // A disc taken out of the drive is no archive that failed: the indexer stops before this
+    // book counts, and goes on when the disc is back.
+    if (!text && ReadDiscNumber(drive, drives) != disc) {
+      entry.gone = true;
+      entry.indexer->stop();
+    }
+    return text;
+  };
+  return std::make_unique<BackgroundIndexer>(*entry.index, std::move(unpack));
 }
 
 void IndexController::setPaused(bool paused) {
@@ -211,14 +282,15 @@ void IndexController::setPaused(bool paused) {
 }
 
 void IndexController::stop() {
-  m_cancel.request();
   {
+    // The indexers first: a book whose unpacking the cancel then ends must not count as failed.
     std::lock_guard lock(m_mutex);
     m_stopping = true;
     for (const auto& disc : m_discs) {
       disc->indexer->stop();
     }
   }
+  m_cancel.request();
   if (m_preparing.joinable()) {
     m_preparing.join();
   }
@@ -285,8 +357,10 @@ void IndexController::refresh() {
   const IndexingProgress now = progress();
   if (m_pane != nullptr) {
     m_pane->setText(PaneText(now, m_paused));
-    // Once done, the pane stays only to count the books that could not be read.
-    m_pane->setVisible(m_started && (!now.finished || now.failed != 0 || now.status != WriteStatus::Ok));
+    // Once done, the pane stays only to count the books that could not be read, or those of a
+    // disc that left the drive.
+    m_pane->setVisible(m_started && (!now.finished || now.failed != 0 || now.done < now.total ||
+                                     now.status != WriteStatus::Ok));
   }
   if (now.finished && m_started) {
     m_timer->stop();

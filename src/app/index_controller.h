@@ -52,6 +52,9 @@ class IndexController : public QObject {
 
   // Begins with the discs that the drives hold now, the chosen drive first; once only.
   void start(const BookTable& table, const DriveTable& drives, char chosenDrive);
+  // The drives may hold another disc now (the reader changed it or chose another drive): a disc
+  // not indexed yet is begun, one whose indexing stopped when it left the drive goes on.
+  void discsChanged(const DriveTable& drives, char chosenDrive);
   void setPaused(bool paused);
   bool paused() const { return m_paused; }
   // Ends the work at once, keeping what is committed; the next start goes on from there.
@@ -74,13 +77,17 @@ class IndexController : public QObject {
 
  private:
   struct Disc;
-  void prepare(const BookTable& table, DriveTable drives, char chosenDrive);
+  void prepareAnew(const DriveTable& drives, char chosenDrive);
+  void prepare(const BookTable& table, const DriveTable& drives, char chosenDrive);
+  std::unique_ptr<BackgroundIndexer> makeIndexer(Disc& entry, const BookTable& table, char drive,
+                                                 const DriveTable& drives);
   void refresh();
 
   QLabel* m_pane;  // the status bar's
   QAction* m_pauseAction = nullptr;
   QTimer* m_timer = nullptr;
   CancelSignal m_cancel;
+  const BookTable* m_table = nullptr;
 
   mutable std::mutex m_mutex;
   std::vector<std::unique_ptr<Disc>> m_discs;
@@ -88,5 +95,10 @@ class IndexController : public QObject {
   bool m_paused = false;
   bool m_started = false;
   bool m_prepared = false;
+  struct Drives {
+    DriveTable table;
+    char chosen = 0;
+  };
+  std::optional<Drives> m_again;
   std::thread m_preparing;
 };

@@ -477,6 +477,7 @@ bool CMainFrame::onCdDrive() {
   }
   m_viewSettings.cdDrive = dialog.driveLetter();
   m_viewSettings.saveCdDrive(m_settings, changes);
+  m_indexing->discsChanged(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
   return true;
 }
 
@@ -595,6 +596,8 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   InstallTextSizeWheel(*view, *this);
   connect(view, &CBookView::searchFailed, this, &CMainFrame::onSearchFailed);
   frame->setFocus();
+  // The disc check may have brought another disc into the drive.
+  m_indexing->discsChanged(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
   return true;
 }
 

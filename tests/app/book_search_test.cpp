@@ -90,11 +90,7 @@ class BookSearchTest : public ::testing::Test {
     m_library.write("disc/RUSSIAN/Classics/BEREG.RAR",
                     WriteStoredRar({RarEntry{"BEREG.TXT", SeaBook("Капитан сошёл на берег.")}}));
     m_library.write("disc/RUSSIAN/Classics/BROKEN.RAR", "no archive at all");
-    const std::string catalogue = m_library.write(
-        "textsr.dbf", WriteCatalogue({MakeCatalogueRow("Пушкин А.С.", "Капитан", "классика", 1, "KAPITAN", 1, 0),
-                                      MakeCatalogueRow("Гоголь Н.В.", "Море", "классика", 2, "MORE", 1, 0),
-                                      MakeCatalogueRow("Гоголь Н.В.", "Берег", "классика", 3, "BEREG", 1, 0),
-                                      MakeCatalogueRow("Толстой Л.Н.", "Обрыв", "классика", 4, "BROKEN", 1, 0)}));
+    const std::string catalogue = m_library.write("textsr.dbf", WriteCatalogue(catalogueRows()));
     RecordingMessageBox messages;
     CatalogueLoadListener listener;
     ASSERT_TRUE(m_table.load(catalogue.c_str(), messages, listener));
@@ -103,6 +99,12 @@ class BookSearchTest : public ::testing::Test {
     frame().viewSettings().cdDrive = 'D';
   }
 
+  virtual std::vector<CatalogueRow> catalogueRows() const {
+    return {MakeCatalogueRow("Пушкин А.С.", "Капитан", "классика", 1, "KAPITAN", 1, 0),
+            MakeCatalogueRow("Гоголь Н.В.", "Море", "классика", 2, "MORE", 1, 0),
+            MakeCatalogueRow("Гоголь Н.В.", "Берег", "классика", 3, "BEREG", 1, 0),
+            MakeCatalogueRow("Толстой Л.Н.", "Обрыв", "классика", 4, "BROKEN", 1, 0)};
+  }
   std::unique_ptr<FrameFixture> makeFixture() {
     return std::make_unique<FrameFixture>([this](MainFrameDependencies& d) { d.history = &m_history; }, &m_table);
   }
@@ -244,6 +246,68 @@ TEST_F(BookSearchTest, ABadQuerySaysSo) {
   search.queryField().setText(QStringLiteral("море"));
   search.searchNow();
   EXPECT_EQ(search.messageLabel().text(), QStringLiteral("Найдено книг: 3"));
+}
+
+// The library with a book on disc 2 as well, and drive D a link to the disc that is in it.
+class DiscChangeTest : public BookSearchTest {
+ protected:
+  void SetUp() override {
+    m_library.write("disc2/library.#02", "");
+    m_library.write("disc2/RUSSIAN/Classics/VOINA.RAR",
+                    WriteStoredRar({RarEntry{"VOINA.TXT", SeaBook("Князь Андрей лежал на Аустерлицком поле.")}}));
+    insert("disc");
+    BookSearchTest::SetUp();
+    m_fixture->drives.assign('D', m_library.file("drive"), DriveType::CdRom);
+  }
+  std::vector<CatalogueRow> catalogueRows() const override {
+    std::vector<CatalogueRow> rows = BookSearchTest::catalogueRows();
+    rows.push_back(MakeCatalogueRow("Толстой Л.Н.", "Война и мир", "классика", 5, "VOINA", 2, 0));
+    return rows;
+  }
+  void insert(const std::string& disc) {
+    std::filesystem::create_directories(m_library.path() / disc);
+    std::filesystem::remove(m_library.path() / "drive");
+    std::filesystem::create_directory_symlink(m_library.path() / disc, m_library.path() / "drive");
+  }
+};
+
+TEST_F(DiscChangeTest, TheOtherDiscIsIndexedOnceItIsInTheDrive) {
+  indexAll();
+  EXPECT_EQ(frame().indexing().discs().size(), 1U);
+  insert("disc2");
+  frame().indexing().discsChanged(m_fixture->drives, 'D');
+  frame().indexing().wait();
+  ASSERT_EQ(frame().indexing().discs().size(), 2U);
+  const IndexingProgress progress = frame().indexing().progress();
+  EXPECT_EQ(progress.total, 5U);
+  EXPECT_EQ(progress.done, 5U);
+  EXPECT_EQ(progress.failed, 1U);
+  CSearchWindow& search = openSearch();
+  search.queryField().setText(QStringLiteral("Аустерлицком"));
+  search.searchNow();
+  ASSERT_EQ(search.results().itemCount(), 1);
+  EXPECT_EQ(search.results().itemData(0), 4);
+}
+
+TEST_F(DiscChangeTest, ADiscTakenOutCountsNoBookAsFailedAndGoesOnWhenItIsBack) {
+  frame().indexing().setPaused(true);
+  frame().indexing().start(m_table, m_fixture->drives, 'D');
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame().indexing().discs().size() == 1; }, 5000));
+  insert("disc2");
+  frame().indexing().setPaused(false);
+  frame().indexing().wait();
+  IndexingProgress progress = frame().indexing().progress();
+  EXPECT_EQ(progress.done, 0U);
+  EXPECT_EQ(progress.failed, 0U);
+  EXPECT_TRUE(frame().indexing().pane()->isVisibleTo(&frame()));
+
+  insert("disc");
+  frame().indexing().discsChanged(m_fixture->drives, 'D');
+  frame().indexing().wait();
+  progress = frame().indexing().progress();
+  EXPECT_EQ(progress.total, 4U);
+  EXPECT_EQ(progress.done, 4U);
+  EXPECT_EQ(progress.failed, 1U);
 }
 
 }  // namespace
