@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -24,4 +25,6 @@ class CommonDialogs {
   virtual std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) = 0;
   // A disc image file (.iso, .bin, .cue, .nrg, .mdf in any case), in UTF-8.
   virtual std::optional<std::string> chooseDiscImage(QWidget* owner, const std::string& startFolder) = 0;
+  // A line of text asked for with a caption and a label.
+  virtual std::optional<QString> askText(QWidget* owner, const QString& caption, const QString& label) = 0;
 };

@@ -34,10 +34,12 @@
 #include "platform/settings_store.h"
 #include "retrieval/book_extraction.h"
 #include "retrieval/disc_location.h"
+#include "view/book_place.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -45,6 +47,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -116,7 +119,10 @@ void CMainFrame::LoadFrame() {
   m_windowMemory = new WindowMemory(m_settings, this);
   m_windowMemory->placeMainWindow(*this);
 
-  connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { updateCommandUi(); });
+  connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] {
+    updateCommandUi();
+    updatePlacePane();
+  });
 
   m_viewSettings.load(m_settings, m_driveTableSource(m_settings));
   if (m_sessionDrive) {
@@ -194,7 +200,45 @@ void CMainFrame::createStatusBar() {
   m_messagePane = new QLabel(Text(kReadyPrompt), bar);
   m_messagePane->setObjectName(QStringLiteral("messagePane"));
   bar->addWidget(m_messagePane, 1);
+  m_placePane = new QLabel(bar);
+  m_placePane->setObjectName(QStringLiteral("placePane"));
+  bar->addPermanentWidget(m_placePane);
+  // The place follows scrolling, keys and the line count that completes meanwhile; reading it
+  // costs a few lookups.
+  m_placeTimer = new QTimer(this);
+  m_placeTimer->setInterval(200);
+  connect(m_placeTimer, &QTimer::timeout, this, &CMainFrame::updatePlacePane);
+  m_placeTimer->start();
   m_lockKeyPanes = new LockKeyPanes(*bar, m_lockKeyReader);
+}
+
+void CMainFrame::updatePlacePane() {
+  const auto* book = qobject_cast<CBookViewFrame*>(activeChild());
+  const QString text = book != nullptr ? PlaceText(PlaceIn(*book->view())) : QString();
+  if (m_placePane->text() != text) {
+    m_placePane->setText(text);
+  }
+}
+
+void CMainFrame::goToPlace() {
+  auto* book = qobject_cast<CBookViewFrame*>(activeChild());
+  if (book == nullptr) {
+    return;
+  }
+  const BookPlace place = PlaceIn(*book->view());
+  const QString label = place.lineCount > 0
+                            ? QStringLiteral("Процент (50%) или строка (1–%1):").arg(place.lineCount)
+                            : QStringLiteral("Процент (50%) или строка:");
+  const std::optional<QString> typed = m_dialogs->askText(this, QStringLiteral("Перейти к…"), label);
+  if (!typed) {
+    return;
+  }
+  if (const std::optional<GoToTarget> target = ParseGoToTarget(*typed)) {
+    GoTo(*book->view(), *target);
+    updatePlacePane();
+  } else {
+    QApplication::beep();
+  }
 }
 
 QMdiSubWindow* CMainFrame::activeChild() const {

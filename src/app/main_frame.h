@@ -70,6 +70,9 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   QMenu* windowMenu() const { return m_windowMenu; }
   QLabel* messagePane() const { return m_messagePane; }
   LockKeyPanes* lockKeyPanes() const { return m_lockKeyPanes; }
+  // Where the reader is in the active book; empty for any other window.
+  QLabel* placePane() const { return m_placePane; }
+  void updatePlacePane();
   // The active child window: the one that child commands go to.
   QMdiSubWindow* activeChild() const;
 
@@ -94,6 +97,8 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   void changeTextSize(TextSizeStep step) override;
   void closeActiveChild() override;
   void toggleFullScreen() override;
+  // Asks for a share of the text or a line and goes there in the active book.
+  void goToPlace() override;
   // True when the reader chose a drive with OK.
   bool onCdDrive();
   void onAppAbout();
@@ -170,6 +175,8 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   WindowMemory* m_windowMemory = nullptr;
   QToolBar* m_toolBar = nullptr;
   QLabel* m_messagePane = nullptr;
+  QLabel* m_placePane = nullptr;
+  QTimer* m_placeTimer = nullptr;
   LockKeyPanes* m_lockKeyPanes = nullptr;
   QMenu* m_windowMenu = nullptr;
   QList<QAction*> m_windowListActions;

@@ -3,6 +3,8 @@
 #include "app/font_color_dialog.h"
 
 #include <QColorDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QFileDialog>
 
 std::optional<CommonDialogs::FontChoice> QtCommonDialogs::chooseFont(QWidget* owner, const QFont& font,
@@ -20,6 +22,15 @@ std::optional<QColor> QtCommonDialogs::chooseColor(QWidget* owner, const QColor&
     return std::nullopt;
   }
   return chosen;
+}
+
+std::optional<QString> QtCommonDialogs::askText(QWidget* owner, const QString& caption, const QString& label) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(owner, caption, label, QLineEdit::Normal, QString(), &ok);
+  if (!ok) {
+    return std::nullopt;
+  }
+  return text;
 }
 
 std::optional<std::string> QtCommonDialogs::chooseDiscImage(QWidget* owner, const std::string& startFolder) {

@@ -28,6 +28,19 @@ std::optional<QColor> ScriptedCommonDialogs::chooseColor(QWidget*, const QColor&
   return answer;
 }
 
+std::optional<QString> ScriptedCommonDialogs::askText(QWidget*, const QString&, const QString&) {
+  if (textAnswers.empty()) {
+    return std::nullopt;
+  }
+  const bool given = textAnswers.front().has_value();
+  const QString text = textAnswers.front().value_or(QString());
+  textAnswers.pop_front();
+  if (!given) {
+    return std::nullopt;
+  }
+  return text;
+}
+
 std::optional<std::string> ScriptedCommonDialogs::chooseFolder(QWidget*, const std::string& startFolder) {
   folderCalls.push_back(startFolder);
   if (folderAnswers.empty()) {

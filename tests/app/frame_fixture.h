@@ -33,6 +33,7 @@ class ScriptedCommonDialogs final : public CommonDialogs {
   std::deque<std::optional<QColor>> colourAnswers;
   std::deque<std::optional<std::string>> folderAnswers;
   std::deque<std::optional<std::string>> imageAnswers;
+  std::deque<std::optional<QString>> textAnswers;
   std::vector<FontCall> fontCalls;
   std::vector<QColor> colourCalls;
   std::vector<std::string> folderCalls;
@@ -42,6 +43,7 @@ class ScriptedCommonDialogs final : public CommonDialogs {
   std::optional<QColor> chooseColor(QWidget* owner, const QColor& colour) override;
   std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) override;
   std::optional<std::string> chooseDiscImage(QWidget* owner, const std::string& startFolder) override;
+  std::optional<QString> askText(QWidget* owner, const QString& caption, const QString& label) override;
 };
 
 // A child window that takes the commands it is told to and records each one it runs.

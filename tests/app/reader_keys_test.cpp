@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -136,6 +138,41 @@ TEST_F(ReaderKeys, CtrlZeroReturnsToTheSizeChosenInTheFontDialog) {
   EXPECT_EQ(nextRun.viewFontHeight(), 22);
   EXPECT_TRUE(nextRun.setChosenViewFontHeight());
   EXPECT_EQ(nextRun.viewFontHeight(), 24) << "the choice is stored with the font";
+}
+
+// The status bar tells where the reader is in the active book; Ctrl+G goes to a share or a line.
+TEST_F(ReaderKeys, TheStatusBarShowsThePlaceAndCtrlGGoesToAShareOrALine) {
+  std::string text;
+  for (int n = 0; n < 400; ++n) {
+    text += "line " + std::to_string(n) + (n + 1 < 400 ? "\n" : "");
+  }
+  CBookView& view = *m_books.back()->view();
+  view.setText(std::make_shared<const std::string>(text));
+  frame().updatePlacePane();
+  EXPECT_EQ(frame().placePane()->text(), QStringLiteral("0%, строка 1 из 400"));
+
+  m_fixture.dialogs->textAnswers.push_back(QStringLiteral("200"));
+  m_fixture.press(Qt::CTRL | Qt::Key_G);
+  EXPECT_EQ(view.firstVisibleLine(), 199);
+  EXPECT_TRUE(frame().placePane()->text().endsWith(QStringLiteral("строка 200 из 400")))
+      << qPrintable(frame().placePane()->text());
+
+  m_fixture.dialogs->textAnswers.push_back(QStringLiteral("10%"));
+  m_fixture.press(Qt::CTRL | Qt::Key_G);
+  EXPECT_EQ(view.firstVisibleChar(), view.lineIndex(view.lineFromChar(static_cast<int>(text.size() / 10))));
+  EXPECT_TRUE(frame().placePane()->text().startsWith(QStringLiteral("10%"))) << qPrintable(frame().placePane()->text());
+
+  // Nonsense and Cancel leave the place as it is.
+  const int before = view.firstVisibleLine();
+  m_fixture.dialogs->textAnswers.push_back(QStringLiteral("abc"));
+  m_fixture.press(Qt::CTRL | Qt::Key_G);
+  m_fixture.press(Qt::CTRL | Qt::Key_G);
+  EXPECT_EQ(view.firstVisibleLine(), before);
+
+  // No book active: no place.
+  frame().mdiArea()->setActiveSubWindow(frame().bookListFrame());
+  frame().updatePlacePane();
+  EXPECT_TRUE(frame().placePane()->text().isEmpty());
 }
 
 TEST_F(ReaderKeys, TheKeysWorkWhicheverChildIsActive) {
