@@ -12,6 +12,9 @@ STEPS.json holds a list of steps; each is one of
                                has not changed for two seconds, and keep it under NAME; a program
                                that paints the same state in more than one way is recorded more
                                than once, and any of its pictures counts)
+  {"picture": NAME, "differs_from": EARLIER}
+                               the same, and recording fails when the screen settles at a picture
+                               of step EARLIER: the step between them did not change what shows
   {"key": KEYSYM}              press and release a key (an X keysym name, "ctrl+End" for chords)
   {"resize": [W, H]}           resize the program's top-level window
   {"click2": [X, Y]}           a double click at a point of the screen
@@ -177,9 +180,15 @@ class Screen:
             out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
                       + chunk(b"IDAT", zlib.compress(b"".join(rows), 6)) + chunk(b"IEND", b""))
 
+    MODIFIERS = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L"}
+
     def key(self, name):
-        codes = [X11.XKeysymToKeycode(self.display, X11.XStringToKeysym(part.encode()))
-                 for part in name.split("+")]
+        codes = []
+        for part in name.split("+"):
+            code = X11.XKeysymToKeycode(self.display, X11.XStringToKeysym(self.MODIFIERS.get(part, part).encode()))
+            if code == 0:
+                sys.exit("paint_timer: no key gives " + part)
+            codes.append(code)
         for code in codes:
             XTST.XTestFakeKeyEvent(self.display, code, 1, 0)
         for code in reversed(codes):
@@ -271,6 +280,11 @@ def main():
                 name = step["picture"]
                 if mode == "record":
                     picture = settle(screen)
+                    earlier = step.get("differs_from")
+                    if earlier is not None and any(picture in other.get("crcs", ()) for other in steps
+                                                   if other.get("picture") == earlier):
+                        screen.write_png("%s-%s-same.png" % (os.path.splitext(steps_file)[0], name))
+                        sys.exit("paint_timer: picture %s is the same as %s" % (name, earlier))
                     if picture not in step.setdefault("crcs", []):
                         step["crcs"].append(picture)
                         screen.write_png("%s-%s-%d.png" % (os.path.splitext(steps_file)[0], name, len(step["crcs"])))
