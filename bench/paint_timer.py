@@ -18,6 +18,9 @@ STEPS.json holds a list of steps; each is one of
   {"key": KEYSYM}              press and release a key (an X keysym name, "ctrl+End" for chords)
   {"resize": [W, H]}           resize the program's top-level window
   {"click2": [X, Y]}           a double click at a point of the screen
+  {"focus": true}              give the input focus to the program's top-level window, as a window
+                               manager does (without one a window never becomes active, and keys
+                               bound to the window, not to a widget, do nothing)
   {"close": true}              ask the program's top-level window to close, as a window manager
                                does, and wait until the program ends
 A step's time runs from the end of the step before it; "picture" steps print their times, the
@@ -85,6 +88,8 @@ class XWindowAttributes(ctypes.Structure):
 X11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XWindowAttributes)]
 X11.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
 X11.XFlush.argtypes = [ctypes.c_void_p]
+X11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+REVERT_TO_PARENT = 2
 X11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 X11.XStringToKeysym.restype = ctypes.c_ulong
 X11.XStringToKeysym.argtypes = [ctypes.c_char_p]
@@ -229,6 +234,10 @@ class Screen:
         X11.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
         X11.XFlush(self.display)
 
+    def focus(self):
+        X11.XSetInputFocus(self.display, self.top_window(), REVERT_TO_PARENT, 0)
+        X11.XFlush(self.display)
+
     def resize(self, width, height):
         X11.XResizeWindow(self.display, self.top_window(), width, height)
         X11.XFlush(self.display)
@@ -301,6 +310,9 @@ def main():
             elif "close" in step:
                 screen.close()
                 program.wait(timeout=60)
+                mark = time.monotonic()
+            elif "focus" in step:
+                screen.focus()
                 mark = time.monotonic()
             elif "click2" in step:
                 screen.double_click(*step["click2"])
