@@ -93,10 +93,13 @@ const LargeDisc& Disc() {
 }
 
 BookRecord Book() {
-  static const std::string genre = Utf8ToAnsi("драма");
+  static std::string texts;
+  const std::string genre = Utf8ToAnsi("драма");
   BookRecord book;
-  book.genre = genre;
-  book.fileName = "BOOK";
+  BookTexts bookTexts;
+  bookTexts.genre = genre;
+  bookTexts.fileName = "BOOK";
+  book.setTexts(texts, bookTexts);
   book.disc = 1;
   return book;
 }

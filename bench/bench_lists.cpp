@@ -114,7 +114,7 @@ void BM_StdStableSort(benchmark::State& state, int column) {
   std::vector<int> values;
   for (int row = 0; row < count; ++row) {
     const BookRecord& book = books.table[row];
-    texts.push_back(column == kSize ? book.sizeText : book.title);
+    texts.push_back(column == kSize ? book.sizeText() : book.title());
     values.push_back(book.size);
   }
   for (auto _ : state) {
@@ -153,7 +153,7 @@ void BM_ProxyModelSort(benchmark::State& state, int column) {
   std::vector<QVariant> values;
   for (int row = 0; row < books.list->itemCount(); ++row) {
     const BookRecord& book = books.table[row];
-    values.push_back(column == kSize ? QVariant(book.size) : QVariant(AnsiToQString(book.title)));
+    values.push_back(column == kSize ? QVariant(book.size) : QVariant(AnsiToQString(book.title())));
   }
   ColumnModel source(std::move(values));
   for (auto _ : state) {

@@ -54,9 +54,9 @@ char DriveOfDisc(int disc, const DriveTable& drives, char chosen) {
 IndexedBook ListedBook(const BookRecord& book, char drive, const DriveTable& drives) {
   IndexedBook listed;
   listed.record = book.recordIndex;
-  const std::optional<std::string_view> directory = FindGenreDirectory(book.genre);
-  listed.archive = std::string{drive, ':', '\\'} + "RUSSIAN\\" + std::string(directory.value_or(book.genre)) + "\\" +
-                   std::string(book.fileName) + ".RAR";
+  const std::optional<std::string_view> directory = FindGenreDirectory(book.genre());
+  listed.archive = std::string{drive, ':', '\\'} + "RUSSIAN\\" + std::string(directory.value_or(book.genre())) + "\\" +
+                   std::string(book.fileName()) + ".RAR";
   if (!directory) {
     return listed;
   }
@@ -81,8 +81,8 @@ std::string CatalogueIdentity(const BookTable& table, int disc) {
   for (std::int32_t i = 0; i < table.count(); ++i) {
     const BookRecord& book = table[i];
     if (IndexedOnDisc(book, disc)) {
-      identity += std::to_string(book.recordIndex) + '\t' + std::string(book.genre) + '\t' +
-                  std::string(book.fileName) + '\t' + std::to_string(book.size) + '\n';
+      identity += std::to_string(book.recordIndex) + '\t' + std::string(book.genre()) + '\t' +
+                  std::string(book.fileName()) + '\t' + std::to_string(book.size) + '\n';
     }
   }
   return identity;

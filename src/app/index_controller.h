@@ -15,7 +15,7 @@
 #include <vector>
 
 class BookTable;
-struct BookRecord;
+class BookRecord;
 class QAction;
 class QLabel;
 class QMainWindow;

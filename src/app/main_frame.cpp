@@ -612,7 +612,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
 
   auto* frame = new CBookViewFrame();
   CreateNewChild(frame, WindowIconId::BookView);
-  frame->setWindowTitle(AnsiToQString(book.author) + QStringLiteral(": ") + AnsiToQString(book.title));
+  frame->setWindowTitle(AnsiToQString(book.author()) + QStringLiteral(": ") + AnsiToQString(book.title()));
   ApplyFontToOpenBook(*frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
   ApplyBackgroundToOpenBook(*frame, m_viewSettings.viewBkColor);
   {

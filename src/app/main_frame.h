@@ -26,7 +26,7 @@ class CommonDialogs;
 class CSearchWindow;
 class IndexController;
 class ReadingHistory;
-struct BookRecord;
+class BookRecord;
 class LockKeyPanes;
 class QAction;
 class QLabel;

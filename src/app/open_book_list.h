@@ -3,7 +3,7 @@
 #include <vector>
 
 class CBookViewFrame;
-struct BookRecord;
+class BookRecord;
 
 // One open book window: its frame (not owned; the window deletes itself) and its entry in the
 // book table, which outlives every window.

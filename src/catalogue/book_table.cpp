@@ -9,15 +9,12 @@
 #include <charconv>
 #include <filesystem>
 #include <string>
-#include <iterator>
 #include <new>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kNumeroSign = "\xB9";  // code page 1251
-constexpr std::string_view kYes = "\xC4\xE0";       // "Да" in code page 1251
-constexpr std::string_view kNo = "";  // empty, yet zero-terminated like every other text
 // Records between two looks at the cancel: a few hundred microseconds of reading.
 constexpr std::int32_t kCancelStride = 4096;
 
@@ -78,37 +75,17 @@ bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadLi
 void BookTable::fill(BookRecord& book, std::int32_t i, const CatalogueRecord& record) {
   char size[16];
   char disc[16];
-  const std::string_view texts[] = {record.title, record.author, record.genre, record.fileName,
-                                    FormatNumber(size, {}, record.size),
-                                    FormatNumber(disc, kNumeroSign, record.disc)};
-  constexpr std::size_t kConverted = 4;  // the disc's texts; the numbers are ours
+  const BookTexts texts{record.title, record.author, record.genre, record.fileName,
+                        FormatNumber(size, {}, record.size), FormatNumber(disc, kNumeroSign, record.disc)};
   // One block per record: every text zero-terminated, one after the other.
-  std::size_t total = 0;
-  for (const std::string_view text : texts) {
-    total += text.size() + 1;
-  }
-  char* block = static_cast<char*>(m_storage.allocate(total, 1));
-  std::string_view kept[std::size(texts)];
-  char* next = block;
-  for (std::size_t t = 0; t < std::size(texts); ++t) {
-    texts[t].copy(next, texts[t].size());
-    next[texts[t].size()] = '\0';
-    kept[t] = {next, texts[t].size()};
-    next += texts[t].size() + 1;
-  }
+  char* block = static_cast<char*>(m_storage.allocate(BookRecord::BlockSize(texts), 1));
+  book.placeTexts(block, texts);
   // The conversion keeps lengths and maps the zero byte to itself, so the four disc texts
-  // convert in one go.
-  OemToAnsi(block, static_cast<std::size_t>(kept[kConverted].data() - block));
+  // convert in one go; the numbers are ours, and their texts come after them.
+  OemToAnsi(block, static_cast<std::size_t>(book.sizeText().data() - block));
 
   book.recordIndex = i;
-  book.title = kept[0];
-  book.author = kept[1];
-  book.genre = kept[2];
-  book.fileName = kept[3];
   book.size = record.size;
-  book.sizeText = kept[4];
   book.disc = record.disc;
-  book.discText = kept[5];
   book.isNew = record.isNew;
-  book.newText = record.isNew != 0 ? kYes : kNo;
 }

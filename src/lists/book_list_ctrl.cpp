@@ -86,19 +86,19 @@ std::string_view CBookListCtrl::cellText(std::int32_t item, int column) const {
   const BookRecord& book = (*m_table)[item];  // the rows are the table's own records
   switch (column) {
     case 0:
-      return book.title;
+      return book.title();
     case 1:
-      return book.author;
+      return book.author();
     case 2:
-      return book.genre;
+      return book.genre();
     case 3:
-      return book.sizeText;
+      return book.sizeText();
     case 4:
-      return book.fileName;
+      return book.fileName();
     case 5:
-      return book.discText;
+      return book.discText();
     case 6:
-      return book.newText;
+      return book.newText();
     default:
       return {};
   }

@@ -26,8 +26,8 @@ void CHistoryListCtrl::Refill() {
     }
     m_numberTexts[static_cast<std::size_t>(slot)] = std::to_string(slot + 1);
     const BookRecord* book = m_table.find(entry.recordIndex);
-    m_rows.push_back({slot, book != nullptr ? book->title : std::string_view(),
-                      book != nullptr ? book->author : std::string_view()});
+    m_rows.push_back({slot, book != nullptr ? book->title() : std::string_view(),
+                      book != nullptr ? book->author() : std::string_view()});
     rows.append(entry.recordIndex);
   }
   rows.endAppend();

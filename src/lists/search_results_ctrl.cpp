@@ -59,13 +59,13 @@ std::string_view CSearchResultsCtrl::cellText(std::int32_t item, int column) con
   const BookRecord* book = m_table.find(row.record);
   switch (column) {
     case 0:
-      return book != nullptr ? book->title : std::string_view();
+      return book != nullptr ? book->title() : std::string_view();
     case 1:
-      return book != nullptr ? book->author : std::string_view();
+      return book != nullptr ? book->author() : std::string_view();
     case 2:
-      return book != nullptr ? book->genre : std::string_view();
+      return book != nullptr ? book->genre() : std::string_view();
     case 3:
-      return book != nullptr ? book->discText : std::string_view();
+      return book != nullptr ? book->discText() : std::string_view();
     case 4:
       return row.hits;
     case kSnippetColumn:

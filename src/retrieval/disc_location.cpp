@@ -103,20 +103,20 @@ int ReadDiscNumber(char drive, const DriveTable& drives) {
 
 std::optional<BookArchiveLocation> LocateBookArchive(const BookRecord& book, char drive,
                                                      const DriveTable& drives, MessageBoxSeam& messages) {
-  const std::optional<std::string_view> directory = FindGenreDirectory(book.genre);
+  const std::optional<std::string_view> directory = FindGenreDirectory(book.genre());
   if (!directory) {
-    messages.show("Illegal Type: " + AnsiToShownUtf8(book.genre), "Base Error", MessageButtons::Ok,
+    messages.show("Illegal Type: " + AnsiToShownUtf8(book.genre()), "Base Error", MessageButtons::Ok,
                   MessageOwner::Window);
     return std::nullopt;
   }
   while (book.disc != 0 && ReadDiscNumber(drive, drives) != book.disc) {
     if (const std::optional<char> other = DriveWithDisc(book.disc, drive, drives)) {
-      return BuildLocation(*other, *directory, book.fileName, drives);
+      return BuildLocation(*other, *directory, book.fileName(), drives);
     }
     if (messages.show(DiscPrompt(book.disc, drive, drives), "Смените Диск", MessageButtons::OkCancel,
                       MessageOwner::Window) != MessageAnswer::Ok) {
       return std::nullopt;
     }
   }
-  return BuildLocation(drive, *directory, book.fileName, drives);
+  return BuildLocation(drive, *directory, book.fileName(), drives);
 }

@@ -25,7 +25,7 @@ class RecordingLoadListener final : public CatalogueLoadListener {
     events.push_back("count " + std::to_string(count) + " table " + std::to_string(m_table.count()));
   }
   void onRecord(const BookRecord& record) override {
-    events.push_back("record " + std::to_string(record.recordIndex) + " " + std::string(record.author));
+    events.push_back("record " + std::to_string(record.recordIndex) + " " + std::string(record.author()));
     EXPECT_EQ(&record, &m_table[record.recordIndex]);
   }
 
@@ -66,7 +66,7 @@ TEST_F(BookTableLoad, ReportsTheCountThenEveryRecordInOrder) {
   ASSERT_EQ(m_table.count(), 7);
   for (std::int32_t i = 0; i < 7; ++i) {
     EXPECT_EQ(m_table[i].recordIndex, i);
-    EXPECT_EQ(m_table[i].fileName, "FILE" + std::to_string(i));
+    EXPECT_EQ(m_table[i].fileName(), "FILE" + std::to_string(i));
   }
   EXPECT_TRUE(m_messages.boxes().empty());
 }
@@ -111,11 +111,11 @@ TEST_F(BookTableLoad, MakesTheDisplayTextsOfTheNumbers) {
     const BookRecord& book = m_table[i];
     SCOPED_TRACE("size '" + c.size + "' disc '" + c.disc + "' new '" + c.isNew + "'");
     EXPECT_EQ(book.size, c.expectedSize);
-    EXPECT_EQ(book.sizeText, c.expectedSizeText);
+    EXPECT_EQ(book.sizeText(), c.expectedSizeText);
     EXPECT_EQ(book.disc, c.expectedDisc);
-    EXPECT_EQ(book.discText, c.expectedDiscText);
+    EXPECT_EQ(book.discText(), c.expectedDiscText);
     EXPECT_EQ(book.isNew, std::stoi(c.isNew.empty() ? "0" : c.isNew));
-    EXPECT_EQ(book.newText, c.expectedNewText);
+    EXPECT_EQ(book.newText(), c.expectedNewText);
   }
 }
 
@@ -128,12 +128,12 @@ TEST_F(BookTableLoad, ConvertsTheDosTextsToTheProgramsCodePage) {
   ASSERT_NE(row.title, "Война и мир");  // the file holds the DOS bytes, not UTF-8
   ASSERT_TRUE(load(write({row})));
   const BookRecord& book = m_table[0];
-  EXPECT_EQ(book.title, title);
-  EXPECT_EQ(book.author, author);
-  EXPECT_EQ(book.genre, genre);
-  EXPECT_EQ(book.fileName, "VOINA");
+  EXPECT_EQ(book.title(), title);
+  EXPECT_EQ(book.author(), author);
+  EXPECT_EQ(book.genre(), genre);
+  EXPECT_EQ(book.fileName(), "VOINA");
   // Zero-terminated as well, for the parts that build paths and messages with them.
-  EXPECT_EQ(book.title.data()[book.title.size()], '\0');
+  EXPECT_EQ(book.title().data()[book.title().size()], '\0');
 }
 
 TEST_F(BookTableLoad, KeepsTheTrimmingOfTheReader) {
@@ -141,8 +141,8 @@ TEST_F(BookTableLoad, KeepsTheTrimmingOfTheReader) {
   row.genre = "";
   row.fileName = "A";
   ASSERT_TRUE(load(write({row})));
-  EXPECT_EQ(m_table[0].genre, "  ");
-  EXPECT_EQ(m_table[0].fileName, "A ");
+  EXPECT_EQ(m_table[0].genre(), "  ");
+  EXPECT_EQ(m_table[0].fileName(), "A ");
 }
 
 TEST_F(BookTableLoad, AFileThatCannotBeReadShowsTheErrorAndLeavesTheTableEmpty) {
@@ -199,14 +199,14 @@ TEST_F(BookTableLoad, AFifoADeviceOrAFolderInTheCataloguesPlaceIsAFileThatCannot
 TEST_F(BookTableLoad, ASecondLoadLeavesTheLoadedTableAsItIs) {
   ASSERT_TRUE(load(write(Rows(2))));
   const BookRecord* first = &m_table[1];
-  const std::string_view author = m_table[1].author;
+  const std::string_view author = m_table[1].author();
   m_listener.events.clear();
 
   EXPECT_FALSE(load(write(Rows(5))));
   EXPECT_EQ(m_table.count(), 2);
   EXPECT_EQ(&m_table[1], first);
-  EXPECT_EQ(m_table[1].author, "author1");
-  EXPECT_EQ(m_table[1].author.data(), author.data());
+  EXPECT_EQ(m_table[1].author(), "author1");
+  EXPECT_EQ(m_table[1].author().data(), author.data());
   EXPECT_TRUE(m_listener.events.empty());
   EXPECT_TRUE(m_messages.boxes().empty());
 }
@@ -267,7 +267,7 @@ TEST_F(BookTableLoad, ACancelDropsWhatWasReadAndLeavesTheTableAsItWas) {
     CatalogueLoadListener quiet;
     ASSERT_TRUE(table.load(path.c_str(), m_messages, quiet));
     EXPECT_EQ(table.count(), 20000);
-    EXPECT_EQ(table[19999].author, "author19999");
+    EXPECT_EQ(table[19999].author(), "author19999");
   }
   EXPECT_TRUE(m_messages.boxes().empty());
 }

@@ -215,9 +215,12 @@ TEST_F(MakeDemoLibrary, EveryBookOpensFromTheDiscImagesWithoutAPrompt) {
   ASSERT_FALSE(rows.empty());
   for (const Row& row : rows) {
     SCOPED_TRACE(row.fileName);
+    std::string texts;
+    BookTexts bookTexts;
+    bookTexts.genre = row.genre;
+    bookTexts.fileName = row.fileName;
     BookRecord book;
-    book.genre = row.genre;
-    book.fileName = row.fileName;
+    book.setTexts(texts, bookTexts);
     book.disc = row.disc;
     RecordingMessageBox messages;
     messages.setCancelAfter(0);

@@ -51,11 +51,14 @@ class TwoDiscs : public ::testing::Test {
   std::string image(int disc) const { return m_dir.file("disc" + std::to_string(disc) + ".iso"); }
 
   static BookRecord book(int disc) {
-    static const std::string genre = Utf8ToAnsi("драма");
+    static std::string texts[2];
     static const std::string names[] = {"BOOK1", "BOOK2"};
+    const std::string genre = Utf8ToAnsi("драма");
     BookRecord record;
-    record.genre = genre;
-    record.fileName = names[disc - 1];
+    BookTexts bookTexts;
+    bookTexts.genre = genre;
+    bookTexts.fileName = names[disc - 1];
+    record.setTexts(texts[disc - 1], bookTexts);
     record.disc = disc;
     return record;
   }

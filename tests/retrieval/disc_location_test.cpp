@@ -28,19 +28,19 @@ class DiscInDrive : public ::testing::Test {
 
   // A book as the book table holds it: texts in code page 1251.
   BookRecord book(const std::string& genreUtf8, const std::string& fileName, int disc) {
-    m_genre = Utf8ToAnsi(genreUtf8);
-    m_fileName = fileName;
+    const std::string genre = Utf8ToAnsi(genreUtf8);
     BookRecord record;
-    record.genre = m_genre;
-    record.fileName = m_fileName;
+    BookTexts bookTexts;
+    bookTexts.genre = genre;
+    bookTexts.fileName = fileName;
+    record.setTexts(m_texts, bookTexts);
     record.disc = disc;
     return record;
   }
 
   TempDir m_disc;
   DriveTable m_drives;
-  std::string m_genre;
-  std::string m_fileName;
+  std::string m_texts;
 };
 
 TEST_F(DiscInDrive, DiscNumberFollowsTheMarkerFiles) {
@@ -224,9 +224,12 @@ TEST(DiscPrompt, NamesTheDrivesFolderOrSaysPlainlyThatNoneIsKnown) {
     RecordingMessageBox messages;
     messages.script({MessageAnswer::Cancel});
     const std::string genre = Utf8ToAnsi("детектив");
+    std::string texts;
     BookRecord record;
-    record.genre = genre;
-    record.fileName = "CHASE";
+    BookTexts bookTexts;
+    bookTexts.genre = genre;
+    bookTexts.fileName = "CHASE";
+    record.setTexts(texts, bookTexts);
     record.disc = 1;
     EXPECT_FALSE(LocateBookArchive(record, c.drive, drives, messages).has_value());
     ASSERT_EQ(messages.boxes().size(), 1u);
