@@ -20,6 +20,11 @@ std::string_view BookRecord::text(int t) const {
   return {m_texts + offset, m_lengths[t]};
 }
 
+std::string_view BookRecord::textBlock() const {
+  const std::string_view last = discText();
+  return {m_texts, static_cast<std::size_t>(last.data() + last.size() - m_texts)};
+}
+
 std::size_t BookRecord::BlockSize(const BookTexts& texts) {
   return texts.title.size() + texts.author.size() + texts.genre.size() + texts.fileName.size() +
          texts.sizeText.size() + texts.discText.size() + kTextCount;

@@ -33,6 +33,8 @@ class BookRecord {
   std::string_view discText() const { return text(5); }
   // "Да" for a new book, otherwise empty.
   std::string_view newText() const;
+  // The six texts above but the last, in their order, each followed by a zero byte but the last.
+  std::string_view textBlock() const;
 
   // The block that texts() gives its size: every text and its terminating zero.
   static std::size_t BlockSize(const BookTexts& texts);

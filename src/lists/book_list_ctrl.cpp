@@ -2,6 +2,8 @@
 
 #include "lists/book_opening.h"
 
+#include "lists/book_list_columns.h"
+
 #include "catalogue/book_table.h"
 #include "lists/find_flags.h"
 #include "lists/list_row_model.h"
@@ -102,6 +104,18 @@ std::string_view CBookListCtrl::cellText(std::int32_t item, int column) const {
     default:
       return {};
   }
+}
+
+std::size_t CBookListCtrl::rowTexts(std::int32_t item, int columnCount,
+                                    std::span<std::string_view, kMaxRowParts> parts) const {
+  if (columnCount != static_cast<int>(BookListColumns.size())) {
+    return 0;
+  }
+  // The record's block holds every column's text but the last.
+  const BookRecord& book = (*m_table)[item];
+  parts[0] = book.textBlock();
+  parts[1] = book.newText();
+  return 2;
 }
 
 void CBookListCtrl::keyPressEvent(QKeyEvent* event) {

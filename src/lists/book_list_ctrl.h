@@ -44,6 +44,8 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
 
  protected:
   std::string_view cellText(std::int32_t item, int column) const override;
+  std::size_t rowTexts(std::int32_t item, int columnCount,
+                       std::span<std::string_view, kMaxRowParts> parts) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 

@@ -56,6 +56,11 @@ std::string_view ListRowModel::itemText(int row, int column) const {
   return m_source.cellText(itemAt(row), column);
 }
 
+std::size_t ListRowModel::rowTexts(int row, int columnCount,
+                                   std::span<std::string_view, ListTextSource::kMaxRowParts> parts) const {
+  return m_source.rowTexts(itemAt(row), columnCount, parts);
+}
+
 std::string_view ListRowModel::textOfItem(std::int32_t item, int column) const {
   return m_source.cellText(item, column);
 }

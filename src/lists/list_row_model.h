@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-class ListTextSource;
+#include "lists/list_text_source.h"
 
 // The rows of a report list: which item stands in each row, and each item's data value (the
 // record index of its book). Texts stay where the list window keeps them and become QStrings
@@ -36,6 +36,8 @@ class ListRowModel final : public QAbstractTableModel {
   std::int32_t dataOfRow(int row) const { return m_data[static_cast<std::size_t>(itemAt(row))]; }
   void setDataOfRow(int row, std::int32_t data) { m_data[static_cast<std::size_t>(itemAt(row))] = data; }
   std::string_view itemText(int row, int column) const;
+  // The texts of the first columnCount cells of a row in few views (ListTextSource::rowTexts).
+  std::size_t rowTexts(int row, int columnCount, std::span<std::string_view, ListTextSource::kMaxRowParts> parts) const;
   // The text of an item by the order it was added in, wherever its row stands now.
   std::string_view textOfItem(std::int32_t item, int column) const;
 

@@ -2,6 +2,7 @@
 
 #include "lists/ansi_lower_case.h"
 #include "lists/list_row_model.h"
+#include "lists/list_text_source.h"
 
 #include <cstring>
 
@@ -49,6 +50,7 @@ int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std:
   }
   const std::string folded = matchCase ? std::string(pattern) : AnsiLowered(pattern);
   const int count = rows.itemCount();
+  const bool hasZero = pattern.find('\0') != std::string_view::npos;
   int row = start;
   // At most one look at every row, even when start is no row of the list.
   for (int examined = 0; examined < count; ++examined) {
@@ -59,6 +61,19 @@ int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std:
     }
     if (row == start) {
       return -1;
+    }
+    // A zero byte ends every cell of a row's views, and no pattern holds one, so no match
+    // runs from one cell into the next.
+    std::string_view parts[ListTextSource::kMaxRowParts];
+    const std::size_t partCount =
+        hasZero ? 0 : rows.rowTexts(row, columnCount, std::span<std::string_view, ListTextSource::kMaxRowParts>(parts));
+    if (partCount > 0) {
+      for (std::size_t part = 0; part < partCount; ++part) {
+        if (TextContains(parts[part], folded, matchCase)) {
+          return row;
+        }
+      }
+      continue;
     }
     for (int column = 0; column < columnCount; ++column) {
       if (TextContains(rows.itemText(row, column), folded, matchCase)) {

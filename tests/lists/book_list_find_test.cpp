@@ -229,6 +229,32 @@ TEST_F(BookListFindTest, TheFirstDialogSearchesDownIgnoringCaseAndHoldsAtMost127
   EXPECT_EQ(m_beeps.count(), 1);
 }
 
+// Every column is searched, each cell on its own: a text that runs from the end of one cell
+// into the next is in no cell.
+TEST_F(BookListFindTest, EveryColumnIsSearchedAndNoMatchSpansTwoCells) {
+  load({{"Автор", "Книга", "AAAA", 100, 1, 0, "Роман"},
+        {"Автор", "Книга", "BBBB", 250, 2, 1, "Драма"}});
+  struct Case {
+    const char* pattern;
+    int expected;
+  };
+  const Case cases[] = {
+      {"драма", 1},       {"bbbb", 1},        {"250", 1},        {"№2", 1},     {"да", 1},
+      {"книгаавтор", -1}, {"драмаbbbb", -1}, {"bbbb250", -1}, {"250№", -1}, {"№2да", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    list().SelectItem(0);
+    if (dialog() != nullptr) {
+      closeDialog();
+    }
+    find(c.pattern);
+    EXPECT_EQ(selected(), c.expected == -1 ? 0 : c.expected);
+    EXPECT_EQ(m_beeps.count() > 0, c.expected == -1);
+    m_beeps.clear();
+  }
+}
+
 TEST_F(BookListFindTest, AnEmptyListFindsNothingInEitherDirection) {
   EXPECT_EQ(m_window.loadMissing(), 0);
   find("а");
