@@ -21,6 +21,7 @@ constexpr std::array<CommandStrings, kCommandCount> kCommands = {{
     {CommandId::Copy, "Скопировать выделенный текст в Clipboard", "Скопировать выделенный текст в Clipboard"},
     {CommandId::Find, "Найти текст", "Найти текст"},
     {CommandId::FindNext, "Продолжить поиск", "Продолжить поиск"},
+    {CommandId::ReopenBooks, "Открывать при запуске книги, открытые при выходе", "Открывать книги"},
 }};
 
 constexpr bool InEnumOrder() {

@@ -53,6 +53,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -148,6 +149,7 @@ void CMainFrame::createActions() {
   }
   commandAction(CommandId::ToggleToolBar)->setCheckable(true);
   commandAction(CommandId::ToggleStatusBar)->setCheckable(true);
+  commandAction(CommandId::ReopenBooks)->setCheckable(true);
 }
 
 QAction* CMainFrame::commandAction(CommandId command) const { return m_actions[static_cast<std::size_t>(command)]; }
@@ -268,6 +270,7 @@ void CMainFrame::updateCommandUi() {
   }
   commandAction(CommandId::ToggleToolBar)->setChecked(!m_toolBar->isHidden());
   commandAction(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
+  commandAction(CommandId::ReopenBooks)->setChecked(m_settings.readInt(WindowMemory::kSection, kReopenBooksKey, 1) != 0);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -275,6 +278,16 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     m_indexing->stop();  // what is committed stays; the next start goes on from there
   }
   m_windowMemory->save(*this);
+  // Back to front, so that the book read last is opened last and is the active one again.
+  std::string open;
+  for (QMdiSubWindow* child : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+    for (const OpenBookEntry& entry : m_openBookList) {
+      if (entry.frame == child && entry.book != nullptr) {
+        open += (open.empty() ? "" : " ") + std::to_string(entry.book->recordIndex);
+      }
+    }
+  }
+  m_settings.writeText(WindowMemory::kSection, kOpenBooksKey, open);
   QMainWindow::closeEvent(event);
 }
 
@@ -304,6 +317,11 @@ void CMainFrame::runCommand(CommandId command) {
       break;
     case CommandId::ToggleToolBar:
       m_toolBar->setVisible(m_toolBar->isHidden());
+      break;
+    case CommandId::ReopenBooks:
+      m_settings.writeInt(WindowMemory::kSection, kReopenBooksKey,
+                          m_settings.readInt(WindowMemory::kSection, kReopenBooksKey, 1) != 0 ? 0 : 1);
+      updateCommandUi();
       break;
     case CommandId::ToggleStatusBar:
       statusBar()->setVisible(statusBar()->isHidden());
@@ -361,6 +379,18 @@ void CMainFrame::bringToFront(QMdiSubWindow& child) {
 void CMainFrame::connectBookChoice(QMdiSubWindow& child) {
   if (auto* listFrame = qobject_cast<CListChildFrame*>(&child); listFrame != nullptr && listFrame->listCtrl() != nullptr) {
     connect(listFrame->listCtrl(), &CListCtrlSort::bookChosen, this, &CMainFrame::openChosenBook);
+  }
+}
+
+void CMainFrame::reopenBooks() {
+  if (m_settings.readInt(WindowMemory::kSection, kReopenBooksKey, 1) == 0) {
+    return;
+  }
+  const std::string open = m_settings.readText(WindowMemory::kSection, kOpenBooksKey, "");
+  std::istringstream indices(open);
+  int recordIndex = 0;
+  while (indices >> recordIndex) {
+    openChosenBook(recordIndex);
   }
 }
 

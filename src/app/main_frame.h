@@ -97,6 +97,11 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   void changeTextSize(TextSizeStep step) override;
   void closeActiveChild() override;
   void toggleFullScreen() override;
+  // The books open at the last exit, opened again at their places, when the reader wants that
+  // (the Settings menu's switch, on at first). They are stored as the main window closes.
+  void reopenBooks();
+  static constexpr std::string_view kOpenBooksKey = "OpenBooks";
+  static constexpr std::string_view kReopenBooksKey = "ReopenBooks";
   // Asks for a share of the text or a line and goes there in the active book.
   void goToPlace() override;
   // True when the reader chose a drive with OK.

@@ -20,11 +20,13 @@ constexpr std::array<MenuItemSpec, 4> kEditItems = {{
     {CommandId::FindNext, "Найти &Следующие\tF3"},
 }};
 
-constexpr std::array<MenuItemSpec, 4> kSettingsItems = {{
+constexpr std::array<MenuItemSpec, 6> kSettingsItems = {{
     {CommandId::Font, "&Шрифт"},
     {CommandId::Background, "&Подложка"},
     kSeparator,
     {CommandId::CdDrive, "&Компакт диск"},
+    kSeparator,
+    {CommandId::ReopenBooks, "&Открывать книги, открытые при выходе"},
 }};
 
 constexpr std::array<MenuItemSpec, 6> kWindowItems = {{

@@ -77,6 +77,7 @@ void CReaderApp::InitInstance() {
   }
   // The catalogue is loaded and shown before the first event is handled.
   m_mainFrame->runCommand(CommandId::BookList);
+  m_mainFrame->reopenBooks();
 }
 
 int CReaderApp::run() {

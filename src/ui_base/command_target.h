@@ -20,6 +20,7 @@ enum class CommandId {
   Copy,
   Find,
   FindNext,
+  ReopenBooks,
 };
 
 // Signals that what a command target takes may have changed (a selection, a search text), so

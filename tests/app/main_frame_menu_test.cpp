@@ -23,7 +23,7 @@ struct ExpectedPopup {
 const std::vector<ExpectedPopup> kExpectedMenu = {
     {"&Файл", {"Убрать &Инструменты", "Убрать &Состояние", "-", "В&ыход"}},
     {"&Правка", {"&Копировать\tCtrl+C", "-", "&Найти...\tCtrl+F", "Найти &Следующие\tF3"}},
-    {"&Настройки", {"&Шрифт", "&Подложка", "-", "&Компакт диск"}},
+    {"&Настройки", {"&Шрифт", "&Подложка", "-", "&Компакт диск", "-", "&Открывать книги, открытые при выходе"}},
     {"По&иск", {"Поиск по &книгам\tCtrl+Shift+F", "-", "&Приостановить индексацию"}},
     {"&Окно", {"&Упорядочить все", "&Разделить", "&Расположить", "-", "&История", "&Список книг"}},
     {"&?", {"&О программе"}},
@@ -63,6 +63,7 @@ TEST(MainFrameMenu, EachItemIsTheActionOfItsCommand) {
       {"&Разделить", CommandId::TileHorizontally},        {"&Расположить", CommandId::ArrangeIcons},
       {"&История", CommandId::History},                   {"&Список книг", CommandId::BookList},
       {"&О программе", CommandId::About},
+      {"&Открывать книги, открытые при выходе", CommandId::ReopenBooks},
   };
   FrameFixture fixture;
   std::map<QString, QAction*> byText;

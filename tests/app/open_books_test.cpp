@@ -139,6 +139,49 @@ TEST_F(OpenBooksTest, ABookOpensWithItsCaptionTheViewSettingsAndItsStoredLine) {
   EXPECT_EQ(openRecords(), (std::vector<std::int32_t>{0}));
 }
 
+// The books open at exit open again at the next start, at their places, the one read last
+// active; unless the reader switched that off in the Settings menu.
+TEST_F(OpenBooksTest, TheBooksOpenAtExitOpenAgainAtTheNextStart) {
+  CBookViewFrame* shinel = openAndGetFrame(2);
+  CBookViewFrame* kapitan = openAndGetFrame(0);
+  ASSERT_NE(shinel, nullptr);
+  ASSERT_NE(kapitan, nullptr);
+  shinel->view()->ScrollToLine(120);
+  kapitan->view()->ScrollToLine(40);
+  frame().mdiArea()->setActiveSubWindow(shinel);
+  EXPECT_TRUE(frame().close());
+  const std::string stored = m_fixture->settings.readText("Window", "OpenBooks", "?");
+  EXPECT_EQ(stored, "0 2") << "back to front: the active book last";
+  m_fixture.reset();
+
+  for (const bool wanted : {true, false}) {
+    SCOPED_TRACE(wanted ? "on" : "switched off");
+    m_fixture = std::make_unique<FrameFixture>(
+        [this](MainFrameDependencies& dependencies) { dependencies.history = &m_history; }, &m_table);
+    m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
+    frame().viewSettings().cdDrive = 'D';
+    m_fixture->settings.writeText("Window", "OpenBooks", stored);
+    if (!wanted) {
+      QAction* reopen = frame().commandAction(CommandId::ReopenBooks);
+      EXPECT_TRUE(reopen->isCheckable());
+      EXPECT_TRUE(reopen->isChecked()) << "on at first";
+      reopen->trigger();
+      EXPECT_FALSE(reopen->isChecked());
+      EXPECT_EQ(m_fixture->settings.readInt("Window", "ReopenBooks", -1), 0);
+    }
+    frame().reopenBooks();
+    if (!wanted) {
+      EXPECT_TRUE(openRecords().empty());
+      break;
+    }
+    ASSERT_EQ(openRecords(), (std::vector<std::int32_t>{0, 2}));
+    EXPECT_EQ(frame().openBookList()[0].frame->view()->firstVisibleLine(), 40);
+    EXPECT_EQ(frame().openBookList()[1].frame->view()->firstVisibleLine(), 120);
+    EXPECT_EQ(frame().mdiArea()->activeSubWindow(), frame().openBookList()[1].frame);
+    m_fixture.reset();
+  }
+}
+
 TEST_F(OpenBooksTest, ABookNotInTheHistoryOpensAtTheTop) {
   CBookViewFrame* book = openAndGetFrame(1);
   ASSERT_NE(book, nullptr);
