@@ -82,8 +82,9 @@ struct OpenBookSetting {
     book->view()->ScrollToLine(book->view()->lineCount());
     lastLine = book->view()->firstVisibleLine();
     lastChar = book->view()->firstVisibleChar();
+    const int lastFileChar = book->view()->fileOffsetOf(lastChar);
     close(book);
-    ready = history.lookup(0) == lastLine && history.lookupFirstVisibleChar(0) == lastChar;
+    ready = history.lookup(0) == lastLine && history.lookupFirstVisibleChar(0) == lastFileChar;
   }
 
   CBookViewFrame* open() {

@@ -22,6 +22,8 @@ constexpr std::array<CommandStrings, kCommandCount> kCommands = {{
     {CommandId::Find, "Найти текст", "Найти текст"},
     {CommandId::FindNext, "Продолжить поиск", "Продолжить поиск"},
     {CommandId::ReopenBooks, "Открывать при запуске книги, открытые при выходе", "Открывать книги"},
+    {CommandId::ParagraphLayout, "Показать текст абзацами", "Абзацы"},
+    {CommandId::AsInFileLayout, "Показать строки текста как в файле", "Как в файле"},
 }};
 
 constexpr bool InEnumOrder() {
@@ -49,6 +51,8 @@ bool IsFrameCommand(CommandId command) {
     case CommandId::Copy:
     case CommandId::Find:
     case CommandId::FindNext:
+    case CommandId::ParagraphLayout:
+    case CommandId::AsInFileLayout:
       return false;
     default:
       return true;

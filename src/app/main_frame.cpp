@@ -39,6 +39,7 @@
 #include "view/book_view_frame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -64,6 +65,13 @@ bool IsWindowCommand(CommandId command) {
   return command == CommandId::Cascade || command == CommandId::TileHorizontally ||
          command == CommandId::ArrangeIcons;
 }
+
+// The two ways of showing a book, a choice per book.
+constexpr CommandId kLayoutCommands[] = {CommandId::ParagraphLayout, CommandId::AsInFileLayout};
+// Each book's layout, by its record index; a book not there shows its paragraphs.
+constexpr std::string_view kLayoutSection = "Layout";
+constexpr int kStoredParagraphs = 0;
+constexpr int kStoredAsInFile = 1;
 
 // The window list numbers its first nine entries as mnemonics.
 QString WindowListText(int index, const QString& title) {
@@ -150,6 +158,11 @@ void CMainFrame::createActions() {
   commandAction(CommandId::ToggleToolBar)->setCheckable(true);
   commandAction(CommandId::ToggleStatusBar)->setCheckable(true);
   commandAction(CommandId::ReopenBooks)->setCheckable(true);
+  auto* layouts = new QActionGroup(this);
+  for (const CommandId choice : kLayoutCommands) {
+    commandAction(choice)->setCheckable(true);
+    layouts->addAction(commandAction(choice));
+  }
 }
 
 QAction* CMainFrame::commandAction(CommandId command) const { return m_actions[static_cast<std::size_t>(command)]; }
@@ -271,6 +284,9 @@ void CMainFrame::updateCommandUi() {
   commandAction(CommandId::ToggleToolBar)->setChecked(!m_toolBar->isHidden());
   commandAction(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
   commandAction(CommandId::ReopenBooks)->setChecked(m_settings.readInt(WindowMemory::kSection, kReopenBooksKey, 1) != 0);
+  for (const CommandId choice : kLayoutCommands) {
+    commandAction(choice)->setChecked(target != nullptr && target->commandChecked(choice));
+  }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -337,6 +353,11 @@ void CMainFrame::runCommand(CommandId command) {
       break;
     case CommandId::Exit:
       close();
+      break;
+    case CommandId::ParagraphLayout:
+    case CommandId::AsInFileLayout:
+      target->onCommand(command);
+      rememberLayout(command == CommandId::AsInFileLayout ? BookLayout::AsInFile : BookLayout::Paragraphs);
       break;
     default:
       target->onCommand(command);
@@ -645,6 +666,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   frame->setWindowTitle(AnsiToQString(book.author()) + QStringLiteral(": ") + AnsiToQString(book.title()));
   ApplyFontToOpenBook(*frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
   ApplyBackgroundToOpenBook(*frame, m_viewSettings.viewBkColor);
+  frame->view()->setBookLayout(storedLayout(book.recordIndex));
   {
     WidgetProgress loading(frame);
     frame->LoadText(std::make_shared<const std::string>(std::move(*text)), loading);
@@ -657,8 +679,8 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   const int firstChar = readingHistory().lookupFirstVisibleChar(book.recordIndex);
   CBookView* view = frame->view();
   view->setUpdatesEnabled(false);
-  if (firstChar >= 0 && static_cast<std::size_t>(firstChar) <= view->text().size()) {
-    view->scrollToChar(firstChar);
+  if (firstChar >= 0 && static_cast<std::size_t>(firstChar) <= view->fileText().size()) {
+    view->scrollToChar(view->positionOfFileOffset(firstChar));
   } else {
     view->ScrollToLine(line);
   }
@@ -673,6 +695,24 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   // The disc check may have brought another disc into the drive.
   m_indexing->discsChanged(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
   return true;
+}
+
+BookLayout CMainFrame::storedLayout(std::int32_t recordIndex) const {
+  const int stored = m_settings.readInt(kLayoutSection, std::to_string(recordIndex), kStoredParagraphs);
+  return stored == kStoredAsInFile ? BookLayout::AsInFile : BookLayout::Paragraphs;
+}
+
+void CMainFrame::rememberLayout(BookLayout layout) {
+  const auto entry = std::find_if(m_openBookList.begin(), m_openBookList.end(),
+                                  [this](const OpenBookEntry& e) { return e.frame == activeChild(); });
+  if (entry == m_openBookList.end()) {
+    return;
+  }
+  const std::string key = std::to_string(entry->book->recordIndex);
+  const int value = layout == BookLayout::AsInFile ? kStoredAsInFile : kStoredParagraphs;
+  if (m_settings.readInt(kLayoutSection, key, kStoredParagraphs) != value) {
+    m_settings.writeInt(kLayoutSection, key, value);
+  }
 }
 
 void CMainFrame::OnBookViewClosed(CBookViewFrame* frame, int firstVisibleLine, int firstVisibleChar) {

@@ -8,6 +8,7 @@
 #include "app/reader_keys.h"
 #include "ui_base/view_settings.h"
 #include "app/window_icons.h"
+#include "view/display_text.h"
 
 #include <QMainWindow>
 #include <QMdiSubWindow>
@@ -142,10 +143,15 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   enum class ViewChange { Font, Background };
   void applyViewSettingsToOpenBooks(ViewChange change);
 
+  // A book shows its paragraphs unless the reader chose its file's lines for it.
+  BookLayout storedLayout(std::int32_t recordIndex) const;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Stores the active book's layout, which the reader has just chosen.
+  void rememberLayout(BookLayout layout);
   void createActions();
   void createMenuBar();
   void createToolBar();

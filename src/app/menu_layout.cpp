@@ -20,6 +20,11 @@ constexpr std::array<MenuItemSpec, 4> kEditItems = {{
     {CommandId::FindNext, "Найти &Следующие\tF3"},
 }};
 
+constexpr std::array<MenuItemSpec, 2> kViewItems = {{
+    {CommandId::ParagraphLayout, "&Абзацы"},
+    {CommandId::AsInFileLayout, "&Как в файле"},
+}};
+
 constexpr std::array<MenuItemSpec, 6> kSettingsItems = {{
     {CommandId::Font, "&Шрифт"},
     {CommandId::Background, "&Подложка"},
@@ -42,9 +47,10 @@ constexpr std::array<MenuItemSpec, 1> kHelpItems = {{
     {CommandId::About, "&О программе"},
 }};
 
-constexpr std::array<MenuPopupSpec, 5> kMenu = {{
+constexpr std::array<MenuPopupSpec, 6> kMenu = {{
     {"&Файл", kFileItems},
     {"&Правка", kEditItems},
+    {"&Вид", kViewItems},
     {"&Настройки", kSettingsItems},
     {kWindowPopupTitle, kWindowItems},
     {"&?", kHelpItems},

@@ -1,5 +1,7 @@
 #include "reading/text_layout.h"
 
+#include "reading/in_parallel.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -717,20 +719,6 @@ class Reflow {
 }  // namespace
 
 namespace {
-
-// Runs work(0) .. work(count - 1), each on a thread of its own but the first.
-template <typename Work>
-void InParallel(std::size_t count, Work work) {
-  std::vector<std::thread> threads;
-  threads.reserve(count);
-  for (std::size_t k = 1; k < count; ++k) {
-    threads.emplace_back(work, k);
-  }
-  work(0);
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-}
 
 std::size_t PieceCount(std::size_t size, std::size_t minPiece) {
   const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());

@@ -21,6 +21,8 @@ enum class CommandId {
   Find,
   FindNext,
   ReopenBooks,
+  ParagraphLayout,
+  AsInFileLayout,
 };
 
 // Signals that what a command target takes may have changed (a selection, a search text), so
@@ -39,6 +41,8 @@ class CommandTarget {
   // True when the window runs the command now (the main frame enables it accordingly).
   virtual bool handlesCommand(CommandId command) const = 0;
   virtual void onCommand(CommandId command) = 0;
+  // True when the command is a choice that holds now (its menu item shows checked).
+  virtual bool commandChecked(CommandId) const { return false; }
 
   // Emits changed() whenever handlesCommand may give another answer.
   CommandStateSignal& commandState() { return m_commandState; }

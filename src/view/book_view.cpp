@@ -67,9 +67,11 @@ void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSou
   m_wholeLayout.cancel();
   m_layout = LineLayout();
   m_page = PageLayout();
-  m_text = text ? std::move(text) : std::make_shared<const std::string>();
-  const std::size_t available = m_text->size();
-  m_shown = std::string_view(m_text->data(), std::min<std::size_t>(available, kTextLimit));
+  m_fileText = text ? std::move(text) : std::make_shared<const std::string>();
+  const std::size_t available = m_fileText->size();
+  m_text = m_fileText;
+  m_display = DisplayText();
+  m_shown = std::string_view();
   m_firstLine = 0;
   setSelection(0, 0);
   // The source hands out the whole text; what lies past the limit is taken and dropped. Once all
@@ -83,8 +85,48 @@ void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSou
     }
     received += given;
   }
+  makeShownText();
   relayout(0);
   commandStateChanged();  // Find and Find next need a text
+}
+
+std::string_view CBookView::fileText() const {
+  return m_fileText ? std::string_view(*m_fileText).substr(0, kTextLimit) : std::string_view();
+}
+
+void CBookView::makeShownText() {
+  m_display = m_bookLayout == BookLayout::Paragraphs && m_fileText ? ParagraphDisplay(*m_fileText) : DisplayText();
+  m_text = m_display.sameAsFile() ? m_fileText : m_display.text();
+  m_shown = std::string_view(*m_text).substr(0, kTextLimit);
+}
+
+void CBookView::setBookLayout(BookLayout layout) {
+  if (layout == m_bookLayout) {
+    return;
+  }
+  const int fileTop = fileOffsetOf(currentTopChar());
+  m_wholeLayout.cancel();
+  m_layout = LineLayout();
+  m_page = PageLayout();
+  m_bookLayout = layout;
+  if (!m_fileText) {
+    return;
+  }
+  makeShownText();
+  relayout(positionOfFileOffset(fileTop));
+  const int start = firstVisibleChar();
+  setSelection(start, start);
+  commandStateChanged();
+}
+
+int CBookView::fileOffsetOf(int position) const {
+  const std::size_t offset = m_display.fileOffset(static_cast<std::size_t>(std::max(0, position)));
+  return static_cast<int>(std::min(offset, fileText().size()));
+}
+
+int CBookView::positionOfFileOffset(int fileOffset) const {
+  const std::size_t position = m_display.shownOffset(static_cast<std::size_t>(std::max(0, fileOffset)));
+  return static_cast<int>(std::min(position, m_shown.size()));
 }
 
 // ---- font and colours ----------------------------------------------------------------------
@@ -374,9 +416,9 @@ void CBookView::moveCaret(int position, bool extend, bool atLineEnd) {
 void CBookView::moveCaretToLine(int line, bool extend) {
   const LineLayout& lines = layout();
   const int current = caretLine();
-  const std::int64_t x = m_desiredX >= 0 ? m_desiredX : lines.xOf(current, m_caret);
+  const std::int64_t x = m_desiredX >= 0 ? m_desiredX : lines.xOf(current, m_caret) + lineShift(lines, current);
   const int target = std::clamp(line, 0, lines.lineCount() - 1);
-  const int position = lines.positionAtX(target, x);
+  const int position = lines.positionAtX(target, x - lineShift(lines, target));
   const bool wrapped = target + 1 < lines.lineCount() && position == lines.lineEnd(target) &&
                        lines.lineContentEnd(target) == position;
   moveCaret(position, extend, wrapped);
@@ -415,7 +457,7 @@ int CBookView::positionAt(const QPoint& point, bool* atLineEnd) const {
   const int line = std::clamp(firstVisibleLine() + (point.y() < 0 ? -1 : point.y() / m_lineHeight), 0,
                               lines.lineCount() - 1);
   const std::int64_t x = static_cast<std::int64_t>(point.x() - kMargin) * AdvanceTable::kUnitsPerPixel;
-  const int position = lines.positionAtX(line, x);
+  const int position = lines.positionAtX(line, x - lineShift(lines, line));
   *atLineEnd = line + 1 < lines.lineCount() && position == lines.lineEnd(line);
   return position;
 }
@@ -649,6 +691,20 @@ bool CBookView::handlesCommand(CommandId command) const {
       return !text().empty();
     case CommandId::FindNext:
       return !text().empty() && TheLastTextSearch().valid;
+    case CommandId::ParagraphLayout:
+    case CommandId::AsInFileLayout:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CBookView::commandChecked(CommandId command) const {
+  switch (command) {
+    case CommandId::ParagraphLayout:
+      return m_bookLayout == BookLayout::Paragraphs;
+    case CommandId::AsInFileLayout:
+      return m_bookLayout == BookLayout::AsInFile;
     default:
       return false;
   }
@@ -665,12 +721,26 @@ void CBookView::onCommand(CommandId command) {
     case CommandId::FindNext:
       findNext();
       break;
+    case CommandId::ParagraphLayout:
+      setBookLayout(BookLayout::Paragraphs);
+      break;
+    case CommandId::AsInFileLayout:
+      setBookLayout(BookLayout::AsInFile);
+      break;
     default:
       break;
   }
 }
 
 // ---- painting ------------------------------------------------------------------------------
+
+std::int64_t CBookView::lineShift(const LineLayout& lines, int line) const {
+  if (m_display.sameAsFile() || !m_display.centred(static_cast<std::size_t>(lines.lineStart(line)))) {
+    return 0;
+  }
+  const std::int64_t width = lines.xOf(line, lines.lineContentEnd(line));
+  return std::max<std::int64_t>(0, (lines.wrapWidth() - width) / 2);
+}
 
 void CBookView::paintLine(QPainter& painter, const LineLayout& lines, int line, int top) const {
   const std::string_view all = text();
@@ -680,8 +750,9 @@ void CBookView::paintLine(QPainter& painter, const LineLayout& lines, int line, 
   const int selectedTo = std::clamp(selectionEnd(), start, end);
   const QColor& textColor = m_textColor;
   const QPalette& colours = palette();
-  const auto pixels = [](std::int64_t units) {
-    return kMargin + static_cast<qreal>(units) / AdvanceTable::kUnitsPerPixel;
+  const std::int64_t shift = lineShift(lines, line);
+  const auto pixels = [shift](std::int64_t units) {
+    return kMargin + static_cast<qreal>(units + shift) / AdvanceTable::kUnitsPerPixel;
   };
 
   // A selection that runs on past the line's end shows its paragraph break as one blank.
@@ -756,7 +827,8 @@ void CBookView::paintEvent(QPaintEvent*) {
   }
   const int caret = caretLineIn(lines);
   if (hasFocus() && caret >= first && caret < last) {
-    const qreal x = kMargin + static_cast<qreal>(lines.xOf(caret, m_caret)) / AdvanceTable::kUnitsPerPixel;
+    const qreal x =
+        kMargin + static_cast<qreal>(lines.xOf(caret, m_caret) + lineShift(lines, caret)) / AdvanceTable::kUnitsPerPixel;
     const int top = (caret - first) * m_lineHeight;
     painter.fillRect(QRectF(x, top, 1, m_lineHeight), m_textColor);
   }

@@ -5,6 +5,7 @@
 #include "ui_base/view_settings.h"
 #include "view/advance_table.h"
 #include "view/background_layout.h"
+#include "view/display_text.h"
 #include "view/find_dialog.h"
 #include "view/line_layout.h"
 #include "view/page_layout.h"
@@ -52,7 +53,18 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void setText(std::shared_ptr<const std::string> text);
   // The same, taking the text in pieces from the source as the view lays it out.
   void streamIn(std::shared_ptr<const std::string> text, const PieceSource& nextPiece);
+  // What the view shows: the file's text, or its paragraphs (see setBookLayout).
   std::string_view text() const { return m_shown; }
+  // The text as it was given.
+  std::string_view fileText() const;
+
+  // Shows the text's paragraphs or the file's own lines, keeping the place in the file at the top.
+  // A new view shows the file's lines; a text without paragraphs shows them either way.
+  void setBookLayout(BookLayout layout);
+  BookLayout bookLayout() const { return m_bookLayout; }
+  // A position in text() as an offset of the file's text, and back.
+  int fileOffsetOf(int position) const;
+  int positionOfFileOffset(int fileOffset) const;
 
   // Gives the whole text the font and colour and keeps the text that was at the top at the top.
   // The text is bold only at the weight Bold (700); every other weight shows regular.
@@ -107,6 +119,7 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
 
   bool handlesCommand(CommandId command) const override;
   void onCommand(CommandId command) override;
+  bool commandChecked(CommandId command) const override;
 
  signals:
   // A search found nothing; the system beeps too, where it has a bell.
@@ -153,8 +166,15 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   bool navigate(QKeyEvent* event);
   void runFind(const QString& what, bool matchCase, bool wholeWord, bool down);
   void paintLine(QPainter& painter, const LineLayout& lines, int line, int top) const;
+  // Makes what the view shows from the file's text, in the chosen layout.
+  void makeShownText();
+  // How far a centred line stands right of the margin, in table units.
+  std::int64_t lineShift(const LineLayout& lines, int line) const;
 
-  std::shared_ptr<const std::string> m_text;
+  std::shared_ptr<const std::string> m_fileText;
+  BookLayout m_bookLayout = BookLayout::AsInFile;
+  DisplayText m_display;
+  std::shared_ptr<const std::string> m_text;  // what is shown: the file's text or its paragraphs
   std::string_view m_shown;  // the text up to the limit
   QFont m_font;
   QColor m_textColor;

@@ -26,7 +26,10 @@ CBookViewFrame::~CBookViewFrame() {
 
 int CBookViewFrame::firstVisibleLine() const { return m_view ? m_view->firstVisibleLine() : 0; }
 
-int CBookViewFrame::firstVisibleChar() const { return m_view ? m_view->firstVisibleChar() : 0; }
+// A place in the file, whichever layout shows it.
+int CBookViewFrame::firstVisibleChar() const {
+  return m_view ? m_view->fileOffsetOf(m_view->firstVisibleChar()) : 0;
+}
 
 void CBookViewFrame::reportClosing(int line, int firstChar) {
   if (m_reported) {
@@ -67,6 +70,10 @@ void CBookViewFrame::LoadText(std::shared_ptr<const std::string> text, ProgressS
 
 bool CBookViewFrame::handlesCommand(CommandId command) const {
   return m_view && m_view->handlesCommand(command);
+}
+
+bool CBookViewFrame::commandChecked(CommandId command) const {
+  return m_view && m_view->commandChecked(command);
 }
 
 void CBookViewFrame::onCommand(CommandId command) {

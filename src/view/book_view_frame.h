@@ -28,10 +28,12 @@ class CBookViewFrame : public QMdiSubWindow, public CommandTarget {
 
   bool handlesCommand(CommandId command) const override;
   void onCommand(CommandId command) override;
+  bool commandChecked(CommandId command) const override;
 
  signals:
   // Once per window, whether the user closes it or its main window is destroyed: the first
-  // visible line and the character it begins with.
+  // visible line and the character it begins with, as an offset of the file's text whichever
+  // layout shows it.
   void closing(CBookViewFrame* frame, int firstVisibleLine, int firstVisibleChar);
 
  protected:

@@ -23,6 +23,7 @@ struct ExpectedPopup {
 const std::vector<ExpectedPopup> kExpectedMenu = {
     {"&Файл", {"Убрать &Инструменты", "Убрать &Состояние", "-", "В&ыход"}},
     {"&Правка", {"&Копировать\tCtrl+C", "-", "&Найти...\tCtrl+F", "Найти &Следующие\tF3"}},
+    {"&Вид", {"&Абзацы", "&Как в файле"}},
     {"&Настройки", {"&Шрифт", "&Подложка", "-", "&Компакт диск", "-", "&Открывать книги, открытые при выходе"}},
     {"По&иск", {"Поиск по &книгам\tCtrl+Shift+F", "-", "&Приостановить индексацию"}},
     {"&Окно", {"&Упорядочить все", "&Разделить", "&Расположить", "-", "&История", "&Список книг"}},
@@ -64,6 +65,8 @@ TEST(MainFrameMenu, EachItemIsTheActionOfItsCommand) {
       {"&История", CommandId::History},                   {"&Список книг", CommandId::BookList},
       {"&О программе", CommandId::About},
       {"&Открывать книги, открытые при выходе", CommandId::ReopenBooks},
+      {"&Абзацы", CommandId::ParagraphLayout},
+      {"&Как в файле", CommandId::AsInFileLayout},
   };
   FrameFixture fixture;
   std::map<QString, QAction*> byText;

@@ -53,6 +53,29 @@ std::vector<std::uint8_t> LongParagraphs(int paragraphs) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// A DOS text wrapped at 60 columns: sentences numbered so that each is found again, paragraphs
+// of several lines with the first one indented.
+std::vector<std::uint8_t> HardWrapped(int paragraphs) {
+  std::string text;
+  int sentence = 0;
+  for (int p = 0; p < paragraphs; ++p) {
+    std::string line = "     ";
+    for (int s = 0; s < 6; ++s, ++sentence) {
+      for (const std::string& word : std::vector<std::string>{"Шла", "метель", "над", "степью", "фраза" + std::to_string(sentence) + "."}) {
+        if (QString::fromStdString(line + word).size() > 60) {
+          line.pop_back();
+          text += Utf8ToOem(line) + "\r\n";
+          line.clear();
+        }
+        line += word + " ";
+      }
+    }
+    line.pop_back();
+    text += Utf8ToOem(line) + "\r\n";
+  }
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
 // The real history window; a plain window for the book list, which the frame then does not load.
 class TheRealHistory final : public ListWindowFactory {
  public:
@@ -73,13 +96,15 @@ class OpenBooksTest : public ::testing::Test {
                       WriteStoredRar({RarEntry{std::string(name) + ".TXT", BookText(name, 400)}}));
     }
     m_library.write("disc/RUSSIAN/Classics/DUSHI.RAR", WriteStoredRar({RarEntry{"DUSHI.TXT", LongParagraphs(60)}}));
+    m_library.write("disc/RUSSIAN/Classics/GEROI.RAR", WriteStoredRar({RarEntry{"GEROI.TXT", HardWrapped(80)}}));
     const std::string catalogue = m_library.write(
         "textsr.dbf",
         WriteCatalogue({MakeCatalogueRow("Пушкин А.С.", "Капитанская дочка", "классика", 1, "KAPITAN", 1, 0),
                         MakeCatalogueRow("Гоголь Н.В.", "Нос", "классика", 2, "NOS", 1, 0),
                         MakeCatalogueRow("Гоголь Н.В.", "Шинель", "классика", 3, "SHINEL", 1, 0),
                         MakeCatalogueRow("Толстой Л.Н.", "Война и мир", "классика", 4, "VOINA", 2, 0),
-                        MakeCatalogueRow("Гоголь Н.В.", "Мёртвые души", "классика", 5, "DUSHI", 1, 0)}));
+                        MakeCatalogueRow("Гоголь Н.В.", "Мёртвые души", "классика", 5, "DUSHI", 1, 0),
+                        MakeCatalogueRow("Лермонтов М.Ю.", "Герой нашего времени", "классика", 6, "GEROI", 1, 0)}));
     RecordingMessageBox messages;
     CatalogueLoadListener listener;
     ASSERT_TRUE(m_table.load(catalogue.c_str(), messages, listener));
@@ -195,7 +220,8 @@ TEST_F(OpenBooksTest, ClosingTheSecondOfThreeKeepsTheOthersInOrderAndRemembersIt
   CBookViewFrame* third = openAndGetFrame(2);
   ASSERT_TRUE(first && second && third);
   second->view()->ScrollToLine(40);
-  const int topChar = second->view()->lineIndex(40);
+  // The history keeps the place as an offset of the file, whichever layout shows it.
+  const int topChar = second->view()->fileOffsetOf(second->view()->lineIndex(40));
   closeBook(second);
   EXPECT_EQ(openRecords(), (std::vector<std::int32_t>{0, 2}));
   EXPECT_EQ(frame().openBookList()[0].frame, first);
@@ -289,8 +315,10 @@ TEST_F(OpenBooksTest, ABookClosedInANarrowWindowOpensWithTheSameTextAtTheTopInAW
   view->ScrollToLine(100);
   const int topChar = view->lineIndex(100);
   const std::string topText(view->text().substr(static_cast<std::size_t>(topChar), 30));
+  // The history keeps the place as an offset of the file, whichever layout shows it.
+  const int topFileChar = view->fileOffsetOf(topChar);
   closeBook(narrow);
-  ASSERT_EQ(m_history.lookupFirstVisibleChar(4), topChar);
+  ASSERT_EQ(m_history.lookupFirstVisibleChar(4), topFileChar);
   // A new book window takes the size of the one last sized: another book widened makes it wide.
   CBookViewFrame* other = openAndGetFrame(0);
   ASSERT_NE(other, nullptr);
@@ -316,8 +344,8 @@ TEST_F(OpenBooksTest, ABookClosedInANarrowWindowOpensWithTheSameTextAtTheTopInAW
 TEST_F(OpenBooksTest, AStoredPlaceInTheTextWinsOnlyWhenItIsInTheText) {
   CBookViewFrame* probe = openAndGetFrame(0);
   ASSERT_NE(probe, nullptr);
-  const int line30 = probe->view()->lineIndex(30);
-  const int length = static_cast<int>(probe->view()->text().size());
+  const int line30 = probe->view()->fileOffsetOf(probe->view()->lineIndex(30));
+  const int length = static_cast<int>(probe->view()->fileText().size());
   closeBook(probe);
   const struct {
     std::string value;
@@ -457,6 +485,70 @@ TEST_F(OpenBooksUnderX, TheOpenedBookTakesTheKeysAndItsCloseHandsThemBack) {
     EXPECT_EQ(frame().activeChild(), before) << how;
     QWidget* focus = frame().focusWidget();
     EXPECT_TRUE(focus == before || before->isAncestorOf(focus)) << how;
+  }
+}
+
+TEST_F(OpenBooksTest, AHardWrappedBookOpensAsParagraphsAndItsLayoutIsAChoicePerBook) {
+  CBookViewFrame* book = openAndGetFrame(5);
+  ASSERT_NE(book, nullptr);
+  QAction* paragraphs = frame().commandAction(CommandId::ParagraphLayout);
+  QAction* asInFile = frame().commandAction(CommandId::AsInFileLayout);
+  EXPECT_EQ(book->view()->bookLayout(), BookLayout::Paragraphs) << "paragraphs unless chosen otherwise";
+  EXPECT_TRUE(paragraphs->isEnabled() && paragraphs->isChecked());
+  EXPECT_FALSE(asInFile->isChecked());
+  EXPECT_NE(book->view()->text().size(), book->view()->fileText().size());
+
+  asInFile->trigger();
+  EXPECT_EQ(book->view()->bookLayout(), BookLayout::AsInFile);
+  EXPECT_EQ(book->view()->text(), book->view()->fileText());
+  EXPECT_TRUE(asInFile->isChecked());
+  EXPECT_FALSE(paragraphs->isChecked());
+  EXPECT_EQ(m_fixture->settings.readInt("Layout", "5", -1), 1);
+  closeBook(book);
+
+  // Another book keeps its own choice; this one comes back as the reader left it.
+  CBookViewFrame* other = openAndGetFrame(4);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->view()->bookLayout(), BookLayout::Paragraphs);
+  EXPECT_TRUE(paragraphs->isChecked());
+  CBookViewFrame* again = openAndGetFrame(5);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->view()->bookLayout(), BookLayout::AsInFile);
+  EXPECT_TRUE(asInFile->isChecked());
+  frame().mdiArea()->setActiveSubWindow(other);
+  EXPECT_TRUE(paragraphs->isChecked()) << "the items show the active book's choice";
+
+  frame().mdiArea()->setActiveSubWindow(again);
+  paragraphs->trigger();
+  EXPECT_EQ(again->view()->bookLayout(), BookLayout::Paragraphs);
+  EXPECT_EQ(m_fixture->settings.readInt("Layout", "5", -1), 0);
+}
+
+TEST_F(OpenBooksTest, ABookClosedInOneLayoutReopensAtTheSameSentenceInTheOther) {
+  for (const bool closedAsParagraphs : {true, false}) {
+    m_fixture->settings.writeInt("Layout", "5", closedAsParagraphs ? 0 : 1);
+    CBookViewFrame* book = openAndGetFrame(5);
+    ASSERT_NE(book, nullptr);
+    CBookView* view = book->view();
+    view->ScrollToLine(closedAsParagraphs ? 40 : 90);
+    // The first sentence that begins on the top line.
+    const std::string top(view->text().substr(static_cast<std::size_t>(view->firstVisibleChar())));
+    const std::size_t mark = top.find(Utf8ToAnsi("фраза"));
+    ASSERT_NE(mark, std::string::npos);
+    const std::string sentence = top.substr(mark, top.find('.', mark) - mark);
+    closeBook(book);
+
+    m_fixture->settings.writeInt("Layout", "5", closedAsParagraphs ? 1 : 0);
+    CBookViewFrame* reopened = openAndGetFrame(5);
+    ASSERT_NE(reopened, nullptr);
+    CBookView* shown = reopened->view();
+    EXPECT_EQ(shown->bookLayout(), closedAsParagraphs ? BookLayout::AsInFile : BookLayout::Paragraphs);
+    const int first = shown->firstVisibleLine();
+    const std::string page(shown->text().substr(static_cast<std::size_t>(shown->lineIndex(first)),
+                                                static_cast<std::size_t>(shown->lineIndex(first + 3) - shown->lineIndex(first))));
+    EXPECT_NE(page.find(sentence + "."), std::string::npos) << closedAsParagraphs << " " << sentence;
+    EXPECT_GT(first, 0);
+    closeBook(reopened);
   }
 }
 

@@ -16,7 +16,7 @@ set(below_discs platform)
 set(below_retrieval catalogue discs unrar)  # the UnRAR API's declarations; libunrar.so loads at run time
 set(below_search platform)
 set(below_ui_base platform)
-set(below_view ui_base retrieval)
+set(below_view ui_base retrieval reading)
 set(below_lists ui_base catalogue history)
 set(below_app view lists search)
 # The folders that must not include Qt.

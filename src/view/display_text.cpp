@@ -1,0 +1,151 @@
+#include "view/display_text.h"
+
+#include "reading/code_page.h"
+#include "reading/in_parallel.h"
+#include "reading/text_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+// The book's bytes back in code page 866 for the layout, which tells letters, capitals and box
+// drawing by it. The extraction drew the boxes with ASCII look-alikes; those count as boxes again
+// (but the hyphen, which prose is full of).
+std::array<char, 256> LayoutBytes() {
+  std::array<char, 256> table{};
+  std::array<int, 0x10000> oemOf{};
+  oemOf.fill(-1);
+  for (int oem = 255; oem >= 0; --oem) {
+    oemOf[ByteToUnicode(TextCodePage::Dos866, static_cast<unsigned char>(oem))] = oem;
+  }
+  for (int ansi = 0; ansi < 256; ++ansi) {
+    const char16_t c = ByteToUnicode(TextCodePage::Windows1251, static_cast<unsigned char>(ansi));
+    const int oem = ansi < 0x80 ? ansi : oemOf[c];
+    table[static_cast<std::size_t>(ansi)] = static_cast<char>(oem >= 0 ? oem : '?');
+  }
+  for (const char lookAlike : {'+', '|', '#', '='}) {
+    table[static_cast<unsigned char>(lookAlike)] = static_cast<char>(0xC5);  // ┼
+  }
+  return table;
+}
+
+std::size_t PieceCount(std::size_t items, std::size_t minPiece) {
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min(threads, items / minPiece));
+}
+
+std::string ForLayout(const std::string& file) {
+  static const std::array<char, 256> table = LayoutBytes();
+  std::string out(file.size(), '\0');
+  const std::size_t pieces = PieceCount(file.size(), 1024 * 1024);
+  InParallel(pieces, [&](std::size_t k) {
+    const std::size_t to = k + 1 == pieces ? file.size() : file.size() / pieces * (k + 1);
+    for (std::size_t i = file.size() / pieces * k; i < to; ++i) {
+      out[i] = table[static_cast<unsigned char>(file[i])];
+    }
+  });
+  return out;
+}
+
+}  // namespace
+
+DisplayText ParagraphDisplay(const std::string& file) {
+  DisplayText display;
+  const TextLayout layout = LayOutText(ForLayout(file), TextCodePage::Dos866);
+  // Lines that are paragraphs already show as they are: the view wraps them.
+  if (layout.marking() != ParagraphMarking::HardWrapped || layout.blocks().empty()) {
+    return display;
+  }
+  const std::vector<TextSpan>& spans = layout.spans();
+  const std::vector<TextBlock>& blocks = layout.blocks();
+  // Where each block starts: a line break after the block before, the file's blank lines, its text.
+  std::vector<std::size_t> starts(blocks.size() + 1);
+  std::size_t at = 0;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    at += (b > 0 ? 1 : 0) + blocks[b].blankLinesBefore;
+    starts[b] = at;
+    at += blocks[b].shownLength;
+  }
+  starts[blocks.size()] = at;
+  auto shown = std::make_shared<std::string>(at, '\n');
+  display.m_runs.resize(spans.size());
+  char* out = shown->data();
+  std::vector<char> fits(PieceCount(blocks.size(), 4096), 1);
+  InParallel(fits.size(), [&](std::size_t k) {
+    const std::size_t first = blocks.size() / fits.size() * k;
+    const std::size_t last = k + 1 == fits.size() ? blocks.size() : blocks.size() / fits.size() * (k + 1);
+    for (std::size_t b = first; b < last; ++b) {
+      const TextBlock& block = blocks[b];
+      std::size_t to = starts[b];
+      const std::size_t blockEnd = to + block.shownLength;
+      const std::size_t end = block.firstSpan + block.spanCount;
+      for (std::size_t s = block.firstSpan; s < end; ++s) {
+        const TextSpan& span = spans[s];
+        const std::size_t length = span.end - span.begin;
+        const bool more = s + 1 < end;
+        const std::size_t joined =
+            !more ? 0 : span.join == SpanJoin::Space ? 1 : span.join == SpanJoin::LineBreak ? span.lineBreaks : 0;
+        if (to + length + joined > blockEnd) {
+          fits[k] = 0;
+          return;
+        }
+        display.m_runs[s] = {static_cast<std::uint32_t>(to), span.begin, static_cast<std::uint32_t>(length)};
+        std::memcpy(out + to, file.data() + span.begin, length);
+        to += length;
+        if (joined == 1 && span.join == SpanJoin::Space) {
+          out[to] = ' ';
+        }
+        to += joined;  // line breaks are there already
+      }
+    }
+  });
+  if (std::find(fits.begin(), fits.end(), 0) != fits.end()) {
+    return DisplayText();  // a layout that does not add up: the file's lines
+  }
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    if (blocks[b].kind == BlockKind::Heading) {
+      display.m_centred.emplace_back(starts[b], starts[b] + blocks[b].shownLength);
+    }
+  }
+  display.m_text = std::move(shown);
+  return display;
+}
+
+std::size_t DisplayText::fileOffset(std::size_t shown) const {
+  if (sameAsFile()) {
+    return shown;
+  }
+  auto it = std::upper_bound(m_runs.begin(), m_runs.end(), shown,
+                             [](std::size_t at, const Run& run) { return at < run.shown; });
+  if (it == m_runs.begin()) {
+    return m_runs.empty() ? 0 : m_runs.front().file;
+  }
+  --it;
+  return it->file + std::min<std::size_t>(shown - it->shown, it->length);
+}
+
+std::size_t DisplayText::shownOffset(std::size_t file) const {
+  if (sameAsFile()) {
+    return file;
+  }
+  auto it = std::upper_bound(m_runs.begin(), m_runs.end(), file,
+                             [](std::size_t at, const Run& run) { return at < run.file; });
+  if (it == m_runs.begin()) {
+    return 0;
+  }
+  const Run& run = *(it - 1);
+  if (file - run.file < run.length) {
+    return run.shown + (file - run.file);
+  }
+  // Not shown: the next paragraph or line begins where the file goes on.
+  return it != m_runs.end() ? it->shown : m_text->size();
+}
+
+bool DisplayText::centred(std::size_t shown) const {
+  auto it = std::upper_bound(m_centred.begin(), m_centred.end(), shown,
+                             [](std::size_t at, const auto& range) { return at < range.first; });
+  return it != m_centred.begin() && shown < (it - 1)->second;
+}

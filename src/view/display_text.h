@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// How a book view shows a text: as the paragraphs that its layout finds, or with the file's own
+// lines.
+enum class BookLayout : std::uint8_t { Paragraphs, AsInFile };
+
+// A book's text (code page 1251) as the view shows it in paragraphs: each paragraph and heading
+// on one line that the view wraps, verse, tables and pseudo-graphics with their own lines, the
+// file's blank lines between blocks. Every shown byte is a byte of the file or a blank or line
+// break that stands for a line end, so a place in the file and a place on the screen map to each
+// other.
+class DisplayText {
+ public:
+  // The file's text as it is: every offset maps to itself.
+  DisplayText() = default;
+
+  const std::shared_ptr<const std::string>& text() const { return m_text; }
+  bool sameAsFile() const { return m_text == nullptr; }
+
+  // The file offset of a shown character; a blank or line break that stands for a line end maps
+  // to the end of the line before it.
+  std::size_t fileOffset(std::size_t shown) const;
+  // Where a file offset shows: at its character, or where the file's next shown character shows
+  // when it was not shown (a line end, an indent, a dropped hyphen, blank lines).
+  std::size_t shownOffset(std::size_t file) const;
+  // Whether the shown character lies in a heading, which shows centred.
+  bool centred(std::size_t shown) const;
+
+ private:
+  friend DisplayText ParagraphDisplay(const std::string& file);
+  struct Run {
+    std::uint32_t shown;
+    std::uint32_t file;
+    std::uint32_t length;
+  };
+  std::shared_ptr<const std::string> m_text;
+  std::vector<Run> m_runs;  // the file's bytes as they are shown, in order
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> m_centred;  // shown ranges
+};
+
+// The paragraph display of a book's text; the file's own lines (sameAsFile) where no layout is
+// found in it.
+DisplayText ParagraphDisplay(const std::string& file);

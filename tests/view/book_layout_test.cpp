@@ -1,0 +1,158 @@
+// A hard-wrapped book shown as paragraphs, and as the file has it.
+#include "book_view_fixture.h"
+
+#include "platform/codepage.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A DOS text wrapped at 64 columns: paragraphs of several lines, the first indented, CR LF.
+std::string HardWrappedUtf8(int paragraphs) {
+  const std::vector<std::string> words = {"капитан", "дочка", "метель", "степь", "кибитка", "ямщик", "буран",
+                                          "вожатый", "крепость", "комендант", "тулуп", "заячий", "дорога",
+                                          "ночлег", "умёт", "казак", "сани", "ветер"};
+  std::string text;
+  std::size_t next = 0;
+  for (int p = 0; p < paragraphs; ++p) {
+    std::string line = "     ";
+    const int count = 40 + p % 7;
+    for (int w = 0; w < count; ++w) {
+      const std::string& word = words[next++ % words.size()];
+      const std::string piece = w + 1 == count ? word + "." : word;
+      if (QString::fromStdString(line + piece).size() > 64) {
+        line.pop_back();  // the blank before the break
+        text += line + "\r\n";
+        line.clear();
+      }
+      line += piece + " ";
+    }
+    line.pop_back();
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+class BookLayoutTest : public BookViewTest {
+ protected:
+  void loadIn(BookLayout layout, const std::string& utf8) {
+    view->setBookLayout(layout);
+    load(utf8);
+  }
+};
+
+TEST_F(BookLayoutTest, AHardWrappedBookShowsParagraphsThatRewrapAtTheWindowsWidth) {
+  const std::string file = HardWrappedUtf8(40);
+  loadIn(BookLayout::Paragraphs, file);
+  ASSERT_EQ(view->bookLayout(), BookLayout::Paragraphs);
+  const std::string shown(view->text());
+  // One line per paragraph, the line ends inside it joined by a blank.
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 39);
+  EXPECT_EQ(shown.find('\r'), std::string::npos);
+  EXPECT_EQ(shown.find("  "), std::string::npos) << "indents are not shown";
+  const std::string fileAnsi = *ansiText(file);
+  const std::size_t firstBreak = fileAnsi.find("\r\n");
+  const std::string beforeBreak = fileAnsi.substr(5, firstBreak - 5);
+  EXPECT_EQ(shown.substr(0, beforeBreak.size() + 1), beforeBreak + " ");
+
+  // Wider, the same paragraphs take fewer lines; the lines end where the window does, not the file.
+  view->resize(420, 300);
+  const int narrowLines = view->lineCount();
+  const int fileLines = static_cast<int>(std::count(fileAnsi.begin(), fileAnsi.end(), '\n'));
+  view->resize(900, 300);
+  const int wideLines = view->lineCount();
+  EXPECT_LT(wideLines, narrowLines);
+  EXPECT_LT(wideLines, fileLines);
+  EXPECT_GT(view->lineIndex(1), static_cast<int>(beforeBreak.size())) << "the first line runs past the file's break";
+}
+
+TEST_F(BookLayoutTest, AsInFileShowsTheFilesTextAndLinesAsAPlainViewDoes) {
+  const std::string file = HardWrappedUtf8(40);
+  load(file);  // a new view: the file's lines
+  const std::string plainText(view->text());
+  std::vector<int> plainStarts;
+  for (int line = 0; line < view->lineCount(); ++line) {
+    plainStarts.push_back(view->lineIndex(line));
+  }
+  view->setBookLayout(BookLayout::Paragraphs);
+  EXPECT_NE(std::string(view->text()), plainText);
+  view->setBookLayout(BookLayout::AsInFile);
+  EXPECT_EQ(std::string(view->text()), *ansiText(file));
+  std::vector<int> starts;
+  for (int line = 0; line < view->lineCount(); ++line) {
+    starts.push_back(view->lineIndex(line));
+  }
+  EXPECT_EQ(starts, plainStarts);
+}
+
+TEST_F(BookLayoutTest, SwitchingTheLayoutKeepsThePlaceInTheFileAtTheTop) {
+  const std::string file = HardWrappedUtf8(60);
+  loadIn(BookLayout::Paragraphs, file);
+  for (const int line : {0, 7, 30, 55}) {
+    view->setBookLayout(BookLayout::Paragraphs);
+    view->ScrollToLine(line);
+    const int fileTop = view->fileOffsetOf(view->firstVisibleChar());
+    view->setBookLayout(BookLayout::AsInFile);
+    const int top = view->firstVisibleLine();
+    EXPECT_LE(view->lineIndex(top), fileTop) << line;
+    EXPECT_TRUE(top + 1 >= view->lineCount() || view->lineIndex(top + 1) > fileTop) << line;
+    // And back: the file's line that was at the top starts in the first line, at most a file's
+    // line (two lines of this window) above the one left.
+    view->setBookLayout(BookLayout::Paragraphs);
+    const int expected = std::min(line, view->lineCount() - view->linesPerPage());
+    EXPECT_LE(view->firstVisibleLine(), expected) << line;
+    EXPECT_GE(view->firstVisibleLine(), expected - 2) << line;
+    EXPECT_LE(view->firstVisibleChar(), view->positionOfFileOffset(fileTop)) << line;
+  }
+}
+
+TEST_F(BookLayoutTest, PlacesInTheFileAndOnTheScreenMapBothWays) {
+  const std::string file = HardWrappedUtf8(20);
+  loadIn(BookLayout::Paragraphs, file);
+  const std::string ansi = *ansiText(file);
+  const std::string shown(view->text());
+  for (int at = 0; at < static_cast<int>(shown.size()); ++at) {
+    const int inFile = view->fileOffsetOf(at);
+    const char c = shown[static_cast<std::size_t>(at)];
+    if (c != ' ' && c != '\n') {
+      ASSERT_EQ(ansi[static_cast<std::size_t>(inFile)], c) << at;
+      ASSERT_EQ(view->positionOfFileOffset(inFile), at) << at;
+    }
+  }
+  // A line end and the indent after it show where the next word does.
+  const std::size_t lineEnd = ansi.find("\r\n");
+  const int nextWord = view->positionOfFileOffset(static_cast<int>(lineEnd + 2));
+  EXPECT_EQ(view->positionOfFileOffset(static_cast<int>(lineEnd)), nextWord);
+  EXPECT_EQ(shown[static_cast<std::size_t>(nextWord) - 1], ' ');
+}
+
+TEST_F(BookLayoutTest, CopyAndFindWorkOnTheShownText) {
+  const std::string file = HardWrappedUtf8(20);
+  loadIn(BookLayout::Paragraphs, file);
+  const std::string ansi = *ansiText(file);
+  // The words on either side of the file's first line end.
+  const std::size_t lineEnd = ansi.find("\r\n");
+  const std::size_t lastWord = ansi.rfind(' ', lineEnd) + 1;
+  const std::size_t nextEnd = ansi.find(' ', lineEnd);
+  const std::string across = ansi.substr(lastWord, lineEnd - lastWord) + " " + ansi.substr(lineEnd + 2, nextEnd - lineEnd - 2);
+  TextSearch search;
+  search.what = across;
+  ASSERT_TRUE(view->findText(search)) << "a search finds words across a joined line end";
+  EXPECT_EQ(view->selectedText(), AnsiToQString(across));
+  view->copy();
+  EXPECT_EQ(QApplication::clipboard()->text(), AnsiToQString(across));
+}
+
+TEST_F(BookLayoutTest, ATextWithoutParagraphsShowsItsOwnLinesEitherWay) {
+  const std::string lines = "один\r\nдва\r\nтри\r\n";
+  loadIn(BookLayout::Paragraphs, lines);
+  EXPECT_EQ(std::string(view->text()), *ansiText(lines));
+  EXPECT_EQ(view->fileOffsetOf(5), 5);
+  EXPECT_EQ(view->positionOfFileOffset(9), 9);
+}
+
+}  // namespace
