@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -28,4 +29,39 @@ std::shared_ptr<const std::string> BookText(std::size_t length) {
   built->resize(length);
   text = built;
   return text;
+}
+
+const std::string& WrappedBook() {
+  static const std::string book = [] {
+    const std::string& text = *BookText(kWrappedBookSize);
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    std::size_t column = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t paragraphEnd = std::min(text.find("\r\n", at), text.size());
+      out.append("   ");
+      column = 3;
+      while (at < paragraphEnd) {
+        std::size_t wordEnd = text.find(' ', at);
+        wordEnd = wordEnd == std::string::npos || wordEnd > paragraphEnd ? paragraphEnd : wordEnd;
+        const std::size_t length = wordEnd - at;
+        if (column > 3 && column + 1 + length > 72) {
+          out.append("\r\n");
+          column = 0;
+        } else if (column > 3) {
+          out.push_back(' ');
+          ++column;
+        }
+        out.append(text, at, length);
+        column += length;
+        at = wordEnd + (wordEnd < paragraphEnd ? 1 : 0);
+      }
+      out.append("\r\n");
+      at = paragraphEnd + 2;
+    }
+    out.resize(kWrappedBookSize);
+    return out;
+  }();
+  return book;
 }

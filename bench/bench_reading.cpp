@@ -4,6 +4,7 @@
 #include "bench_book_text.h"
 #include "reading/code_page.h"
 #include "reading/text_layout.h"
+#include "view/display_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,42 +15,6 @@
 namespace {
 
 constexpr std::size_t kBookSize = 16 * 1024 * 1024;
-
-// The book text hard-wrapped at 72 columns, paragraphs indented, as a DOS text is.
-const std::string& WrappedBook() {
-  static const std::string book = [] {
-    const std::string& text = *BookText(kBookSize);
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    std::size_t column = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-      const std::size_t paragraphEnd = std::min(text.find("\r\n", at), text.size());
-      out.append("   ");
-      column = 3;
-      while (at < paragraphEnd) {
-        std::size_t wordEnd = text.find(' ', at);
-        wordEnd = wordEnd == std::string::npos || wordEnd > paragraphEnd ? paragraphEnd : wordEnd;
-        const std::size_t length = wordEnd - at;
-        if (column > 3 && column + 1 + length > 72) {
-          out.append("\r\n");
-          column = 0;
-        } else if (column > 3) {
-          out.push_back(' ');
-          ++column;
-        }
-        out.append(text, at, length);
-        column += length;
-        at = wordEnd + (wordEnd < paragraphEnd ? 1 : 0);
-      }
-      out.append("\r\n");
-      at = paragraphEnd + 2;
-    }
-    out.resize(kBookSize);
-    return out;
-  }();
-  return book;
-}
 
 void SetBytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
@@ -86,6 +51,21 @@ BENCHMARK(BM_ReadingLayOutWrappedBook)->Unit(benchmark::kMillisecond)->UseRealTi
 // The same on one thread.
 void BM_ReadingLayOutWrappedBookSerial(benchmark::State& state) { LayOut(state, WrappedBook(), SIZE_MAX); }
 BENCHMARK(BM_ReadingLayOutWrappedBookSerial)->Unit(benchmark::kMillisecond);
+
+// What a book view shows of it as paragraphs: the layout, and the display text with its map.
+void BM_ReadingParagraphDisplayWrappedBook(benchmark::State& state) {
+  const std::string& book = WrappedBook();
+  for (auto _ : state) {
+    const DisplayText display = ParagraphDisplay(book);
+    benchmark::DoNotOptimize(display.text());
+    if (display.sameAsFile()) {
+      state.SkipWithError("the book shows as its file");
+      return;
+    }
+  }
+  SetBytes(state, book.size());
+}
+BENCHMARK(BM_ReadingParagraphDisplayWrappedBook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same words a paragraph to a line.
 void BM_ReadingLayOutLinePerParagraph(benchmark::State& state) { LayOut(state, *BookText(kBookSize)); }

@@ -95,7 +95,7 @@ std::string_view CBookView::fileText() const {
 }
 
 void CBookView::makeShownText() {
-  m_display = m_bookLayout == BookLayout::Paragraphs && m_fileText ? ParagraphDisplay(*m_fileText) : DisplayText();
+  m_display = m_bookLayout == BookLayout::Paragraphs && m_fileText ? ParagraphDisplay(fileText()) : DisplayText();
   m_text = m_display.sameAsFile() ? m_fileText : m_display.text();
   m_shown = std::string_view(*m_text).substr(0, kTextLimit);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -37,7 +38,7 @@ std::size_t PieceCount(std::size_t items, std::size_t minPiece) {
   return std::max<std::size_t>(1, std::min(threads, items / minPiece));
 }
 
-std::string ForLayout(const std::string& file) {
+std::string ForLayout(std::string_view file) {
   static const std::array<char, 256> table = LayoutBytes();
   std::string out(file.size(), '\0');
   const std::size_t pieces = PieceCount(file.size(), 1024 * 1024);
@@ -50,10 +51,36 @@ std::string ForLayout(const std::string& file) {
   return out;
 }
 
+// Whether a large text may be hard-wrapped, as a few stretches of it show: most are not, and
+// their lines show as they are, so the whole text need not be laid out to find that.
+bool MayBeHardWrapped(std::string_view file) {
+  constexpr std::size_t kStretch = 512 * 1024;
+  if (file.size() < 8 * kStretch) {
+    return true;
+  }
+  for (std::size_t quarter = 0; quarter < 4; ++quarter) {
+    std::size_t from = file.size() / 4 * quarter;
+    if (from > 0) {
+      const std::size_t lf = file.find('\n', from);
+      from = lf == std::string_view::npos ? file.size() : lf + 1;
+    }
+    const std::size_t lf = file.rfind('\n', std::min(file.size() - 1, from + kStretch));
+    const std::size_t to = lf == std::string_view::npos || lf < from ? std::min(file.size(), from + kStretch) : lf + 1;
+    const std::string stretch = ForLayout(file.substr(from, to - from));
+    if (LayOutText(stretch, TextCodePage::Dos866).marking() == ParagraphMarking::HardWrapped) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-DisplayText ParagraphDisplay(const std::string& file) {
+DisplayText ParagraphDisplay(std::string_view file) {
   DisplayText display;
+  if (!MayBeHardWrapped(file)) {
+    return display;
+  }
   const TextLayout layout = LayOutText(ForLayout(file), TextCodePage::Dos866);
   // Lines that are paragraphs already show as they are: the view wraps them.
   if (layout.marking() != ParagraphMarking::HardWrapped || layout.blocks().empty()) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,7 @@ class DisplayText {
   bool centred(std::size_t shown) const;
 
  private:
-  friend DisplayText ParagraphDisplay(const std::string& file);
+  friend DisplayText ParagraphDisplay(std::string_view file);
   struct Run {
     std::uint32_t shown;
     std::uint32_t file;
@@ -47,4 +48,4 @@ class DisplayText {
 
 // The paragraph display of a book's text; the file's own lines (sameAsFile) where no layout is
 // found in it.
-DisplayText ParagraphDisplay(const std::string& file);
+DisplayText ParagraphDisplay(std::string_view file);

@@ -6,10 +6,16 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The characters of a UTF-8 text.
+std::size_t Columns(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
 
 // A DOS text wrapped at 64 columns: paragraphs of several lines, the first indented, CR LF.
 std::string HardWrappedUtf8(int paragraphs) {
@@ -24,7 +30,7 @@ std::string HardWrappedUtf8(int paragraphs) {
     for (int w = 0; w < count; ++w) {
       const std::string& word = words[next++ % words.size()];
       const std::string piece = w + 1 == count ? word + "." : word;
-      if (QString::fromStdString(line + piece).size() > 64) {
+      if (Columns(line) + Columns(piece) > 64) {
         line.pop_back();  // the blank before the break
         text += line + "\r\n";
         line.clear();
@@ -145,6 +151,25 @@ TEST_F(BookLayoutTest, CopyAndFindWorkOnTheShownText) {
   EXPECT_EQ(view->selectedText(), AnsiToQString(across));
   view->copy();
   EXPECT_EQ(QApplication::clipboard()->text(), AnsiToQString(across));
+}
+
+// A large text is judged by a few stretches of it before it is laid out whole.
+TEST_F(BookLayoutTest, ALargeHardWrappedBookShowsParagraphsAndALargeBookOfLongLinesItsFile) {
+  const std::string wrapped = HardWrappedUtf8(18000);
+  ASSERT_GT(ansiText(wrapped)->size(), 4u * 1024 * 1024);
+  loadIn(BookLayout::Paragraphs, wrapped);
+  EXPECT_EQ(std::count(view->text().begin(), view->text().end(), '\n'), 17999);
+
+  // Lines of every length, one per paragraph.
+  std::string longLines;
+  for (int p = 0; p < 18000; ++p) {
+    for (int w = 0; w < 20 + p * 37 % 200; ++w) {
+      longLines += w == 0 ? "Слово" : " слово";
+    }
+    longLines += ".\r\n";
+  }
+  load(longLines);
+  EXPECT_TRUE(view->text() == *ansiText(longLines)) << "lines that are paragraphs already stay";
 }
 
 TEST_F(BookLayoutTest, ATextWithoutParagraphsShowsItsOwnLinesEitherWay) {
