@@ -289,13 +289,23 @@ bool CSearchWindow::openResult(std::int32_t record) {
   if (view == nullptr) {
     return false;
   }
-  const std::string_view text = view->text();
-  const std::vector<TextRange> ranges = hitRanges(text, record);
+  // The index counts the words of the file's text, which the view may show as paragraphs: the
+  // hits are found there and shown where their characters show.
+  const std::string_view text = view->fileText();
+  std::vector<TextRange> ranges = hitRanges(text, record);
   const Snippet best = BestSentence(text, ranges);
+  const auto shown = [view](TextRange range) {
+    const int begin = view->positionOfFileOffset(static_cast<int>(range.begin));
+    const int last = view->positionOfFileOffset(static_cast<int>(std::max(range.begin + 1, range.end) - 1));
+    return TextRange{static_cast<std::size_t>(begin), static_cast<std::size_t>(std::max(begin, last + 1))};
+  };
+  for (TextRange& range : ranges) {
+    range = shown(range);
+  }
   if (!best.marks.empty()) {
     // The words of the sentence's hits, from the first to the last.
-    const auto begin = static_cast<int>(best.marks.front().begin);
-    const auto end = static_cast<int>(best.marks.back().end);
+    const auto begin = static_cast<int>(shown(best.marks.front()).begin);
+    const auto end = static_cast<int>(shown(best.marks.back()).end);
     view->scrollToChar(begin);
     view->setSelection(begin, end);
     view->viewport()->update();

@@ -216,10 +216,10 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
   m_fixture->press(Qt::SHIFT | Qt::Key_F3);
   EXPECT_EQ(view->selectedText(), QStringLiteral("море"));
   EXPECT_LT(view->selectionStart(), sentence);
-  // In the text's line just before the sentence's.
-  const std::string_view between =
-      view->text().substr(static_cast<std::size_t>(view->selectionStart()),
-                          static_cast<std::size_t>(sentence - view->selectionStart()));
+  // In the file's line just before the sentence's (the view may show the two as one paragraph).
+  const int from = view->fileOffsetOf(view->selectionStart());
+  const std::string_view between = view->fileText().substr(static_cast<std::size_t>(from),
+                                                           static_cast<std::size_t>(view->fileOffsetOf(sentence) - from));
   EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 1);
 }
 
