@@ -274,8 +274,10 @@ void MeasureLine(std::string_view text, const Characters& chars, Line& line) {
   if (letters >= 2 && capitals == letters) {
     flags |= kCapitals;
   }
+  // The hyphen must be the line's last byte: a stray UTF-8 continuation byte after it is no
+  // character of its own, but it is still text that a join may not drop.
   const std::size_t last = chars.previous(end);
-  if (data[last] == '-' && last > at && (chars.flagsAt(chars.previous(last)) & kLetter) != 0) {
+  if (last + 1 == end && data[last] == '-' && last > at && (chars.flagsAt(chars.previous(last)) & kLetter) != 0) {
     flags |= kHyphenEnd;
   }
   const std::uint8_t firstFlags = chars.flagsAt(at);

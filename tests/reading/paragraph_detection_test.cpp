@@ -137,6 +137,16 @@ TEST(ParagraphDetection, AHyphenAtALineEndIsDroppedInABrokenWordAndKeptInACompou
   }
 }
 
+TEST(ParagraphDetection, AHyphenFollowedByAStrayByteIsNoLineEndHyphen) {
+  // In UTF-8 a lone continuation byte after the hyphen belongs to no character, but it is still
+  // the line's last byte: the join must show it, not drop or keep a hyphen before it.
+  const std::string text = Wrapped("а говорили тогда они только по-\xBF\nрусски и никак иначе тогда не могли\n");
+  const TextLayout layout = LayOutText(text, TextCodePage::Utf8);
+  EXPECT_EQ(LayoutRoundTripFault(layout), "");
+  const std::string shown(layout.shownText(0));
+  EXPECT_NE(shown.find("по-\xBF"), std::string::npos) << shown;
+}
+
 TEST(ParagraphDetection, HeadingsOfTheUsualKindsAreCandidatesForTheContents) {
   const std::string line = "Строка длинного текста, который занимает всю ширину строки до края,\n";
   std::string book = "                           ГЛАВА ПЕРВАЯ\n\n";
