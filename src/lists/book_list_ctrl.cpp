@@ -128,11 +128,8 @@ void CBookListCtrl::keyPressEvent(QKeyEvent* event) {
 }
 
 void CBookListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
-  const auto row = RowOfDoubleClick(*this, *event);
-  if (!row) {
+  if (!ChooseBookOfDoubleClick(*this, *event, m_table)) {
     CListCtrlSort::mouseDoubleClickEvent(event);
-  } else if (const auto recordIndex = BookOfRow(*this, *row, m_table)) {
-    emit bookChosen(*recordIndex);
   }
 }
 

@@ -48,21 +48,13 @@ std::string_view CHistoryListCtrl::cellText(std::int32_t item, int column) const
 }
 
 void CHistoryListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
-  const auto row = RowOfDoubleClick(*this, *event);
-  if (!row) {
+  if (!ChooseBookOfDoubleClick(*this, *event, &m_table)) {
     CListCtrlSort::mouseDoubleClickEvent(event);
-  } else if (const auto recordIndex = BookOfRow(*this, *row, &m_table)) {
-    emit bookChosen(*recordIndex);
   }
 }
 
 void CHistoryListCtrl::keyPressEvent(QKeyEvent* event) {
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  // The row with the focus frame counts as chosen too: a lone row is not selected by the arrows.
-  const int row = firstSelectedRow() >= 0 ? firstSelectedRow() : currentIndex().row();
-  if (const auto recordIndex = enter ? BookOfRow(*this, row, &m_table) : std::nullopt) {
-    emit bookChosen(*recordIndex);
-    return;
+  if (!ChooseBookOfEnter(*this, *event, &m_table)) {
+    CListCtrlSort::keyPressEvent(event);
   }
-  CListCtrlSort::keyPressEvent(event);
 }
