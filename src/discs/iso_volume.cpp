@@ -1,5 +1,7 @@
 #include "discs/iso_volume.h"
 
+#include "platform/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -29,24 +31,6 @@ std::uint64_t SectorsOf(std::uint64_t length) { return (length + kSector - 1) / 
 
 bool InsideImage(std::uint64_t sector, std::uint64_t length, std::uint64_t sectorCount) {
   return sector <= sectorCount && SectorsOf(length) <= sectorCount - sector;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 // Joliet's names: UCS-2 big-endian, read as UTF-16 so that a pair of surrogates survives.

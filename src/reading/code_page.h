@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 // The code pages a Russian text of the DOS era comes in.
 enum class TextCodePage : std::uint8_t { Dos866, Koi8R, Windows1251, Utf8 };
 inline constexpr std::size_t kTextCodePages = 4;
@@ -45,8 +47,6 @@ std::string ToUtf8(std::string_view text, TextCodePage page);
 // gives the text as it is.
 std::string FromUtf8(std::string_view utf8, TextCodePage page);
 
-// Appends one character to a UTF-8 string.
-void AppendUtf8(std::string& out, char32_t c);
 // Decodes the UTF-8 character at text[at], moving at past it; a broken sequence gives U+FFFD
 // and moves one byte.
 char32_t NextUtf8(std::string_view text, std::size_t& at);
