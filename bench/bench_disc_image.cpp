@@ -196,16 +196,14 @@ const std::string& RawCatalogueImage() {
   return image;
 }
 
-void CatalogueFromImage(benchmark::State& state, const std::string& image) {
-  if (image.empty()) {
-    state.SkipWithError("no catalogue image");
-    return;
-  }
+// Loads the 1M-record catalogue where find() says it lies, afresh each round.
+template <typename Find>
+void LoadWholeCatalogue(benchmark::State& state, const Find& find) {
   for (auto _ : state) {
     auto table = std::make_unique<BookTable>();
     RecordingMessageBox messages;
     CatalogueLoadListener listener;
-    const CatalogueFile file = CatalogueFileOnDisc(image);
+    const CatalogueFile file = find();
     if (!table->load(file.path.c_str(), messages, listener, nullptr, file.window) || table->count() != 1'000'000) {
       state.SkipWithError("the catalogue did not load whole");
       return;
@@ -214,6 +212,14 @@ void CatalogueFromImage(benchmark::State& state, const std::string& image) {
     table.reset();
     state.ResumeTiming();
   }
+}
+
+void CatalogueFromImage(benchmark::State& state, const std::string& image) {
+  if (image.empty()) {
+    state.SkipWithError("no catalogue image");
+    return;
+  }
+  LoadWholeCatalogue(state, [&image] { return CatalogueFileOnDisc(image); });
 }
 
 void BM_CatalogueFromImage(benchmark::State& state) { CatalogueFromImage(state, CatalogueImage()); }
@@ -225,18 +231,7 @@ void BM_CatalogueFromFolder(benchmark::State& state) {
     state.SkipWithError("no catalogue");
     return;
   }
-  for (auto _ : state) {
-    auto table = std::make_unique<BookTable>();
-    RecordingMessageBox messages;
-    CatalogueLoadListener listener;
-    if (!table->load(catalogue.c_str(), messages, listener) || table->count() != 1'000'000) {
-      state.SkipWithError("the catalogue did not load whole");
-      return;
-    }
-    state.PauseTiming();
-    table.reset();
-    state.ResumeTiming();
-  }
+  LoadWholeCatalogue(state, [&catalogue] { return CatalogueFile{catalogue}; });
 }
 
 BENCHMARK(BM_OpenArchiveFromImage)->Unit(benchmark::kMillisecond)->UseRealTime();
