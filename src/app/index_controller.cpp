@@ -14,11 +14,13 @@
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <system_error>
 
@@ -113,7 +115,7 @@ struct IndexController::Disc {
   std::unique_ptr<BackgroundIndexer> indexer;
 };
 
-IndexController::IndexController(QMainWindow& window) : QObject(&window) {
+IndexController::IndexController(QMainWindow& window) : QObject(&window), m_window(window) {
   m_pane = new QLabel(window.statusBar());
   m_pane->setObjectName(QStringLiteral("indexingPane"));
   m_pane->hide();
@@ -211,6 +213,14 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
       entry->where.indexFile =
           IndexFileFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
       entry->index = std::make_unique<SearchIndex>(entry->where.indexFile.string());
+      {
+        std::lock_guard lock(m_mutex);
+        if (!entry->index->isWriter()) {
+          noteFault(kOtherCopyMessage);
+        } else if (!entry->index->message().empty()) {
+          noteFault(entry->index->message());
+        }
+      }
       if (!entry->index->usable()) {
         continue;
       }
@@ -322,7 +332,7 @@ IndexingProgress IndexController::progress() const {
     sum.failed += disc->failedBefore + own.failed;
     // An index that another copy writes is not this one's to wait for.
     sum.finished = sum.finished && (own.finished || !disc->index->isWriter());
-    if (own.status != WriteStatus::Ok && sum.status == WriteStatus::Ok) {
+    if (own.status != WriteStatus::Ok && own.status != WriteStatus::NotWriter && sum.status == WriteStatus::Ok) {
       sum.status = own.status;
       sum.error = own.error;
     }
@@ -349,12 +359,49 @@ QString IndexController::PaneText(const IndexingProgress& progress, bool paused)
   }
   if (progress.status == WriteStatus::DiskFull) {
     text += QStringLiteral(" (диск полон)");
+  } else if (progress.status != WriteStatus::Ok) {
+    text += QStringLiteral(" (остановлена)");
   }
   return text;
 }
 
+void IndexController::noteFault(const std::string& text) {
+  if (std::find(m_told.begin(), m_told.end(), text) == m_told.end() &&
+      std::find(m_faults.begin(), m_faults.end(), text) == m_faults.end()) {
+    m_faults.push_back(text);
+  }
+}
+
+void IndexController::tellFaults() {
+  std::vector<std::string> faults;
+  {
+    std::lock_guard lock(m_mutex);
+    for (const auto& disc : m_discs) {
+      const IndexingProgress own = disc->indexer->progress();
+      // The other copy's indexing was told when the index opened.
+      if (own.status != WriteStatus::Ok && own.status != WriteStatus::NotWriter) {
+        noteFault(own.error);
+      }
+    }
+    faults.swap(m_faults);
+    m_told.insert(m_told.end(), faults.begin(), faults.end());
+  }
+  for (const std::string& fault : faults) {
+    // The indexing runs behind the reader's back: the box tells, it does not wait for an answer.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Поиск по книгам"), QString::fromStdString(fault),
+                                QMessageBox::Ok, &m_window);
+    box->setObjectName(QStringLiteral("indexFault"));
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+  }
+}
+
 void IndexController::refresh() {
   const IndexingProgress now = progress();
+  // After the progress: a run that it shows as finished has noted its faults.
+  tellFaults();
   if (m_pane != nullptr) {
     m_pane->setText(PaneText(now, m_paused));
     // Once done, the pane stays only to count the books that could not be read, or those of a

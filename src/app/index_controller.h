@@ -38,8 +38,9 @@ struct IndexedDisc {
 
 // Keeps the indexes of the discs at hand up to date in the background: lists the books of each
 // disc that some drive letter holds, unpacks them through the ordinary extraction and shows
-// "Индексация: done из total" in the status bar until the work ends. Nothing it meets is shown
-// as a message box: an archive that fails is counted.
+// "Индексация: done из total" in the status bar until the work ends. An archive that fails is
+// only counted; a fault of the index itself (a damaged file set aside, a full disk, another copy
+// of the program that indexes) is told once, in a box that does not stop the reader.
 class IndexController : public QObject {
   Q_OBJECT
 
@@ -71,6 +72,11 @@ class IndexController : public QObject {
   QAction* pauseAction() const { return m_pauseAction; }
   // The text the pane shows for a progress.
   static QString PaneText(const IndexingProgress& progress, bool paused);
+  // The faults told so far, in order, each once (UTF-8).
+  const std::vector<std::string>& toldFaults() const { return m_told; }
+  static constexpr const char* kOtherCopyMessage =
+      "Книги для поиска индексирует другая запущенная копия Pagorin. Здесь поиск идёт по уже "
+      "построенной части индекса, а индексации нет.";
 
  signals:
   void progressChanged();
@@ -82,7 +88,10 @@ class IndexController : public QObject {
   std::unique_ptr<BackgroundIndexer> makeIndexer(Disc& entry, const BookTable& table, char drive,
                                                  const DriveTable& drives);
   void refresh();
+  void noteFault(const std::string& text);  // under m_mutex
+  void tellFaults();
 
+  QMainWindow& m_window;
   QLabel* m_pane;  // the status bar's
   QAction* m_pauseAction = nullptr;
   QTimer* m_timer = nullptr;
@@ -100,5 +109,7 @@ class IndexController : public QObject {
     char chosen = 0;
   };
   std::optional<Drives> m_again;
+  std::vector<std::string> m_faults;  // noted, not told yet
+  std::vector<std::string> m_told;
   std::thread m_preparing;
 };

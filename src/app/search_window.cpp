@@ -186,9 +186,14 @@ void CSearchWindow::searchNow() {
   };
   std::vector<Found> found;
   bool valid = true;
+  std::string error;
   if (!IsBlankQuery(Fts5QueryOf(m_ansiQuery, m_exact))) {
     for (std::size_t slot = 0; slot < m_indexes.size(); ++slot) {
       const QueryResult result = m_indexes[slot].index->search(m_ansiQuery, m_exact);
+      // The query's own fault first: the same query fails on every disc.
+      if (!result.valid && (valid || result.invalidQuery)) {
+        error = result.error;
+      }
       valid = valid && result.valid;
       for (const SearchHit& hit : result.hits) {
         found.push_back({hit, slot});
@@ -203,7 +208,7 @@ void CSearchWindow::searchNow() {
   }
   m_results->setResults(results);
   if (!valid) {
-    m_message->setText(QString::fromUtf8(kInvalidQueryMessage));
+    m_message->setText(QString::fromStdString(error));
   } else if (m_ansiQuery.find_first_not_of(" \t") == std::string::npos) {
     m_message->clear();
   } else {

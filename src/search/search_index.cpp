@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +22,10 @@ namespace {
 
 constexpr int kApplicationId = 0x50475331;  // "PGS1"
 constexpr int kLayoutVersion = 1;
+// openFile's answer for an index of ours in an earlier layout.
+constexpr int kOutdatedLayout = 0x10000;
+// Beside the file: a damage was met while it was open, and the next writer rebuilds it.
+constexpr const char* kRebuildSuffix = ".rebuild";
 
 const char* const kSchema =
     "CREATE TABLE books(record INTEGER PRIMARY KEY, archive TEXT NOT NULL, size INTEGER NOT NULL,"
@@ -110,24 +116,41 @@ SearchIndex::SearchIndex(std::string path, Options options)
   const bool existed = std::filesystem::exists(file, ignored);
   if (!isWriter()) {
     // The copy that holds the lock makes, mends and fills the file; this one only reads it.
-    m_opening = existed && openFile(false) ? Opening::Opened : Opening::Failed;
+    m_opening = existed && openFile(false) == SQLITE_OK ? Opening::Opened : Opening::Failed;
     if (m_opening == Opening::Failed) {
       m_message = "Индекс для поиска строит другая копия программы";
     }
     return;
   }
-  if (openFile(true)) {
+  // A damage met while the file was in use was marked for this start.
+  const bool marked = std::filesystem::exists(m_path + kRebuildSuffix, ignored);
+  int status = marked ? SQLITE_CORRUPT : openFile(true);
+  if (status == SQLITE_OK) {
     m_opening = existed ? Opening::Opened : Opening::Created;
     return;
   }
-  setAside();
-  if (openFile(true)) {
-    m_opening = Opening::RebuiltDamaged;
-    m_message = "Индекс для поиска был повреждён и строится заново; старый файл отложен: " +
-                m_path + ".damaged";
+  if (status == kOutdatedLayout) {
+    // An index of an earlier version of the program: nothing to keep, nothing to report.
+    discard();
+    status = openFile(true);
+    m_opening = status == SQLITE_OK ? Opening::RebuiltOutdated : Opening::Failed;
+  } else if (Damage(status)) {
+    setAside();
+    status = openFile(true);
+    m_opening = status == SQLITE_OK ? Opening::RebuiltDamaged : Opening::Failed;
+    if (status == SQLITE_OK) {
+      m_message = "Индекс для поиска был повреждён и строится заново; старый файл отложен: " +
+                  m_path + ".damaged";
+    }
   } else {
+    // A full disk or a refused read is no damage: the file stays for a start that can open it.
     m_opening = Opening::Failed;
-    m_message = "Индекс для поиска не открывается: " + m_path;
+  }
+  std::filesystem::remove(m_path + kRebuildSuffix, ignored);
+  if (m_opening == Opening::Failed) {
+    m_message = (status & 0xFF) == SQLITE_FULL
+                    ? "Индекс для поиска не открывается: нет места на диске (" + m_path + ")"
+                    : "Индекс для поиска не открывается: " + m_path;
   }
 }
 
@@ -145,7 +168,7 @@ bool SearchIndex::usable() const { return m_db != nullptr; }
 
 bool SearchIndex::isWriter() const { return m_lockFd >= 0; }
 
-bool SearchIndex::openFile(bool create) {
+int SearchIndex::openFile(bool create) {
   m_db.reset();
   auto connection = std::make_unique<Connection>();
   const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
@@ -196,8 +219,9 @@ bool SearchIndex::openFile(bool create) {
   if (status == SQLITE_OK && applicationId != kApplicationId) {
     status = SQLITE_NOTADB;
   }
-  if (status == SQLITE_OK && SingleInteger(db, "PRAGMA user_version", &status) != kLayoutVersion) {
-    status = SQLITE_NOTADB;
+  if (status == SQLITE_OK && SingleInteger(db, "PRAGMA user_version", &status) != kLayoutVersion &&
+      status == SQLITE_OK) {
+    status = kOutdatedLayout;
   }
   if (status == SQLITE_OK) {
     connection->nextDocid = SingleInteger(db, "SELECT value FROM state WHERE key='next_docid'", &status);
@@ -218,10 +242,25 @@ bool SearchIndex::openFile(bool create) {
     }
   }
   if (status != SQLITE_OK) {
-    return false;
+    return status;
   }
   m_db = std::move(connection);
-  return true;
+  return SQLITE_OK;
+}
+
+void SearchIndex::discard() {
+  m_db.reset();
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::remove(m_path + suffix, ignored);
+  }
+}
+
+void SearchIndex::markDamaged() const {
+  std::error_code ignored;
+  if (!std::filesystem::exists(m_path + kRebuildSuffix, ignored)) {
+    std::ofstream(m_path + kRebuildSuffix);
+  }
 }
 
 void SearchIndex::setAside() {
@@ -321,8 +360,13 @@ QueryResult SearchIndex::search(std::string_view ansiQuery, bool exactForm, std:
   }
   if (status != SQLITE_DONE) {
     result.valid = false;
-    result.error = QueryError(status == SQLITE_ERROR ? sqlite3_extended_errcode(m_db->db) : status);
+    const int code = status == SQLITE_ERROR ? sqlite3_extended_errcode(m_db->db) : status;
+    result.error = QueryError(code);
+    result.invalidQuery = result.error == kInvalidQueryMessage;
     result.hits.clear();
+    if (Damage(code)) {
+      markDamaged();
+    }
   }
   return result;
 }
@@ -354,7 +398,10 @@ std::vector<HitPlace> SearchIndex::hitPlaces(std::string_view ansiQuery, bool ex
 WriteStatus SearchIndex::fail(int code) {
   const int primary = code & 0xFF;
   if (m_db != nullptr) {
-    m_writeError = sqlite3_errmsg(m_db->db);
+    if (code != SQLITE_OK) {
+      // For whoever looks into the program's output; the reader is told in words of the program.
+      std::fprintf(stderr, "pagorin: search index %s: %s\n", m_path.c_str(), sqlite3_errmsg(m_db->db));
+    }
     if (sqlite3_get_autocommit(m_db->db) == 0) {
       sqlite3_exec(m_db->db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
@@ -368,10 +415,13 @@ WriteStatus SearchIndex::fail(int code) {
     return WriteStatus::DiskFull;
   }
   if (Damage(code)) {
-    m_writeError = "Индекс для поиска повреждён; он будет построен заново при следующем запуске";
+    markDamaged();
+    m_writeError = "Индекс для поиска повреждён: индексация остановлена, при следующем запуске он будет "
+                   "построен заново";
     return WriteStatus::Damaged;
   }
-  m_writeError = "Индексация не удалась: " + m_writeError;
+  m_writeError = "Индекс для поиска не удалось записать: индексация остановлена, поиск идёт по уже "
+                 "построенной части (" + m_path + ")";
   return WriteStatus::Failed;
 }
 

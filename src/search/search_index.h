@@ -32,7 +32,8 @@ struct HitPlace {
 
 struct QueryResult {
   bool valid = true;
-  std::string error;  // UTF-8, for the reader
+  bool invalidQuery = false;  // the query's fault, not the index's
+  std::string error;          // UTF-8, for the reader
   std::vector<SearchHit> hits;
 };
 
@@ -41,14 +42,17 @@ enum class WriteStatus { Ok, NotWriter, DiskFull, Damaged, Failed };
 // The full-text index of one disc in one SQLite file: FTS5 with detail=full and no copy of the
 // texts, and the table of books it holds. Every copy of the program may search it; only the one
 // holding "<file>.lock" writes, in large transactions. A file that is damaged (or no index of
-// ours) is set aside as "<file>.damaged" and an empty index takes its place.
+// ours) is set aside as "<file>.damaged" and an empty index takes its place; so is one whose
+// damage showed while it was in use, at the next start. An index in an earlier layout is made
+// again. A file that cannot be opened for another reason (a full disk) is left as it is.
 class SearchIndex {
  public:
   struct Options {
     std::string vfs;  // empty: SQLite's own
     bool exactForms = true;
   };
-  enum class Opening { Opened, Created, RebuiltDamaged, Failed };
+  // RebuiltOutdated: the file held an index of an earlier layout, made again without a message.
+  enum class Opening { Opened, Created, RebuiltDamaged, RebuiltOutdated, Failed };
 
   explicit SearchIndex(std::string path);
   SearchIndex(std::string path, Options options);
@@ -91,8 +95,12 @@ class SearchIndex {
 
  private:
   struct Connection;
-  bool openFile(bool create);
+  // An SQLite result code, or kOutdatedLayout for an index of ours in an earlier layout.
+  int openFile(bool create);
   void setAside();
+  void discard();
+  // Leaves word for the next writer that the file is damaged.
+  void markDamaged() const;
   WriteStatus fail(int code);
   WriteStatus store(const IndexedBook& book, const TokenStream* tokens, std::string_view text);
 

@@ -6,6 +6,7 @@
 #include "history/reading_history.h"
 #include "lists/search_results_ctrl.h"
 #include "platform/codepage.h"
+#include "search/search_index.h"
 #include "support/dbase_writer.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
@@ -13,7 +14,13 @@
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +33,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -308,6 +318,194 @@ TEST_F(DiscChangeTest, ADiscTakenOutCountsNoBookAsFailedAndGoesOnWhenItIsBack) {
   EXPECT_EQ(progress.total, 4U);
   EXPECT_EQ(progress.done, 4U);
   EXPECT_EQ(progress.failed, 1U);
+}
+
+
+// Lines of words that no other book has, so that indexing the book writes a large new segment.
+std::vector<std::uint8_t> BookOfNewWords(int lines) {
+  static const char* const kParts[] = {"бра", "вле", "гри", "дро", "жму", "зве", "кли", "лро",
+                                       "мни", "нра", "пле", "рси", "ств", "тру", "фло", "хре"};
+  std::string text;
+  std::uint32_t value = 12345;
+  for (int line = 0; line < lines; ++line) {
+    for (int word = 0; word < 10; ++word) {
+      value = value * 1664525U + 1013904223U;
+      std::string utf8;
+      for (std::uint32_t v = value >> 4, n = 0; n < 5; ++n, v >>= 4) {
+        utf8 += kParts[v & 15];
+      }
+      text += Utf8ToOem(utf8) + ' ';
+    }
+    text += "\r\n";
+  }
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// The boxes of index faults on screen, and what they say.
+std::vector<std::string> FaultBoxTexts() {
+  std::vector<std::string> texts;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(widget);
+    if (box != nullptr && box->isVisible() && box->objectName() == QStringLiteral("indexFault")) {
+      texts.push_back(box->text().toStdString());
+    }
+  }
+  return texts;
+}
+
+class IndexFaultTest : public BookSearchTest {
+ protected:
+  void TearDown() override {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->objectName() == QStringLiteral("indexFault")) {
+        box->close();
+      }
+    }
+  }
+  // Ends this session and starts the next one over the same library and data folder.
+  void restart() {
+    frame().close();
+    m_fixture.reset();
+    QApplication::processEvents();
+    m_fixture = makeFixture();
+    m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
+    frame().viewSettings().cdDrive = 'D';
+  }
+  std::string indexFile() {
+    EXPECT_EQ(frame().indexing().discs().size(), 1U);
+    return frame().indexing().discs().empty() ? std::string() : frame().indexing().discs()[0].indexFile.string();
+  }
+  std::vector<std::int32_t> found(const QString& query) {
+    CSearchWindow& search = openSearch();
+    search.queryField().setText(query);
+    search.searchNow();
+    std::vector<std::int32_t> records;
+    for (int row = 0; row < search.results().itemCount(); ++row) {
+      records.push_back(search.results().itemData(row));
+    }
+    return records;
+  }
+  void changeOneBook() {
+    m_library.write("disc/RUSSIAN/Classics/BEREG.RAR",
+                    WriteStoredRar({RarEntry{"BEREG.TXT", SeaBook("Лодку вытащили на песок у маяка.", 420)}}));
+  }
+};
+
+TEST_F(IndexFaultTest, ADamagedIndexIsSetAsideAndRebuiltWithOneMessage) {
+  indexAll();
+  const std::string path = indexFile();
+  restart();
+  ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(20000, 'x');
+
+  indexAll();
+  EXPECT_THAT(FaultBoxTexts(), ::testing::ElementsAre(::testing::AllOf(
+                                   ::testing::HasSubstr("повреждён"), ::testing::HasSubstr(path + ".damaged"))));
+  EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_EQ(frame().indexing().progress().done, 4U);
+  EXPECT_EQ(found(QStringLiteral("шхуна")), std::vector<std::int32_t>{0});
+  // Later refreshes and the next start tell nothing more.
+  frame().indexing().wait();
+  EXPECT_EQ(frame().indexing().toldFaults().size(), 1U);
+  restart();
+  indexAll();
+  EXPECT_THAT(FaultBoxTexts(), ::testing::IsEmpty());
+}
+
+TEST_F(IndexFaultTest, AFullDiskStopsIndexingWithOneMessageAndSearchGoesOnOverWhatIsCommitted) {
+  const std::filesystem::path small = m_data.path() / "small";
+  std::filesystem::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8m") != 0) {
+    GTEST_SKIP() << "no tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::filesystem::path folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{small};
+  SavedDataHome onSmallDisk(small.string());
+  indexAll();
+  ASSERT_EQ(frame().indexing().progress().status, WriteStatus::Ok);
+  const std::string path = indexFile();
+  restart();
+  // Room for the index to open (its shared memory file) but not for the new words of the book.
+  m_library.write("disc/RUSSIAN/Classics/BEREG.RAR", WriteStoredRar({RarEntry{"BEREG.TXT", BookOfNewWords(1500)}}));
+  struct statvfs disk {};
+  ASSERT_EQ(::statvfs(small.c_str(), &disk), 0);
+  const auto spare = std::uint64_t{160} << 10;
+  const std::uint64_t free = std::uint64_t{disk.f_bavail} * disk.f_frsize;
+  ASSERT_GT(free, spare);
+  std::ofstream(small / "filler", std::ios::binary) << std::string(free - spare, 'f');
+
+  indexAll();
+  const IndexingProgress progress = frame().indexing().progress();
+  EXPECT_EQ(progress.status, WriteStatus::DiskFull);
+  EXPECT_EQ(progress.done, 3U);
+  EXPECT_THAT(FaultBoxTexts(), ::testing::ElementsAre(::testing::HasSubstr("Нет места на диске")));
+  EXPECT_THAT(frame().indexing().pane()->text().toStdString(), ::testing::HasSubstr("(диск полон)"));
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_EQ(found(QStringLiteral("шхуна")), std::vector<std::int32_t>{0});
+  EXPECT_EQ(frame().indexing().toldFaults().size(), 1U);
+  for (const std::string& told : frame().indexing().toldFaults()) {
+    EXPECT_THAT(told, ::testing::Not(::testing::HasSubstr("SQL")));
+  }
+
+  // With room again, the next start indexes the book.
+  std::filesystem::remove(small / "filler");
+  restart();
+  indexAll();
+  EXPECT_EQ(frame().indexing().progress().status, WriteStatus::Ok);
+  EXPECT_EQ(frame().indexing().progress().done, 4U);
+  EXPECT_THAT(FaultBoxTexts(), ::testing::IsEmpty());
+}
+
+TEST_F(IndexFaultTest, ASecondRunningCopySearchesButDoesNotIndexWithOneMessage) {
+  indexAll();
+  const std::string path = indexFile();
+  frame().close();
+  m_fixture.reset();
+  changeOneBook();
+
+  // The other copy: it takes the index and holds it until told to go.
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    SearchIndex other(path);
+    const char answer = other.isWriter() ? 'w' : 'r';
+    (void)!::write(ready[1], &answer, 1);
+    char byte = 0;
+    (void)!::read(release[0], &byte, 1);
+    ::_exit(other.isWriter() ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char answer = 0;
+  ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'w');
+
+  m_fixture = makeFixture();
+  m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
+  frame().viewSettings().cdDrive = 'D';
+  indexAll();
+  EXPECT_THAT(FaultBoxTexts(), ::testing::ElementsAre(std::string(IndexController::kOtherCopyMessage)));
+  // The changed book waits for the copy that indexes; the others are searched as they were.
+  const IndexingProgress progress = frame().indexing().progress();
+  EXPECT_EQ(progress.done, 3U);
+  EXPECT_EQ(progress.total, 4U);
+  EXPECT_EQ(found(QStringLiteral("шхуна")), std::vector<std::int32_t>{0});
+  EXPECT_TRUE(found(QStringLiteral("лодку")).empty());
+  EXPECT_EQ(frame().indexing().toldFaults().size(), 1U);
+
+  (void)!::write(release[1], "x", 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(release[1]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "search_fixture.h"
 #include "support/temp_dir.h"
 
+#include <sqlite3.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -290,6 +292,56 @@ TEST(SearchIndexFile, ADamagedFileIsSetAsideAndRebuilt) {
     EXPECT_TRUE(IndexAll(index, {Book(1, "Снова море")})) << damage.name;
     EXPECT_THAT(Found(index, "море"), ElementsAre(1)) << damage.name;
   }
+}
+
+// An index of one book, then changed behind its back by the statement.
+bool IndexedThenChanged(const std::string& path, const char* sql) {
+  {
+    SearchIndex index(path);
+    if (!IndexAll(index, {Book(1, "Старое море")})) {
+      return false;
+    }
+  }
+  sqlite3* db = nullptr;
+  const bool changed = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                       sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return changed;
+}
+
+TEST(SearchIndexFile, AnIndexOfAnEarlierLayoutIsMadeAgainWithoutAMessage) {
+  TempDir dir;
+  const std::string path = dir.file("disc.sqlite");
+  ASSERT_TRUE(IndexedThenChanged(path, "PRAGMA user_version=0"));
+
+  SearchIndex index(path);
+  EXPECT_EQ(index.opening(), SearchIndex::Opening::RebuiltOutdated);
+  EXPECT_THAT(index.message(), IsEmpty());
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_EQ(index.indexedCount(), 0U);
+  ASSERT_TRUE(IndexAll(index, {Book(2, "Новое море")}));
+  EXPECT_THAT(Found(index, "море"), ElementsAre(2));
+}
+
+// A damage that shows only in use (a query, a write) is mended at the next start.
+TEST(SearchIndexFile, ADamageMetInUseIsSetAsideAtTheNextStart) {
+  TempDir dir;
+  const std::string path = dir.file("disc.sqlite");
+  // The full-text table's segments go: the schema still opens, a query meets the damage.
+  ASSERT_TRUE(IndexedThenChanged(path, "DELETE FROM text_data WHERE id > 10"));
+  {
+    SearchIndex index(path);
+    ASSERT_EQ(index.opening(), SearchIndex::Opening::Opened);
+    const QueryResult result = index.search("море", false);
+    EXPECT_FALSE(result.valid);
+    EXPECT_FALSE(result.invalidQuery);
+    EXPECT_THAT(result.error, ::testing::HasSubstr("повреждён"));
+  }
+  SearchIndex index(path);
+  EXPECT_EQ(index.opening(), SearchIndex::Opening::RebuiltDamaged);
+  EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+  ASSERT_TRUE(IndexAll(index, {Book(2, "Новое море")}));
+  EXPECT_THAT(Found(index, "море"), ElementsAre(2));
 }
 
 }  // namespace
