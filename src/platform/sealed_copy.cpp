@@ -8,17 +8,33 @@
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The file systems of local discs and memory, whose reads end in their own time. A CD, a network
+// share or a FUSE file system may keep a reader waiting for as long as they like.
+bool IsLocalDisc(decltype(statfs::f_type) type) {
+  constexpr unsigned long kExt = 0xEF53, kXfs = 0x58465342, kBtrfs = 0x9123683E, kTmpfs = 0x01021994,
+                          kOverlay = 0x794C7630, kF2fs = 0xF2F52010, kRamfs = 0x858458F6;
+  const auto value = static_cast<unsigned long>(type);
+  for (const unsigned long local : {kExt, kXfs, kBtrfs, kTmpfs, kOverlay, kF2fs, kRamfs}) {
+    if (value == local) {
+      return true;
+    }
+  }
+  return false;
+}
 
 class FileSource final : public CopySource {
  public:
@@ -39,9 +55,35 @@ class FileSource final : public CopySource {
       }
       return false;
     }
+    if (m_fd >= 0) {
+      ::close(m_fd);  // opened again, for a second reading
+    }
     m_fd = file.fd;
     size = static_cast<std::uint64_t>(info.st_size);
     return true;
+  }
+
+  int descriptorInMemory() override {
+    struct statfs volume {};
+    if (m_fd < 0 || ::fstatfs(m_fd, &volume) != 0 || !IsLocalDisc(volume.f_type)) {
+      return -1;
+    }
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || info.st_size <= 0) {
+      return -1;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    // Mapping a file reads nothing; mincore() tells which of its pages are in the page cache.
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, m_fd, 0);
+    if (mapped == MAP_FAILED) {
+      return -1;
+    }
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::vector<unsigned char> resident((size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page));
+    const bool inMemory = ::mincore(mapped, size, resident.data()) == 0 &&
+                          std::all_of(resident.begin(), resident.end(), [](unsigned char p) { return (p & 1) != 0; });
+    ::munmap(mapped, size);
+    return inMemory ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
   }
 
   bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) override {
@@ -70,6 +112,7 @@ class FileSource final : public CopySource {
 struct Reading {
   std::shared_ptr<CopySource> source;
   std::uint64_t sizeLimit = 0;
+  bool mayUseSource = false;
   int wake = -1;  // readable when there is news for the caller
 
   std::mutex mutex;
@@ -81,6 +124,7 @@ struct Reading {
   CopyOutcome outcome = CopyOutcome::Failed;
   std::string error;
   int memfd = -1;  // the copy, until the caller takes it
+  bool isSource = false;  // memfd is the source's own file
 
   ~Reading() {
     if (memfd >= 0) {
@@ -99,12 +143,13 @@ struct Reading {
     const std::lock_guard lock(mutex);
     return abandoned;
   }
-  void finish(CopyOutcome how, std::string why, int fd = -1) {
+  void finish(CopyOutcome how, std::string why, int fd = -1, bool ownFile = false) {
     {
       const std::lock_guard lock(mutex);
       outcome = how;
       error = std::move(why);
       memfd = fd;
+      isSource = ownFile;
       finished = true;
     }
     notify();
@@ -143,6 +188,17 @@ void ReadWhole(const std::shared_ptr<Reading>& reading) {
   if (size > reading->sizeLimit) {
     reading->finish(CopyOutcome::TooLarge, {});
     return;
+  }
+  if (reading->mayUseSource) {
+    const int own = reading->source->descriptorInMemory();
+    if (own >= 0) {
+      {
+        const std::lock_guard lock(reading->mutex);
+        reading->copied = size;  // nothing is left to read
+      }
+      reading->finish(CopyOutcome::Copied, {}, own, true);
+      return;
+    }
   }
   const int fd = ::memfd_create("pagorin-copy", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
@@ -209,6 +265,15 @@ bool WaitForNews(const Reading& reading, const CancelSignal* cancel) {
   }
 }
 
+std::array<std::int64_t, 7> StampOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return {-1, -1, -1, -1, -1, -1, -1};
+  }
+  return {static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino), info.st_size,
+          info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
 }  // namespace
 
 std::shared_ptr<CopySource> FileCopySource(std::string path) { return std::make_shared<FileSource>(std::move(path)); }
@@ -218,6 +283,7 @@ SealedCopy::Made SealedCopy::make(std::shared_ptr<CopySource> source, const Copy
   auto reading = std::make_shared<Reading>();
   reading->source = std::move(source);
   reading->sizeLimit = sizeLimit;
+  reading->mayUseSource = watch.mayUseSource;
   reading->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (reading->wake < 0) {
     made.error = std::strerror(errno);
@@ -266,7 +332,8 @@ SealedCopy::Made SealedCopy::make(std::shared_ptr<CopySource> source, const Copy
   made.outcome = reading->outcome;
   made.error = reading->error;
   if (made.outcome == CopyOutcome::Copied) {
-    made.copy.reset(new SealedCopy(reading->memfd, made.size));
+    made.copy.reset(reading->isSource ? new SealedCopy(reading->memfd, made.size, StampOf(reading->memfd))
+                                      : new SealedCopy(reading->memfd, made.size));
     reading->memfd = -1;
   }
   return made;
@@ -284,5 +351,7 @@ std::unique_ptr<SealedCopy> SealedCopy::of(std::shared_ptr<CopySource> source, s
 }
 
 SealedCopy::~SealedCopy() { ::close(m_fd); }
+
+bool SealedCopy::unchanged() const { return !m_stamp || StampOf(m_fd) == *m_stamp; }
 
 std::string SealedCopy::path() const { return "/proc/self/fd/" + std::to_string(m_fd); }

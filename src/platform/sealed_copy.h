@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CancelSignal;
@@ -18,6 +20,10 @@ class CopySource {
   virtual bool open(std::uint64_t& size, std::string& error) = 0;
   // `length` bytes from `offset` (inside the length that open gave); false, with the reason.
   virtual bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) = 0;
+  // After open: a descriptor of the source's own bytes, for the caller to close, when a reader may
+  // map them as they are: a regular file of a local disc whose every page is in memory, so that
+  // reading it cannot wait on a disc. -1 when they must be copied.
+  virtual int descriptorInMemory() { return -1; }
 };
 
 // A regular file by its path, opened without waiting on a FIFO; a folder or a device is refused.
@@ -30,10 +36,15 @@ struct CopyWatch {
   const CancelSignal* cancel = nullptr;       // gives up at once, even inside a read
   std::function<void(std::uint64_t size)> started;  // once the length is known
   std::function<void(std::uint64_t bytes)> advanced;  // as chunks arrive: the bytes since the last call
+  // A source whose bytes are in memory already may be given as it is, without a copy; whoever
+  // reads it then asks unchanged() when done.
+  bool mayUseSource = false;
 };
 
 // A sealed in-memory copy of a source's bytes: what a reader that must not wait on the disc nor
 // change the file (the archive worker) gets to see. It lives in memory, so its length is capped.
+// Where the caller allows it and the source's own file is in memory already on a local disc, it
+// is that file itself, and unchanged() tells whether anybody wrote it meanwhile.
 class SealedCopy {
  public:
   static constexpr std::uint64_t kSizeLimit = std::uint64_t{64} << 20;
@@ -56,11 +67,19 @@ class SealedCopy {
   std::uint64_t size() const { return m_size; }
   // A path that opens the copy, read-only, in this process.
   std::string path() const;
+  // Whether this is the source's own file, given without a copy (CopyWatch::mayUseSource).
+  bool isSource() const { return m_stamp.has_value(); }
+  // Whether the bytes are still those it was made with: a copy cannot change; the source's own
+  // file has not been written, truncated or replaced since.
+  bool unchanged() const;
 
  private:
-  SealedCopy(int fd, std::uint64_t size) : m_fd(fd), m_size(size) {}
+  SealedCopy(int fd, std::uint64_t size, std::optional<std::array<std::int64_t, 7>> stamp = std::nullopt)
+      : m_fd(fd), m_size(size), m_stamp(stamp) {}
   int m_fd;
   std::uint64_t m_size;
+  // Of the source's own file: device, inode, size and the times of its last change.
+  std::optional<std::array<std::int64_t, 7>> m_stamp;
 };
 
 struct SealedCopy::Made {

@@ -30,7 +30,8 @@ void ShowError(MessageBoxSeam& messages, const std::string& text, const CancelSi
 // The archive read whole into memory, the bar over its bytes; nothing (after the message, unless
 // cancelled) when it cannot be read or is too large to be held.
 std::unique_ptr<SealedCopy> ReadArchive(const BookArchiveLocation& archive, std::shared_ptr<CopySource> bytes,
-                                        MessageBoxSeam& messages, ProgressSeam& progress, const CancelSignal* cancel) {
+                                        bool mayUseFile, MessageBoxSeam& messages, ProgressSeam& progress,
+                                        const CancelSignal* cancel) {
   if (!bytes) {
     ShowError(messages, FormatOpenError(ERAR_EOPEN, archive.displayPath), cancel);
     return nullptr;
@@ -38,6 +39,7 @@ std::unique_ptr<SealedCopy> ReadArchive(const BookArchiveLocation& archive, std:
   bool barOpen = false;
   CopyWatch watch;
   watch.cancel = cancel;
+  watch.mayUseSource = mayUseFile;
   watch.started = [&](std::uint64_t size) {
     if (size <= SealedCopy::kSizeLimit) {
       progress.open(kReadingDiscCaption, 0, static_cast<int>(size));
@@ -108,24 +110,37 @@ std::mutex& ExtractionMutex() {
   return mutex;
 }
 
-}  // namespace
-
-std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages,
-                                           ProgressSeam& progress, const CancelSignal* cancel) {
-  return ExtractBookText(archive, ArchiveSource(archive), messages, progress, cancel);
-}
-
-std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, std::shared_ptr<CopySource> bytes,
-                                           MessageBoxSeam& messages, ProgressSeam& progress,
-                                           const CancelSignal* cancel) {
-  if (Cancelled(cancel)) {
-    return std::nullopt;
+// The message of an unpacking that may be done again: shown only once it is known to stand.
+class HeldMessage final : public MessageBoxSeam {
+ public:
+  MessageAnswer show(std::string_view text, std::string_view caption, MessageButtons buttons,
+                     MessageOwner owner) override {
+    if (!m_held) {
+      m_held = true;
+      m_text = text;
+      m_caption = caption;
+      m_buttons = buttons;
+      m_owner = owner;
+    }
+    return MessageAnswer::Ok;
   }
-  // The disc is read before the turn is taken: a slow disc keeps no other extraction waiting.
-  const std::unique_ptr<SealedCopy> copy = ReadArchive(archive, std::move(bytes), messages, progress, cancel);
-  if (!copy || Cancelled(cancel)) {
-    return std::nullopt;
+  void showIn(MessageBoxSeam& messages) const {
+    if (m_held) {
+      messages.show(m_text, m_caption, m_buttons, m_owner);
+    }
   }
+
+ private:
+  bool m_held = false;
+  std::string m_text;
+  std::string m_caption;
+  MessageButtons m_buttons = MessageButtons::Ok;
+  MessageOwner m_owner = MessageOwner::Window;
+};
+
+// Unpacks the first file of the archive's copy, in turn with every other extraction.
+std::optional<std::string> UnpackCopy(const BookArchiveLocation& archive, const SealedCopy& copy,
+                                      MessageBoxSeam& messages, ProgressSeam& progress, const CancelSignal* cancel) {
   const std::lock_guard turn(ExtractionMutex());
   if (!LoadUnrarLibrary(messages)) {
     return std::nullopt;
@@ -138,7 +153,7 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, s
     }
   };
   interruptBy(cancel != nullptr ? cancel->fd() : -1);
-  RarHandle handle = OpenArchive(rar, archive, *copy, messages, cancel);
+  RarHandle handle = OpenArchive(rar, archive, copy, messages, cancel);
   if (handle == nullptr) {
     interruptBy(-1);
     ReleaseUnrarLibrary();
@@ -161,6 +176,42 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, s
   rar.closeArchive(handle);
   interruptBy(-1);
   ReleaseUnrarLibrary();
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, MessageBoxSeam& messages,
+                                           ProgressSeam& progress, const CancelSignal* cancel) {
+  return ExtractBookText(archive, ArchiveSource(archive), messages, progress, cancel);
+}
+
+std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, std::shared_ptr<CopySource> bytes,
+                                           MessageBoxSeam& messages, ProgressSeam& progress,
+                                           const CancelSignal* cancel) {
+  if (Cancelled(cancel)) {
+    return std::nullopt;
+  }
+  // The disc is read before the turn is taken: a slow disc keeps no other extraction waiting. A
+  // file of a local disc that is in memory already is unpacked where it is, without a copy.
+  std::unique_ptr<SealedCopy> copy = ReadArchive(archive, bytes, true, messages, progress, cancel);
+  if (!copy || Cancelled(cancel)) {
+    return std::nullopt;
+  }
+  std::optional<std::string> text;
+  if (copy->isSource()) {
+    HeldMessage held;
+    text = UnpackCopy(archive, *copy, held, progress, cancel);
+    if (copy->unchanged()) {
+      held.showIn(messages);
+    } else if (!Cancelled(cancel)) {
+      // Written while it was unpacked: what came out may be half of each. Read again, from a copy.
+      copy = ReadArchive(archive, std::move(bytes), false, messages, progress, cancel);
+      text = copy && !Cancelled(cancel) ? UnpackCopy(archive, *copy, messages, progress, cancel) : std::nullopt;
+    }
+  } else {
+    text = UnpackCopy(archive, *copy, messages, progress, cancel);
+  }
   // Not even an empty book opens once it was cancelled.
   if (Cancelled(cancel)) {
     text.reset();

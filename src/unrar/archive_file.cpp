@@ -57,6 +57,16 @@ bool ArchiveFile::map(int fd) {
   return true;
 }
 
+void ArchiveFile::populate() const {
+#ifndef MADV_POPULATE_READ
+  constexpr int MADV_POPULATE_READ = 22;
+#endif
+  if (m_mapped) {
+    // Nothing is lost when the kernel does not know it: the pages then come in by faults.
+    ::madvise(const_cast<std::uint8_t*>(m_data), m_size, MADV_POPULATE_READ);
+  }
+}
+
 std::size_t ArchiveFile::readAt(std::uint64_t offset, void* buffer, std::size_t size) const {
   if (offset >= m_size) {
     return 0;

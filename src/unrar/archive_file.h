@@ -18,6 +18,9 @@ class ArchiveFile {
   bool open(const std::string& path);
   // Maps the file behind a descriptor that stays the caller's.
   bool map(int fd);
+  // Maps every page at once, for a reader that goes through the whole file: one call instead of a
+  // fault for every few pages. Only for bytes in memory: a file on a disc is read whole by it.
+  void populate() const;
 
   const std::uint8_t* data() const { return m_data; }
   std::size_t size() const { return m_size; }

@@ -107,10 +107,14 @@ std::optional<ArchiveEntryInfo> ParseRar4FileHeader(const std::uint8_t* block, s
   return entry;
 }
 
-std::optional<ArchiveEntryInfo> ReadRar4FileHeader(const ArchiveFile& file, std::uint64_t offset) {
+std::optional<ArchiveEntryInfo> ReadRar4FileHeader(const ArchiveFile& file, std::uint64_t offset,
+                                                   std::uint64_t* dataOffset) {
   const auto block = ReadBlock(file, offset);
   if (!block) {
     return std::nullopt;
+  }
+  if (dataOffset != nullptr) {
+    *dataOffset = offset + block->size();
   }
   return ParseRar4FileHeader(block->data(), block->size());
 }

@@ -17,5 +17,12 @@ HeaderState CheckRar4MainHeader(const ArchiveFile& file);
 // the block is not a file header, is too short for its fields or fails its CRC.
 std::optional<ArchiveEntryInfo> ParseRar4FileHeader(const std::uint8_t* block, std::size_t size);
 
-// Reads and parses the file header block that starts at `offset`.
-std::optional<ArchiveEntryInfo> ReadRar4FileHeader(const ArchiveFile& file, std::uint64_t offset);
+// Reads and parses the file header block that starts at `offset`; `dataOffset`, when given, gets
+// where the file's packed data begins, right after the block.
+std::optional<ArchiveEntryInfo> ReadRar4FileHeader(const ArchiveFile& file, std::uint64_t offset,
+                                                   std::uint64_t* dataOffset = nullptr);
+
+// The method byte of a file stored without compression.
+inline constexpr std::uint32_t kRar4MethodStored = 0x30;
+// File header flags: the file goes on from the previous volume, or into the next one.
+inline constexpr std::uint32_t kRar4FlagSplit = 0x0003;

@@ -3,7 +3,10 @@
 #include <unarr.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "crc32.h"
 
 #include "rar4_headers.h"
 #include "unrar_api.h"
@@ -41,7 +44,8 @@ int UnarrReader::nextEntry(ArchiveEntryInfo& entry) {
     m_finished = ar_at_eof(m_archive) ? ERAR_END_ARCHIVE : ERAR_BAD_DATA;
     return m_finished;
   }
-  auto header = ReadRar4FileHeader(m_file, static_cast<std::uint64_t>(ar_entry_get_offset(m_archive)));
+  auto header =
+      ReadRar4FileHeader(m_file, static_cast<std::uint64_t>(ar_entry_get_offset(m_archive)), &m_dataOffset);
   if (!header) {
     m_finished = ERAR_BAD_DATA;
     return m_finished;
@@ -56,6 +60,10 @@ int UnarrReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sin
     // unarr checks the CRC on the last piece, and an empty file has none.
     return entry.fileCRC == 0 ? ERAR_SUCCESS : ERAR_BAD_DATA;
   }
+  if (entry.method == kRar4MethodStored && (entry.flags & kRar4FlagSplit) == 0 && entry.packSize == left &&
+      m_dataOffset <= m_file.size() && left <= m_file.size() - m_dataOffset) {
+    return copyStored(entry, sink, space);
+  }
   std::vector<unsigned char> buffer(space ? 0 : std::min(left, kUnpackChunkSize));
   while (left > 0) {
     const std::size_t piece = std::min(left, kUnpackChunkSize);
@@ -67,6 +75,33 @@ int UnarrReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sin
       return ERAR_BAD_DATA;
     }
     left -= piece;
+    if (!sink(target, piece)) {
+      return ERAR_UNKNOWN;
+    }
+  }
+  return ERAR_SUCCESS;
+}
+
+int UnarrReader::copyStored(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space) {
+  const std::uint8_t* from = m_file.data() + m_dataOffset;
+  std::size_t left = static_cast<std::size_t>(entry.packSize);
+  std::vector<unsigned char> buffer(space ? 0 : std::min(left, kUnpackChunkSize));
+  std::uint32_t crc = 0;
+  while (left > 0) {
+    const std::size_t piece = std::min(left, kUnpackChunkSize);
+    unsigned char* target = space ? space() : buffer.data();
+    if (target == nullptr) {
+      return ERAR_UNKNOWN;
+    }
+    // The CRC is taken of the copy while it is in the cache: of the bytes that are handed on.
+    std::memcpy(target, from, piece);
+    crc = Crc32(crc, target, piece);
+    from += piece;
+    left -= piece;
+    // As unarr does it, a file whose CRC fails hands on everything but its last piece.
+    if (left == 0 && crc != entry.fileCRC) {
+      return ERAR_BAD_DATA;
+    }
     if (!sink(target, piece)) {
       return ERAR_UNKNOWN;
     }

@@ -21,9 +21,13 @@ class UnarrReader final : public ArchiveReader {
 
  private:
   UnarrReader(ArchiveFile file, ar_stream_s* stream, ar_archive_s* archive);
+  // A stored file copied from the mapping, its CRC checked on the way: unarr reads it through a
+  // stream and checks it with zlib's CRC, which cost a stored book three times a copy.
+  int copyStored(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space);
 
   ArchiveFile m_file;
   ar_stream_s* m_stream;
   ar_archive_s* m_archive;
+  std::uint64_t m_dataOffset = 0;  // of the current file's packed data
   int m_finished = 0;  // the sticky result once the end or a damaged header was met
 };

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -163,3 +165,98 @@ TEST(SealedCopy, ADiscThatAnswersLateIsWaitedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pins a file's pages in memory while it lives, so that a test knows they are there.
+class PinnedFile {
+ public:
+  explicit PinnedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_size > 0) {
+      m_size = static_cast<std::size_t>(info.st_size);
+      m_pages = ::mmap(nullptr, m_size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+      pinned = m_pages != MAP_FAILED && ::mlock(m_pages, m_size) == 0;
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
+  ~PinnedFile() {
+    if (m_pages != MAP_FAILED && m_pages != nullptr) {
+      ::munmap(m_pages, m_size);
+    }
+  }
+  bool pinned = false;
+
+ private:
+  void* m_pages = nullptr;
+  std::size_t m_size = 0;
+};
+
+ino_t InodeOf(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? info.st_ino : 0;
+}
+
+}  // namespace
+
+// A file of a local disc that is in memory already is given as it is where the caller allows it,
+// and tells when it is written; without the caller's leave, and for any other source, it is copied.
+TEST(SealedCopy, AFileInMemoryIsGivenAsItIsOnlyWhereAllowedAndTellsWhenItIsWritten) {
+  TempDir dir;
+  const std::string bytes = Pattern(SealedCopy::kChunk + 777);
+  const std::string path = dir.write("BOOK.RAR", bytes);
+  const PinnedFile pin(path);
+  if (!pin.pinned) {
+    GTEST_SKIP() << "the file's pages cannot be held in memory here";
+  }
+  struct Case {
+    const char* name;
+    std::shared_ptr<CopySource> source;
+    bool allowed;
+    bool givenAsItIs;
+  };
+  const Case cases[] = {
+      {"allowed", FileCopySource(path), true, true},
+      {"not allowed", FileCopySource(path), false, false},
+      {"a source that is not a file", std::make_shared<ScratchedSource>(FileCopySource(path), bytes.size() + 1), true,
+       false},
+  };
+  const ino_t file = [&] {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ino_t inode = InodeOf(fd);
+    ::close(fd);
+    return inode;
+  }();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint64_t told = 0;
+    CopyWatch watch;
+    watch.mayUseSource = c.allowed;
+    watch.advanced = [&](std::uint64_t done) { told += done; };
+    const SealedCopy::Made made = SealedCopy::make(c.source, watch);
+    ASSERT_EQ(made.outcome, CopyOutcome::Copied) << made.error;
+    EXPECT_EQ(made.copy->isSource(), c.givenAsItIs);
+    EXPECT_EQ(InodeOf(made.copy->fd()) == file, c.givenAsItIs);
+    EXPECT_EQ(ReadWholeFile(made.copy->path()), bytes);
+    EXPECT_EQ(told, bytes.size()) << "the bar reaches its end either way";
+    EXPECT_TRUE(made.copy->unchanged());
+  }
+  CopyWatch allowed;
+  allowed.mayUseSource = true;
+  const SealedCopy::Made asItIs = SealedCopy::make(FileCopySource(path), allowed);
+  const SealedCopy::Made copied = SealedCopy::make(FileCopySource(path), {});
+  ASSERT_TRUE(asItIs.copy && copied.copy);
+  ASSERT_TRUE(asItIs.copy->isSource());
+  // Written at its end (a change of its length shows whatever the clock's grain): only the file
+  // given as it is shows it.
+  const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "changed", 7), 7);
+  ::close(writer);
+  EXPECT_FALSE(asItIs.copy->unchanged());
+  EXPECT_TRUE(copied.copy->unchanged());
+  EXPECT_EQ(ReadWholeFile(copied.copy->path()), bytes);
+}

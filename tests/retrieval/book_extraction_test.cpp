@@ -19,6 +19,10 @@
 #include <gtest/gtest.h>
 
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <numeric>
@@ -292,4 +296,67 @@ TEST_F(BookExtraction, ALoopingDecoderBehindASlowDiscStillEndsWithinTheStallPeri
   ASSERT_TRUE(progress.readAt);
   EXPECT_LT(ended - *progress.readAt, std::chrono::seconds(4)) << "within the stall period and one second";
   expectOneError("CRC error");
+}
+
+namespace {
+
+// Writes another archive over the book's file at the first piece that is unpacked, as a copy of
+// the library onto this disc would, and records the bars' captions.
+class RewrittenAtTheFirstPiece final : public ProgressSeam {
+ public:
+  RewrittenAtTheFirstPiece(std::string path, std::string bytes) : m_path(std::move(path)), m_bytes(std::move(bytes)) {}
+  void open(std::string_view caption, int, int) override {
+    captions.emplace_back(caption);
+    m_unpacking = caption == "Unpacking Archive";
+  }
+  void advance(int) override {
+    if (m_unpacking && !rewritten) {
+      const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+      rewritten = fd >= 0 && ::pwrite(fd, m_bytes.data(), m_bytes.size(), 0) == static_cast<ssize_t>(m_bytes.size());
+      if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+  }
+  void close() override {}
+  std::vector<std::string> captions;
+  bool rewritten = false;
+
+ private:
+  std::string m_path;
+  std::string m_bytes;
+  bool m_unpacking = false;
+};
+
+}  // namespace
+
+// A book's file in memory is unpacked where it is, without a copy; written meanwhile, it is read
+// again into a copy, and the text is the new book whole, never pieces of both, with no message.
+TEST_F(BookExtraction, ABookWrittenWhileItIsUnpackedComesWholeFromACopyOfItsNewBytes) {
+  const std::string before = std::string(300'000, 'a');
+  const std::string after = std::string(301'000, 'b');  // another length: the change shows at any clock grain
+  const BookArchiveLocation location = archive({{"BOOK.TXT", Bytes(before)}});
+  const std::vector<std::uint8_t> next = WriteStoredRar({{"BOOK.TXT", Bytes(after)}});
+  // Its pages held in memory, so that the file is given as it is.
+  const int fd = ::open(location.filePath->c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::size_t size = std::filesystem::file_size(*location.filePath);
+  void* pages = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  ::close(fd);
+  ASSERT_NE(pages, MAP_FAILED);
+  if (::mlock(pages, size) != 0) {
+    ::munmap(pages, size);
+    GTEST_SKIP() << "the file's pages cannot be held in memory here";
+  }
+  RewrittenAtTheFirstPiece progress(*location.filePath, std::string(next.begin(), next.end()));
+  const std::optional<std::string> text = ExtractBookText(location, m_messages, progress);
+  ::munmap(pages, size);
+  ASSERT_TRUE(progress.rewritten);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_EQ(text->size(), after.size());
+  EXPECT_TRUE(*text == after) << "pieces of the old book came out";
+  EXPECT_TRUE(m_messages.boxes().empty());
+  EXPECT_EQ(progress.captions, (std::vector<std::string>{kReadingDiscCaption, "Unpacking Archive",
+                                                          kReadingDiscCaption, "Unpacking Archive"}));
+  EXPECT_FALSE(IsUnrarLibraryLoaded());
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_reader.h"
 #include "crc32.h"
 #include "support/rar_writer.h"
 #include "support/temp_dir.h"
@@ -298,6 +299,38 @@ TEST(RarProcessFile, ReportsDamagedArchivesAtTheStepThatMeetsTheDamage) {
       EXPECT_EQ(session.process(RAR_TEST), c.processResult);
     } else {
       EXPECT_EQ(session.readHeader(header), c.headerResult) << "a damaged header stops the walk";
+    }
+  }
+}
+
+// A stored file is copied from the archive piece by piece with its CRC taken on the way: the
+// bytes arrive as they are, and a CRC that fails keeps back the last piece and gives bad data,
+// whatever the length against the pieces'.
+TEST(RarProcessFile, AStoredFileArrivesAsItsBytesAndABadCrcKeepsBackTheLastPiece) {
+  for (const std::size_t size : {std::size_t{1}, kUnpackChunkSize, kUnpackChunkSize + 1, 3 * kUnpackChunkSize + 5}) {
+    for (const bool breakData : {false, true}) {
+      SCOPED_TRACE(std::to_string(size) + (breakData ? " with a bad CRC" : ""));
+      TempDir dir;
+      RarWriteOptions options;
+      options.breakFirstDataCrc = breakData;
+      const std::vector<std::uint8_t> text = Pattern(size);
+      UnrarSession session(WriteArchive(dir, WriteStoredRar({{"BOOK.TXT", text}, {"NEXT.TXT", Bytes("x")}}, options)));
+      ASSERT_TRUE(session.isOpen());
+      RARHeaderData header;
+      ASSERT_EQ(session.readHeader(header), ERAR_SUCCESS);
+      EXPECT_EQ(session.process(RAR_TEST, true), breakData ? ERAR_BAD_DATA : ERAR_SUCCESS);
+      const std::size_t last = size % kUnpackChunkSize == 0 ? kUnpackChunkSize : size % kUnpackChunkSize;
+      const std::size_t kept = breakData ? size - last : size;
+      EXPECT_EQ(session.received().bytes, std::vector<std::uint8_t>(text.begin(), text.begin() + static_cast<long>(kept)));
+      for (const int piece : session.received().chunkSizes) {
+        EXPECT_LE(static_cast<std::size_t>(piece), kUnpackChunkSize);
+      }
+      if (!breakData) {
+        ASSERT_EQ(session.readHeader(header), ERAR_SUCCESS) << "the walk goes on after the copy";
+        EXPECT_STREQ(header.FileName, "NEXT.TXT");
+        EXPECT_EQ(session.process(RAR_TEST, true), ERAR_SUCCESS);
+        EXPECT_EQ(session.received().bytes, Bytes("x"));
+      }
     }
   }
 }

@@ -187,6 +187,11 @@ int ServeArchiveRequests() {
         int result = ERAR_EOPEN;
         ArchiveFile file;
         if (file.map(kWorkerArchiveFd)) {
+          // What the library hands over is in memory, a copy or a file it found there; a test
+          // reads the file through, a listing only its headers.
+          if (static_cast<unsigned>(request.argument) != RAR_OM_LIST) {
+            file.populate();
+          }
           archive = ArchiveHandle::open(std::move(file), static_cast<unsigned>(request.argument), result);
         }
         if (!WriteResult(ReplyKind::Opened, result) || !archive) {
