@@ -371,9 +371,68 @@ struct Statistics {
   std::uint32_t width = 0;
   std::uint32_t baseIndent = 0;       // of lines that go on a paragraph
   std::uint32_t paragraphIndent = 0;  // of lines that start one, when indents mark them
+  // A line whose next line's first word would have fitted within this many columns ends its
+  // paragraph: one past the right edge for a text wrapped by a program, less for one whose lines
+  // were broken by eye short of it.
+  std::uint32_t fitLimit = 0;
 };
 
 constexpr std::uint32_t kEdgeBins = 512;
+
+// How far the lines of a wrapped text reach with the next line's first word: the least reach
+// of the lines that the next one surely goes on (it starts with a small letter), a stray one in a
+// hundred aside; without enough of them, one past the right edge.
+struct WrapReach {
+  std::uint32_t floor = 0;
+  std::size_t goesOn = 0;  // lines that the next one surely goes on
+};
+
+WrapReach MeasureReach(const std::vector<Line>& lines, std::uint32_t width) {
+  std::vector<std::uint32_t> reach(width + 2, 0);
+  WrapReach out;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const Line& line = lines[i];
+    const Line& next = lines[i + 1];
+    if (next.blanksBefore == 0 && (next.flags & kSmallStart) != 0 && next.indent <= line.indent &&
+        ((line.flags | next.flags) & (kBoxLine | kColumns | kHyphenEnd)) == 0 && line.edge <= width) {
+      ++reach[std::min<std::uint64_t>(std::uint64_t{line.edge} + 1 + next.firstWord, width + 1)];
+      ++out.goesOn;
+    }
+  }
+  if (out.goesOn < 3) {
+    out.floor = width + 1;
+    return out;
+  }
+  std::size_t below = 0;
+  std::uint32_t floor = 0;
+  while (floor <= width && (below + reach[floor]) * 100 <= out.goesOn) {
+    below += reach[floor++];
+  }
+  out.floor = std::max(floor, width * 2 / 3);
+  return out;
+}
+
+// Justified text pads its lines with runs of blanks, as tables have them: where most lines that
+// hold such runs end at the same column, they are wrapped lines, not a table's rows.
+void UnmarkJustifiedLines(std::vector<Line>& lines) {
+  std::vector<std::uint32_t> edges(kEdgeBins + 1, 0);
+  std::size_t columns = 0;
+  for (const Line& line : lines) {
+    if ((line.flags & (kColumns | kBoxLine)) == kColumns) {
+      ++edges[std::min(line.edge, kEdgeBins)];
+      ++columns;
+    }
+  }
+  const auto common = static_cast<std::uint32_t>(std::max_element(edges.begin(), edges.end() - 1) - edges.begin());
+  if (edges[common] < 8 || edges[common] * 2 < columns) {
+    return;
+  }
+  for (Line& line : lines) {
+    if ((line.flags & (kColumns | kBoxLine)) == kColumns && line.edge == common) {
+      line.flags &= static_cast<std::uint16_t>(~kColumns);
+    }
+  }
+}
 
 Statistics Measure(const std::vector<Line>& lines) {
   Statistics stats;
@@ -412,17 +471,24 @@ Statistics Measure(const std::vector<Line>& lines) {
   for (std::uint32_t e = width >= 15 ? width - 15 : 0; e <= width; ++e) {
     nearEdge += edges[e];
   }
-  if (width < 20 || width >= kEdgeBins || nearEdge * 4 < prose || edges[kEdgeBins] * 20 > prose) {
+  if (width < 20 || width >= kEdgeBins || nearEdge * 10 < prose || edges[kEdgeBins] * 20 > prose) {
     return stats;
   }
+  const WrapReach reach = MeasureReach(lines, width);
+  stats.fitLimit = reach.floor;
   // Wrapped text goes on past most of its lines; short paragraphs of a line each only look so.
+  // Where few lines reach the edge, as in a book of sayings, the lines that go on in mid-sentence
+  // must be a good part of those that do.
   std::size_t goOn = 0;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
     const Line& line = lines[i];
     const Line& next = lines[i + 1];
-    goOn += next.blanksBefore == 0 && line.edge + 1 + next.firstWord > width && line.edge <= width;
+    goOn += next.blanksBefore == 0 && next.indent <= line.indent && line.edge <= width &&
+            line.edge + 1 + next.firstWord >= stats.fitLimit;
   }
-  if (goOn * 5 < prose) {
+  const bool evenEdge = nearEdge * 4 >= prose && goOn * 5 >= prose;
+  const bool midSentence = reach.goesOn >= 3 && reach.goesOn * 3 >= nearEdge;
+  if (!evenEdge && !midSentence) {
     return stats;
   }
   stats.marking = ParagraphMarking::HardWrapped;
@@ -649,11 +715,11 @@ class Reflow {
     if (m_stats.marking != ParagraphMarking::HardWrapped) {
       return true;
     }
-    if ((line.flags & kHyphenEnd) != 0) {
-      return false;
+    if ((line.flags & kHyphenEnd) != 0 || (next.flags & kSmallStart) != 0) {
+      return false;  // a broken word, or a sentence that goes on
     }
-    // The next line's first word would have fitted on this one.
-    return line.edge + 1 + next.firstWord <= m_stats.width;
+    // The next line's first word would have fitted on this one, or this one goes past the edge.
+    return line.edge + 1 + next.firstWord < m_stats.fitLimit || line.edge > m_stats.width;
   }
 
   // How many lines from i on are short lines of their own, as verse is.
@@ -764,7 +830,8 @@ std::vector<Line> AllLines(std::string_view text, const Characters& chars, std::
 TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minPiece) {
   text = text.substr(0, kMaxLaidOutText);
   const Characters chars(text, page);
-  const std::vector<Line> lines = AllLines(text, chars, minPiece);
+  std::vector<Line> lines = AllLines(text, chars, minPiece);
+  UnmarkJustifiedLines(lines);
   const Statistics stats = Measure(lines);
   if (stats.marking == ParagraphMarking::AsInFile) {
     return AsInFileLayout(text);

@@ -78,6 +78,14 @@ class BookWriter {
     }
     return out;
   }
+  // Widths for the lines of a paragraph broken by eye.
+  std::vector<std::size_t> raggedWidths() {
+    std::vector<std::size_t> widths(64);
+    for (std::size_t& w : widths) {
+      w = pick(60, 78);
+    }
+    return widths;
+  }
   std::string joined(const std::vector<std::string>& words) {
     std::string line;
     for (const auto& w : words) {
@@ -96,10 +104,11 @@ class BookWriter {
   }
   void blank() { line("", false); }
 
-  CorpusBook finish(std::string name, bool hardWrapped) {
+  CorpusBook finish(std::string name, bool hardWrapped, std::size_t layout) {
     m_book.name = std::move(name);
     m_book.text = FromUtf8(m_text, TextCodePage::Dos866);
     m_book.hardWrapped = hardWrapped;
+    m_book.layout = layout;
     return std::move(m_book);
   }
 
@@ -122,15 +131,78 @@ std::string Centred(const std::string& text, std::size_t width) {
 
 const char* const kRoman[] = {"I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX", "X", "XI", "XII"};
 
+// Short verse lines, one sentence of a few words to four lines.
+void WriteStanza(BookWriter& book, const std::string& margin) {
+  for (int l = 0; l < 4; ++l) {
+    auto verseWords = book.sentenceWords(book.pick(2, 5));
+    verseWords.back().pop_back();
+    verseWords.back() += l == 3 ? "." : ",";
+    std::string verse = book.joined(verseWords);
+    while (Columns(verse) > 36) {
+      verseWords.pop_back();
+      verse = book.joined(verseWords);
+    }
+    book.line(margin + verse, true);
+  }
+}
+
+// A collection of sayings as the demo library makes them of fortunes: the author and the title,
+// then sayings between blank lines, most of them signed on a line indented with blanks. A saying
+// is a line or a few broken short of the right edge, a dialogue, or a stanza.
+CorpusBook WriteSayings(BookWriter& book, std::size_t index) {
+  const bool ragged = index % 2 == 0;
+  const std::size_t width = book.pick(64, 80);
+  book.line(book.joined(book.sentenceWords(2)), true);
+  book.line(book.joined(book.sentenceWords(book.pick(1, 4))), true);
+  book.blank();
+  for (std::size_t saying = book.pick(40, 90); saying > 0; --saying) {
+    const std::size_t what = book.pick(0, 9);
+    const auto wrapped = [&](const std::vector<std::string>& words) {
+      bool first = true;
+      const std::vector<std::size_t> widths = ragged ? book.raggedWidths() : std::vector<std::size_t>{width};
+      for (const std::string& text : WrapWords(words, widths, 0)) {
+        book.line(text, first);
+        first = false;
+      }
+    };
+    if (what <= 5) {
+      wrapped(book.paragraphWords(book.pick(1, 3)));
+    } else if (what == 6) {
+      for (std::size_t turn = book.pick(2, 4); turn > 0; --turn) {
+        auto words = book.sentenceWords(book.pick(3, 16));
+        words.insert(words.begin(), "-");
+        wrapped(words);
+      }
+    } else if (what == 7) {
+      WriteStanza(book, "");
+    } else {
+      book.line(book.joined(book.sentenceWords(book.pick(2, 6))), true);
+    }
+    if (book.pick(0, 2) != 0) {
+      const auto name = book.sentenceWords(2);
+      book.line(std::string(16, ' ') + "-- " + Capitalized(name[0]) + " " + Capitalized(name[1]), true);
+    }
+    book.blank();
+  }
+  return book.finish(ragged ? "sayings, ragged" : "sayings, wrapped at " + std::to_string(width), true,
+                     kSayingsLayout);
+}
+
 }  // namespace
 
 std::vector<std::string> WrapWords(const std::vector<std::string>& words, std::size_t width, std::size_t indent,
                                    bool justified, bool hyphenated) {
+  return WrapWords(words, std::vector<std::size_t>{width}, indent, justified, hyphenated);
+}
+
+std::vector<std::string> WrapWords(const std::vector<std::string>& words, const std::vector<std::size_t>& widths,
+                                   std::size_t indent, bool justified, bool hyphenated) {
   std::vector<std::vector<std::string>> lines(1);
+  const auto widthOf = [&](std::size_t line) { return widths[std::min(line, widths.size() - 1)]; };
   std::size_t columns = indent;
   const auto put = [&](const std::string& word) {
     const std::size_t w = Columns(word);
-    if (!lines.back().empty() && columns + 1 + w > width) {
+    if (!lines.back().empty() && columns + 1 + w > widthOf(lines.size() - 1)) {
       lines.emplace_back();
       columns = 0;
     }
@@ -139,6 +211,7 @@ std::vector<std::string> WrapWords(const std::vector<std::string>& words, std::s
   };
   for (const std::string& word : words) {
     const std::size_t w = Columns(word);
+    const std::size_t width = widthOf(lines.size() - 1);
     if (hyphenated && !lines.back().empty() && columns + 1 + w > width && columns + 5 <= width && w >= 7) {
       // The most letters that fit, and a hyphen.
       const std::size_t room = width - columns - 1;
@@ -171,7 +244,7 @@ std::vector<std::string> WrapWords(const std::vector<std::string>& words, std::s
     }
     const std::size_t gaps = line.size() - 1;
     const bool widen = justified && l + 1 < lines.size() && gaps > 0;
-    const std::size_t blanks = widen ? width - used : gaps;
+    const std::size_t blanks = widen ? widthOf(l) - used : gaps;
     std::string text(l == 0 ? indent : 0, ' ');
     for (std::size_t k = 0; k < line.size(); ++k) {
       if (k > 0) {
@@ -193,15 +266,23 @@ std::vector<CorpusBook> MakeBookCorpus(const std::vector<std::string>& sources, 
   for (std::size_t index = 0; index < count; ++index) {
     BookWriter book(words, seed + static_cast<unsigned>(index) * 7919u);
     book.setCrLf(index % 5 != 4);
-    const std::size_t kind = index % 6;  // five hard-wrapped layouts to one of a line per paragraph
-    const bool hardWrapped = kind != 5;
+    const std::size_t kind = index % kCorpusLayouts;
+    if (kind == kSayingsLayout) {
+      books.push_back(WriteSayings(book, index));
+      continue;
+    }
+    const bool hardWrapped = kind != kLinePerParagraphLayout;
     const std::size_t width = book.pick(60, 78);
     const bool indents = kind == 0 || kind == 2 || kind == 4;
     const bool blankLines = kind == 1 || kind == 2 || kind == 3 || kind == 5;
     const std::size_t indent = indents ? book.pick(2, 5) : 0;
-    const bool justified = (index / 6) % 3 == 1;
-    const bool hyphenated = (index / 6) % 2 == 1;
-    std::string name = hardWrapped ? "wrapped at " + std::to_string(width) : "a line per paragraph";
+    // A third of them ragged: each line broken where the typist chose, short of 60 to 78 columns.
+    const bool ragged = (index / kCorpusLayouts) % 3 == 2;
+    const bool justified = (index / kCorpusLayouts) % 3 == 1;
+    const bool hyphenated = (index / kCorpusLayouts) % 2 == 1;
+    std::string name = !hardWrapped ? "a line per paragraph"
+                       : ragged     ? "wrapped ragged at 60 to 78"
+                                    : "wrapped at " + std::to_string(width);
     name += hardWrapped && justified ? ", justified" : "";
     name += hardWrapped && hyphenated ? ", hyphenated" : "";
     name += indents ? ", indents" : "";
@@ -227,17 +308,7 @@ std::vector<CorpusBook> MakeBookCorpus(const std::vector<std::string>& sources, 
           book.blank();
           const std::string margin(book.pick(0, 1) ? book.pick(4, 10) : 0, ' ');
           for (std::size_t stanza = book.pick(1, 3); stanza > 0; --stanza) {
-            for (int l = 0; l < 4; ++l) {
-              auto verseWords = book.sentenceWords(book.pick(2, 5));
-              verseWords.back().pop_back();
-              verseWords.back() += l == 3 ? "." : ",";
-              std::string verse = book.joined(verseWords);
-              while (Columns(verse) > 36) {
-                verseWords.pop_back();
-                verse = book.joined(verseWords);
-              }
-              book.line(margin + verse, true);
-            }
+            WriteStanza(book, margin);
             book.blank();
           }
         } else if (what == 1) {
@@ -285,14 +356,15 @@ std::vector<CorpusBook> MakeBookCorpus(const std::vector<std::string>& sources, 
             continue;
           }
           bool first = true;
-          for (const std::string& text : WrapWords(paragraph, width, indent, justified, hyphenated)) {
+          const std::vector<std::size_t> widths = ragged ? book.raggedWidths() : std::vector<std::size_t>{width};
+          for (const std::string& text : WrapWords(paragraph, widths, indent, justified, hyphenated)) {
             book.line(text, first);
             first = false;
           }
         }
       }
     }
-    books.push_back(book.finish(name, hardWrapped));
+    books.push_back(book.finish(name, hardWrapped, kind));
   }
   return books;
 }

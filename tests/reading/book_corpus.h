@@ -12,7 +12,14 @@ struct CorpusBook {
   std::string text;
   std::vector<std::size_t> breakLines;  // line numbers, from 0, ascending
   bool hardWrapped = false;
+  std::size_t layout = 0;  // one of kCorpusLayouts, the same for books of the same kind
 };
+
+// Five hard-wrapped layouts (by indents, blank lines or both), a line per paragraph, and a
+// collection of sayings as the demo library's books are; the books take them in turn.
+inline constexpr std::size_t kCorpusLayouts = 7;
+inline constexpr std::size_t kLinePerParagraphLayout = 5;
+inline constexpr std::size_t kSayingsLayout = 6;
 
 // Made from the words of the given UTF-8 texts; the same texts and seed give the same books.
 std::vector<CorpusBook> MakeBookCorpus(const std::vector<std::string>& sources, unsigned seed, std::size_t books);
@@ -22,3 +29,7 @@ std::vector<CorpusBook> MakeBookCorpus(const std::vector<std::string>& sources, 
 // fit is broken with a hyphen where both halves have three letters or more.
 std::vector<std::string> WrapWords(const std::vector<std::string>& words, std::size_t width, std::size_t indent,
                                    bool justified = false, bool hyphenated = false);
+// The same with a width of each line's own, as a typist breaking lines by eye gives: the last one
+// holds for the lines after it.
+std::vector<std::string> WrapWords(const std::vector<std::string>& words, const std::vector<std::size_t>& widths,
+                                   std::size_t indent, bool justified = false, bool hyphenated = false);

@@ -62,7 +62,7 @@ struct Counts {
   }
 };
 
-std::vector<CorpusBook> Corpus() { return MakeBookCorpus(HeldOutFortuneTexts(), 20261224, 120); }
+std::vector<CorpusBook> Corpus() { return MakeBookCorpus(HeldOutFortuneTexts(), 20261224, 140); }
 
 TEST(ParagraphDetection, FindsTheCorpusParagraphsAndNeverDoesWorseThanTheFileOnUnwrappedBooks) {
   const std::vector<CorpusBook> books = Corpus();
@@ -147,6 +147,149 @@ TEST(ParagraphDetection, AHyphenFollowedByAStrayByteIsNoLineEndHyphen) {
   EXPECT_NE(shown.find("по-\xBF"), std::string::npos) << shown;
 }
 
+// Words of a long sentence, for paragraphs of any length.
+std::vector<std::string> SentenceWords(std::size_t count) {
+  static const char* const kWords[] = {"он", "шёл", "по", "длинной", "улице", "старого", "города", "и", "думал",
+                                       "о", "том,", "что", "завтра", "опять", "придётся", "вставать", "затемно,",
+                                       "когда", "все", "ещё", "спят", "в", "своих", "тёплых", "домах"};
+  std::vector<std::string> words{"Вечером"};
+  for (std::size_t i = 1; i < count; ++i) {
+    words.push_back(kWords[i % std::size(kWords)]);
+  }
+  words.back() += ".";
+  return words;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    out += line + "\n";
+  }
+  return out;
+}
+
+std::vector<std::pair<BlockKind, std::size_t>> KindsAndLines(const TextLayout& layout) {
+  std::vector<std::pair<BlockKind, std::size_t>> kinds;
+  for (const TextBlock& block : layout.blocks()) {
+    kinds.emplace_back(block.kind, block.spanCount);
+  }
+  return kinds;
+}
+
+TEST(ParagraphDetection, LinesBrokenByEyeWithoutACommonRightEdgeJoinIntoParagraphs) {
+  // Each line broken short of its own limit: many lines would have taken the next word within
+  // the widest of them, and still the paragraph goes on.
+  const std::vector<std::size_t> widths = {62, 78, 60, 71, 66, 77, 64, 74, 61, 69};
+  const std::vector<std::string> first = WrapWords(SentenceWords(70), widths, 0);
+  const std::vector<std::string> second = WrapWords(SentenceWords(55), {widths.rbegin(), widths.rend()}, 0);
+  const std::string stanza =
+      "Мороз и солнце; день чудесный!\n"
+      "Ещё ты дремлешь, друг прелестный -\n"
+      "Пора, красавица, проснись:\n"
+      "Открой сомкнуты негой взоры.\n";
+  const TextLayout layout = Lay(Lines(first) + "\n" + Lines(second) + "\n" + stanza + "\n" + Lines(first));
+  ASSERT_EQ(layout.marking(), ParagraphMarking::HardWrapped);
+  using K = BlockKind;
+  const std::vector<std::pair<BlockKind, std::size_t>> expected = {
+      {K::Paragraph, first.size()}, {K::Paragraph, second.size()}, {K::Verse, 4}, {K::Paragraph, first.size()}};
+  EXPECT_EQ(KindsAndLines(layout), expected);
+  EXPECT_EQ(LayoutRoundTripFault(layout), "");
+}
+
+TEST(ParagraphDetection, JustifiedLinesAreNoTableThoughTheirBlanksRunWide) {
+  std::string book;
+  for (int paragraph = 0; paragraph < 3; ++paragraph) {
+    book += Lines(WrapWords(SentenceWords(60 + 5 * static_cast<std::size_t>(paragraph)), 44, 3, true)) + "\n";
+  }
+  book += "Город        Жители     Год\n"
+          "Москва       12000      1990\n"
+          "Тула         500        1991\n";
+  const TextLayout layout = Lay(book);
+  ASSERT_EQ(layout.marking(), ParagraphMarking::HardWrapped);
+  std::vector<BlockKind> kinds;
+  for (const TextBlock& block : layout.blocks()) {
+    kinds.push_back(block.kind);
+  }
+  using K = BlockKind;
+  EXPECT_EQ(kinds, (std::vector<BlockKind>{K::Paragraph, K::Paragraph, K::Paragraph, K::Table}));
+  EXPECT_EQ(LayoutRoundTripFault(layout), "");
+}
+
+// The fortunes as the demo library writes them: each one's lines, tabs made blanks, a blank line
+// after it, in code page 866 with DOS line ends.
+std::string DemoBookText(const std::vector<std::string>& sources) {
+  std::string utf8;
+  for (const std::string& source : sources) {
+    std::size_t start = 0;
+    bool inFortune = false;
+    while (start < source.size()) {
+      std::size_t end = source.find('\n', start);
+      end = end == std::string::npos ? source.size() : end;
+      std::string line = source.substr(start, end - start);
+      start = end + 1;
+      while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) {
+        line.pop_back();
+      }
+      if (line == "%") {
+        utf8 += inFortune ? "\r\n" : "";
+        inFortune = false;
+        continue;
+      }
+      std::string expanded;
+      for (const char c : line) {
+        expanded += c == '\t' ? std::string(8 - expanded.size() % 8, ' ') : std::string(1, c);
+      }
+      utf8 += expanded + "\r\n";
+      inFortune = true;
+    }
+  }
+  return FromUtf8(utf8, TextCodePage::Dos866);
+}
+
+TEST(ParagraphDetection, TheDemoLibrarysSayingsReadAsParagraphsWithTheirSignaturesOnLinesOfTheirOwn) {
+  const std::vector<std::string> sources = HeldOutFortuneTexts();
+  if (sources.empty()) {
+    GTEST_SKIP() << "the Debian package fortunes-ru is not installed";
+  }
+  const std::string text = DemoBookText(sources);
+  const TextLayout layout = LayOutText(text, TextCodePage::Dos866);
+  ASSERT_EQ(layout.marking(), ParagraphMarking::HardWrapped);
+  EXPECT_EQ(LayoutRoundTripFault(layout), "");
+  // A line that the next goes on in mid-sentence (it starts with a small letter, not indented)
+  // shows joined to it; a signature ("-- " on an indented line) starts a line of its own.
+  std::size_t goesOn = 0;
+  std::size_t joined = 0;
+  std::size_t signatures = 0;
+  std::size_t signaturesAlone = 0;
+  std::size_t start = 0;
+  std::size_t previous = std::string::npos;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    const std::string_view line(text.data() + start, (end == std::string::npos ? text.size() : end) - start);
+    const auto first = static_cast<unsigned char>(line.empty() ? ' ' : line.front());
+    const bool small = (first >= 0xA0 && first <= 0xAF) || (first >= 0xE0 && first <= 0xEF);  // а-п, р-я in 866
+    if (small && previous != std::string::npos) {
+      ++goesOn;
+      joined += layout.locate(start).block == layout.locate(previous).block;
+    }
+    const std::size_t dash = line.find("-- ");
+    if (dash >= 8 && dash != std::string::npos && line.find_first_not_of(' ') == dash) {
+      ++signatures;
+      // Kept lines show their indent.
+      const ShownPosition at = layout.locate(start + dash);
+      const std::string shown = layout.shownText(at.block);
+      const std::size_t before = shown.find_last_not_of(' ', at.offset - 1);
+      signaturesAlone += at.offset == 0 || before == std::string::npos || shown[before] == '\n';
+    }
+    previous = line.empty() ? std::string::npos : start;
+    start = end == std::string::npos ? text.size() : end + 2;
+  }
+  EXPECT_GT(goesOn, 1000u);
+  EXPECT_GE(static_cast<double>(joined), 0.98 * static_cast<double>(goesOn)) << joined << " of " << goesOn;
+  EXPECT_GT(signatures, 1000u);
+  EXPECT_EQ(signaturesAlone, signatures);
+}
+
 TEST(ParagraphDetection, HeadingsOfTheUsualKindsAreCandidatesForTheContents) {
   const std::string line = "Строка длинного текста, который занимает всю ширину строки до края,\n";
   std::string book = "                           ГЛАВА ПЕРВАЯ\n\n";
@@ -213,18 +356,18 @@ TEST(ParagraphDetection, ALayoutMadeInPiecesAtOnceIsTheOneMadeInOne) {
   if (books.empty()) {
     GTEST_SKIP() << "the Debian package fortunes-ru is not installed";
   }
-  // Books with indents only, with blank lines only, and of a line per paragraph, one after
-  // another: the pieces are cut at blank lines, at indents, and anywhere between lines.
-  for (const std::size_t kind : {0u, 1u, 5u}) {
+  // Books with indents only, with blank lines only, of a line per paragraph, and of sayings, one
+  // after another: the pieces are cut at blank lines, at indents, and anywhere between lines.
+  for (const std::size_t kind : {std::size_t{0}, std::size_t{1}, kLinePerParagraphLayout, kSayingsLayout}) {
     std::string text;
-    for (std::size_t b = kind; b < books.size(); b += 6) {
-      text += books[b].text;
+    for (const CorpusBook& book : books) {
+      text += book.layout == kind ? book.text : "";
     }
     const TextLayout whole = LayOutText(text, TextCodePage::Dos866, SIZE_MAX);
     const TextLayout pieces = LayOutText(text, TextCodePage::Dos866, 1024);
     EXPECT_EQ(LayoutRoundTripFault(pieces), "");
     EXPECT_GT(whole.blocks().size(), 100u);
-    EXPECT_TRUE(SameLayout(whole, pieces)) << books[kind].name;
+    EXPECT_TRUE(SameLayout(whole, pieces)) << "layout " << kind;
   }
 }
 
