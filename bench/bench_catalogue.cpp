@@ -1,7 +1,10 @@
 // The catalogue load (reader and book table) beside reading the same file whole with fread, on a
 // synthetic catalogue of a million records that make-catalogue writes once. The load's counters
-// give what it added to the resident size at its peak, in megabytes and per megabyte of the file.
+// give what it added to the resident size at its peak and to the process's own (anonymous)
+// memory, in megabytes and per megabyte of the file: the file's pages are the page cache's and
+// count in the first only.
 #include "catalogue/book_table.h"
+#include "process_memory.h"
 #include "support/recorders.h"
 #include "support/synthetic_catalogue.h"
 
@@ -67,9 +70,11 @@ void BM_CatalogueLoad(benchmark::State& state) {
     return;
   }
   double peak = 0;
+  double anonymous = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const double before = ResetPeakResidentSize();
+    const double anonymousBefore = AnonymousMegabytes();
     auto table = std::make_unique<BookTable>();
     RecordingMessageBox messages;
     CatalogueLoadListener listener;
@@ -82,6 +87,8 @@ void BM_CatalogueLoad(benchmark::State& state) {
 
     state.PauseTiming();
     peak = std::max(peak, StatusMegabytes("VmHWM:") - before);
+    // The load keeps nothing it would free: what it holds at its end is its peak.
+    anonymous = std::max(anonymous, AnonymousMegabytes() - anonymousBefore);
     table.reset();
     state.ResumeTiming();
   }
@@ -90,6 +97,8 @@ void BM_CatalogueLoad(benchmark::State& state) {
   state.counters["peak_MB"] = peak;
   state.counters["file_MB"] = fileMegabytes;
   state.counters["peak_per_file"] = peak / fileMegabytes;
+  state.counters["anon_MB"] = anonymous;
+  state.counters["anon_per_file"] = anonymous / fileMegabytes;
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 

@@ -1,12 +1,14 @@
 // The catalogue of a million records loaded into the book list window as the program loads it:
 // on the work pool behind its progress dialog, with the window thread's event loop watched. The
-// largest stretch in which it handled no event stands beside the load's own time.
+// largest stretch in which it handled no event stands beside the load's own time, and what the
+// load and the first paint added to the process's own memory beside the file's size.
 #include "app/long_operation.h"
 #include "bench_application.h"
 #include "catalogue/book_table.h"
 #include "lists/book_list_ctrl.h"
 #include "lists/book_list_frame.h"
 #include "platform/settings_store.h"
+#include "process_memory.h"
 #include "support/synthetic_catalogue.h"
 #include "ui_gap_meter.h"
 
@@ -17,6 +19,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -37,6 +40,7 @@ void BM_CatalogueLoadUiGap(benchmark::State& state) {
   }
   UiGapMeter meter;
   double largest = 0;
+  double anonymous = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto table = std::make_unique<BookTable>();
@@ -44,6 +48,7 @@ void BM_CatalogueLoadUiGap(benchmark::State& state) {
     area.addSubWindow(bookList);
     bookList->show();
     QCoreApplication::processEvents();
+    const double anonymousBefore = AnonymousMegabytes();
     state.ResumeTiming();
 
     meter.start();
@@ -59,11 +64,15 @@ void BM_CatalogueLoadUiGap(benchmark::State& state) {
     largest = std::max(largest, meter.stop());
 
     state.PauseTiming();
+    anonymous = std::max(anonymous, AnonymousMegabytes() - anonymousBefore);
     delete bookList;
     table.reset();
     state.ResumeTiming();
   }
   state.counters["largest_gap_ms"] = largest;
+  const double fileMegabytes = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+  state.counters["anon_MB"] = anonymous;
+  state.counters["anon_per_file"] = anonymous / fileMegabytes;
 }
 
 }  // namespace

@@ -80,8 +80,9 @@ IndexedBook ListedBook(const BookRecord& book, char drive, const DriveTable& dri
 // The disc's part of the catalogue, so that a changed catalogue names another index file.
 std::string CatalogueIdentity(const BookTable& table, int disc) {
   std::string identity;
+  std::string texts;
   for (std::int32_t i = 0; i < table.count(); ++i) {
-    const BookRecord& book = table[i];
+    const BookRecord book = table.decode(i, texts);  // every record once: none is kept
     if (IndexedOnDisc(book, disc)) {
       identity += std::to_string(book.recordIndex) + '\t' + std::string(book.genre()) + '\t' +
                   std::string(book.fileName()) + '\t' + std::to_string(book.size) + '\n';
@@ -195,12 +196,14 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
       }
     }
     std::vector<IndexedBook> books;
+    std::string texts;
     for (std::int32_t i = 0; i < table.count(); ++i) {
       if (m_cancel.requested()) {
         return;
       }
-      if (IndexedOnDisc(table[i], disc)) {
-        books.push_back(ListedBook(table[i], drive, drives));
+      const BookRecord book = table.decode(i, texts);  // every record once: none is kept
+      if (IndexedOnDisc(book, disc)) {
+        books.push_back(ListedBook(book, drive, drives));
       }
     }
     std::unique_ptr<Disc> made;

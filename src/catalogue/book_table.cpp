@@ -6,11 +6,15 @@
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <string>
 #include <new>
 #include <string_view>
+#include <typeinfo>
 
 namespace {
 
@@ -33,7 +37,37 @@ std::string CannotOpenMessage(const char* path) {
   return "Can't open textsr.dbf (" + folder + ")";
 }
 
+// The texts of a parsed record, the numbers' texts written into the two buffers.
+BookTexts TextsOf(const CatalogueRecord& record, char (&size)[16], char (&disc)[16]) {
+  return {record.title, record.author, record.genre, record.fileName,
+          FormatNumber(size, {}, record.size), FormatNumber(disc, kNumeroSign, record.disc)};
+}
+
+// Copies the texts into the block and converts the disc's ones: the conversion keeps lengths and
+// maps the zero byte to itself, so the four disc texts convert in one go; the numbers are ours,
+// and their texts come after them.
+void PlaceTexts(BookRecord& book, char* block, const BookTexts& texts) {
+  book.placeTexts(block, texts);
+  OemToAnsi(block, static_cast<std::size_t>(book.sizeText().data() - block));
+}
+
+void SetNumbers(BookRecord& book, std::int32_t i, const CatalogueRecord& record) {
+  book.recordIndex = i;
+  book.size = record.size;
+  book.disc = record.disc;
+  book.isNew = record.isNew;
+}
+
 }  // namespace
+
+void CatalogueLoadListener::onRecords(const BookTable& table, std::int32_t first, std::int32_t end) {
+  if (typeid(*this) == typeid(CatalogueLoadListener)) {
+    return;  // the plain listener hears nothing: no record is made for it
+  }
+  for (std::int32_t i = first; i < end; ++i) {
+    onRecord(table[i]);
+  }
+}
 
 BookTable::BookTable() = default;
 BookTable::~BookTable() = default;
@@ -43,49 +77,78 @@ bool BookTable::load(const char* path, MessageBoxSeam& messages, CatalogueLoadLi
   if (m_count > 0) {
     return false;
   }
-  Text_DBase reader;
-  const std::int32_t entries = reader.open(path, window);
+  const std::int32_t entries = m_file.open(path, window);
   if (entries <= 0) {
     messages.show(CannotOpenMessage(path), "Error", MessageButtons::Ok, MessageOwner::Window);
-    reader.release();
+    m_file.close();
     listener.onOpenFailed();
     return false;
   }
-  // Each record is constructed in place from the texts the reader parsed, so that the table's
-  // memory is written once.
-  m_records = m_storage.allocateArray<BookRecord>(static_cast<std::size_t>(entries));
+  m_groups.reset(new std::atomic<const BookRecord*>[static_cast<std::size_t>(entries / kGroupSize + 1)]());
   m_count = entries;
   listener.onRecordCount(m_count);
-  for (std::int32_t i = 0; i < m_count; ++i) {
-    if (cancel != nullptr && i % kCancelStride == 0 && cancel->requested()) {
-      m_records = nullptr;
-      m_count = 0;
-      m_storage.release();
-      reader.release();
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  for (std::int32_t first = 0; first < m_count; first += kCancelStride) {
+    if (cancel != nullptr && cancel->requested()) {
+      clear();
       return false;
     }
-    BookRecord* book = ::new (m_records + i) BookRecord;
-    fill(*book, i, *reader.get(i));
-    listener.onRecord(*book);
+    const std::int32_t end = std::min(m_count, first + kCancelStride);
+    // Every page once, so that the file is read now, under the load's bar, and not by the first
+    // sort or search; the pages stay the page cache's.
+    const std::string_view from = recordBytes(first);
+    const std::string_view to = recordBytes(end - 1);
+    if (!from.empty() && !to.empty()) {
+      for (const char* at = from.data(); at < to.data() + to.size(); at += page) {
+        static_cast<void>(*reinterpret_cast<const volatile char*>(at));
+      }
+    }
+    listener.onRecords(*this, first, end);
   }
-  reader.release();
   return true;
 }
 
-void BookTable::fill(BookRecord& book, std::int32_t i, const CatalogueRecord& record) {
+void BookTable::clear() {
+  m_count = 0;
+  m_groups.reset();
+  m_storage.release();
+  m_file.close();
+}
+
+const BookRecord* BookTable::makeGroup(std::int32_t group) const {
+  const std::lock_guard lock(m_making);
+  std::atomic<const BookRecord*>& slot = m_groups[static_cast<std::size_t>(group)];
+  if (const BookRecord* made = slot.load(std::memory_order_acquire)) {
+    return made;  // made by another thread meanwhile
+  }
+  const std::int32_t first = group * kGroupSize;
+  const std::int32_t end = std::min(m_count, first + kGroupSize);
+  // A cut since the last look reads as the reader reads it.
+  refreshFile();
+  BookRecord* records = m_storage.allocateArray<BookRecord>(static_cast<std::size_t>(kGroupSize));
+  for (std::int32_t i = first; i < end; ++i) {
+    CatalogueRecord record;
+    Text_DBase::Decode(recordBytes(i), record);
+    char size[16];
+    char disc[16];
+    const BookTexts texts = TextsOf(record, size, disc);
+    BookRecord* book = ::new (records + (i - first)) BookRecord;
+    PlaceTexts(*book, static_cast<char*>(m_storage.allocate(BookRecord::BlockSize(texts), 1)), texts);
+    SetNumbers(*book, i, record);
+  }
+  slot.store(records, std::memory_order_release);
+  return records;
+}
+
+BookRecord BookTable::decode(std::int32_t i, std::string& storage) const {
+  CatalogueRecord record;
+  Text_DBase::Decode(recordBytes(i), record);
   char size[16];
   char disc[16];
-  const BookTexts texts{record.title, record.author, record.genre, record.fileName,
-                        FormatNumber(size, {}, record.size), FormatNumber(disc, kNumeroSign, record.disc)};
-  // One block per record: every text zero-terminated, one after the other.
-  char* block = static_cast<char*>(m_storage.allocate(BookRecord::BlockSize(texts), 1));
-  book.placeTexts(block, texts);
-  // The conversion keeps lengths and maps the zero byte to itself, so the four disc texts
-  // convert in one go; the numbers are ours, and their texts come after them.
-  OemToAnsi(block, static_cast<std::size_t>(book.sizeText().data() - block));
-
-  book.recordIndex = i;
-  book.size = record.size;
-  book.disc = record.disc;
-  book.isNew = record.isNew;
+  const BookTexts texts = TextsOf(record, size, disc);
+  BookRecord book;
+  storage.resize(BookRecord::BlockSize(texts));
+  PlaceTexts(book, storage.data(), texts);
+  SetNumbers(book, i, record);
+  return book;
 }

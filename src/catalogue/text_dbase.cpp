@@ -40,7 +40,7 @@ std::int32_t Text_DBase::open(const char* path, FileWindow window) {
   if (!m_file.open(path, window)) {
     return 0;
   }
-  const std::string_view header = m_file.read(0, kHeaderPrefixLength);
+  const std::string_view header = m_file.bytes(0, kHeaderPrefixLength);
   if (header.size() < kHeaderPrefixLength) {
     m_file.close();
     return 0;
@@ -71,8 +71,15 @@ const CatalogueRecord* Text_DBase::get(std::int32_t i) {
   if (i < 0 || i == m_entries) {
     return nullptr;
   }
-  readRecord(m_headerSize + std::int64_t{m_recordLength} * i);
+  // The file may have been cut since it was opened: only what it still holds is read.
+  m_file.refresh();
+  Decode(recordBytes(i), m_record);
   return &m_record;
+}
+
+void Text_DBase::close() {
+  release();
+  m_file.close();
 }
 
 void Text_DBase::release() {
@@ -80,9 +87,8 @@ void Text_DBase::release() {
   m_record = CatalogueRecord();
 }
 
-void Text_DBase::readRecord(std::int64_t offset) {
-  const std::string_view bytes = m_file.read(offset, static_cast<std::size_t>(m_recordLength));
-  CatalogueRecord* record = &m_record;
+void Text_DBase::Decode(std::string_view bytes, CatalogueRecord& decoded) {
+  CatalogueRecord* record = &decoded;
   *record = CatalogueRecord();
   std::size_t position = 0;
   for (const CatalogueField& field : CatalogueLayout) {

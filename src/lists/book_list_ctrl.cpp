@@ -3,6 +3,8 @@
 #include "lists/book_opening.h"
 
 #include "lists/book_list_columns.h"
+#include "lists/catalogue_row_search.h"
+#include "lists/catalogue_sort_keys.h"
 
 #include "catalogue/book_table.h"
 #include "lists/find_flags.h"
@@ -27,8 +29,9 @@ class CBookListCtrl::LoadProgress final : public CatalogueLoadListener {
     m_opened = true;
   }
 
-  void onRecord(const BookRecord& record) override {
-    if (record.recordIndex % 5 == 0) {
+  void onRecords(const BookTable& /*table*/, std::int32_t first, std::int32_t end) override {
+    // Only the indices count: the records' texts are not made for the bar.
+    for (std::int32_t i = (first + 4) / 5 * 5; i < end; i += 5) {
       m_progress.advance(5);  // the bar runs ahead of the work, as it always has
     }
   }
@@ -116,6 +119,15 @@ std::size_t CBookListCtrl::rowTexts(std::int32_t item, int columnCount,
   parts[0] = book.textBlock();
   parts[1] = book.newText();
   return 2;
+}
+
+std::unique_ptr<ListRowMatcher> CBookListCtrl::rowMatcher(int columnCount, std::string_view pattern,
+                                                          bool matchCase) const {
+  return m_table != nullptr ? MatchCatalogueRows(*m_table, columnCount, pattern, matchCase) : nullptr;
+}
+
+bool CBookListCtrl::columnSortKeys(int column, bool numeric, std::int32_t itemCount, ColumnSortKeys& keys) const {
+  return m_table != nullptr && ReadCatalogueSortKeys(*m_table, column, numeric, itemCount, keys);
 }
 
 void CBookListCtrl::keyPressEvent(QKeyEvent* event) {

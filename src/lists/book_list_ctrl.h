@@ -46,6 +46,9 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   std::string_view cellText(std::int32_t item, int column) const override;
   std::size_t rowTexts(std::int32_t item, int columnCount,
                        std::span<std::string_view, kMaxRowParts> parts) const override;
+  // Searches and sorts read the catalogue file's bytes, not the rows' texts.
+  std::unique_ptr<ListRowMatcher> rowMatcher(int columnCount, std::string_view pattern, bool matchCase) const override;
+  bool columnSortKeys(int column, bool numeric, std::int32_t itemCount, ColumnSortKeys& keys) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 

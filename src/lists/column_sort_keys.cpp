@@ -3,11 +3,18 @@
 #include "lists/folded_text_ranks.h"
 #include "platform/leading_int.h"
 #include "lists/list_row_model.h"
+#include "lists/list_text_source.h"
 
 ColumnSortKeys ReadColumnSortKeys(const ListRowModel& rows, int column, bool numeric) {
   ColumnSortKeys keys;
   keys.numeric = numeric;
   const int count = rows.itemCount();
+  if (rows.source().columnSortKeys(column, numeric, count, keys)) {
+    keys.numeric = numeric;
+    return keys;
+  }
+  keys = ColumnSortKeys();
+  keys.numeric = numeric;
   // Item by item: the order in which the texts were added and mostly lie in memory, not the row
   // order of an earlier sort.
   keys.texts.reserve(static_cast<std::size_t>(count));

@@ -11,10 +11,12 @@ class ListRowModel;
 // these from one sort to the next instead of ranking a column anew for every pass.
 struct ColumnSortKeys {
   bool numeric = false;
-  std::vector<std::string_view> texts;  // text columns
+  std::vector<std::string_view> texts;  // text columns, unless their source ranked them itself
   std::vector<std::uint32_t> ranks;     // text columns: the order of the text comparison
   std::uint32_t rankCount = 0;
   std::vector<std::int32_t> values;     // numeric columns
 };
 
+// From the source's own keys when it has them (ListTextSource::columnSortKeys), otherwise from
+// every item's text.
 ColumnSortKeys ReadColumnSortKeys(const ListRowModel& rows, int column, bool numeric);

@@ -86,7 +86,8 @@ ColumnSortPass::ColumnSortPass(CListCtrlSort& list, int column, bool numeric)
   m_textKeys.reserve(static_cast<std::size_t>(count));
   for (int row = 0; row < count; ++row) {
     const auto item = static_cast<std::size_t>(rows.itemAt(row));
-    m_textKeys.push_back({keys.texts[item], static_cast<std::int32_t>(item), keys.ranks[item]});
+    const std::string_view text = keys.texts.empty() ? std::string_view() : keys.texts[item];
+    m_textKeys.push_back({text, static_cast<std::int32_t>(item), keys.ranks[item]});
   }
 }
 

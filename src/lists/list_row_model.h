@@ -40,6 +40,7 @@ class ListRowModel final : public QAbstractTableModel {
   std::size_t rowTexts(int row, int columnCount, std::span<std::string_view, ListTextSource::kMaxRowParts> parts) const;
   // The text of an item by the order it was added in, wherever its row stands now.
   std::string_view textOfItem(std::int32_t item, int column) const;
+  const ListTextSource& source() const { return m_source; }
 
   // The items in row order. applyOrder takes a new order of the same items; selection, focus
   // and every other persistent index move with their items.

@@ -1,8 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+
+struct ColumnSortKeys;
+
+// Whether an item's cells hold a pattern, decided by whoever holds the texts (ListTextSource::
+// rowMatcher).
+class ListRowMatcher {
+ public:
+  virtual ~ListRowMatcher() = default;
+  virtual bool matches(std::int32_t item) const = 0;
+};
 
 // Where a list's cell texts come from. An item is named by the order in which it was added
 // (0, 1, ...), whatever row it stands in after a sort. Texts are code page 1251 and must stay
@@ -20,5 +31,22 @@ class ListTextSource {
   virtual std::size_t rowTexts(std::int32_t /*item*/, int /*columnCount*/,
                                std::span<std::string_view, kMaxRowParts> /*parts*/) const {
     return 0;
+  }
+
+  // For a source that can search its items where they are kept, without making their cell
+  // texts: whether an item's first columnCount cells hold the pattern (code page 1251, compared
+  // lowercased without matchCase) exactly as a search of those texts finds it. nullptr has them
+  // searched text by text.
+  virtual std::unique_ptr<ListRowMatcher> rowMatcher(int /*columnCount*/, std::string_view /*pattern*/,
+                                                     bool /*matchCase*/) const {
+    return nullptr;
+  }
+
+  // The same for a sort: the keys of a column for items 0 to itemCount - 1, as ReadColumnSortKeys
+  // would read them from the texts (the texts themselves may stay out). false has them read from
+  // the texts.
+  virtual bool columnSortKeys(int /*column*/, bool /*numeric*/, std::int32_t /*itemCount*/,
+                              ColumnSortKeys& /*keys*/) const {
+    return false;
   }
 };

@@ -104,6 +104,7 @@ int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std:
   if (rows.itemCount() == 0) {
     return -1;
   }
+  const std::unique_ptr<ListRowMatcher> matcher = rows.source().rowMatcher(columnCount, pattern, matchCase);
   const std::string folded = matchCase ? std::string(pattern) : AnsiLowered(pattern);
   const int count = rows.itemCount();
   const bool hasZero = pattern.find('\0') != std::string_view::npos;
@@ -120,6 +121,12 @@ int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std:
     }
     if (row == start) {
       return -1;
+    }
+    if (matcher != nullptr) {
+      if (matcher->matches(rows.itemAt(row))) {
+        return row;
+      }
+      continue;
     }
     // A zero byte ends every cell of a row's views, and no pattern holds one, so no match
     // runs from one cell into the next.
