@@ -1,6 +1,8 @@
 #include "lists/catalogue_sort_keys.h"
 
 #include "catalogue/book_table.h"
+#include "catalogue/catalogue_record.h"
+#include "catalogue/text_dbase.h"
 #include "catalogue/field_decoding.h"
 #include "lists/catalogue_fields.h"
 #include "lists/column_sort_keys.h"
@@ -8,9 +10,8 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,40 +32,41 @@ std::int32_t NumberOf(const BookTable& table, std::int32_t i, FieldPlace place, 
   return place.offset == kSizePlace.offset ? book.size : place.offset == kDiscPlace.offset ? book.disc : book.isNew;
 }
 
-std::string_view DecodedText(const BookRecord& book, FieldDestination field) {
+// A field's text as the reader trims it, in the file's code page, from the record's bytes.
+std::string_view RawText(std::string_view record, FieldDestination field, FieldPlace place) {
+  if (record.size() >= static_cast<std::size_t>(kMinimumRecordLength)) {
+    return TrimCharacterField(FieldOf(record, place));
+  }
+  CatalogueRecord decoded;  // cut short by a change of the file: what the reader makes of it
+  Text_DBase::Decode(record, decoded);
   switch (field) {
-    case FieldDestination::Title: return book.title();
-    case FieldDestination::Author: return book.author();
-    case FieldDestination::Genre: return book.genre();
-    default: return book.fileName();
+    case FieldDestination::Title: return decoded.title;
+    case FieldDestination::Author: return decoded.author;
+    case FieldDestination::Genre: return decoded.genre;
+    default: return decoded.fileName;
   }
 }
 
-// A text column: every record's text converted to 1251 into one block, which lives only while
-// the texts are ranked.
+// Code page 866 as the list's texts (1251) have it.
+const unsigned char* OemToAnsiTable() {
+  static const auto table = [] {
+    std::array<unsigned char, 256> bytes{};
+    for (int byte = 0; byte < 256; ++byte) {
+      bytes[static_cast<std::size_t>(byte)] = OemByteToAnsi(static_cast<unsigned char>(byte));
+    }
+    return bytes;
+  }();
+  return table.data();
+}
+
+// A text column: the texts where the file holds them, ranked as their conversions would be.
 void RankTextField(const BookTable& table, FieldDestination field, FieldPlace place, std::int32_t count,
                    ColumnSortKeys& keys) {
-  const auto records = static_cast<std::size_t>(count);
-  // Pages of the block that no text reaches are never touched.
-  const std::unique_ptr<char[]> block(new char[records * static_cast<std::size_t>(place.width) + 1]);
-  std::vector<std::string_view> texts(records);
-  std::string decoded;
-  char* next = block.get();
+  std::vector<std::string_view> texts(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::string_view record = table.recordBytes(i);
-    std::string_view text;
-    if (record.size() >= static_cast<std::size_t>(kMinimumRecordLength)) {
-      text = TrimCharacterField(FieldOf(record, place));
-      std::memcpy(next, text.data(), text.size());
-      OemToAnsi(next, text.size());
-    } else {
-      text = DecodedText(table.decode(i, decoded), field);
-      std::memcpy(next, text.data(), text.size());
-    }
-    texts[static_cast<std::size_t>(i)] = {next, text.size()};
-    next += text.size();
+    texts[static_cast<std::size_t>(i)] = RawText(table.recordBytes(i), field, place);
   }
-  FoldedTextRanks ranked = RankFoldedTexts(texts);
+  FoldedTextRanks ranked = RankFoldedTexts(texts, OemToAnsiTable());
   keys.ranks = std::move(ranked.ranks);
   keys.rankCount = ranked.rankCount;
 }

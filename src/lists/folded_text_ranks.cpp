@@ -29,9 +29,38 @@ struct Group {
   std::string_view text;  // the first text of the group
 };
 
+// The order of CompareAnsiTextFolded on the texts as the map gives them.
+int CompareMappedFolded(std::string_view a, std::string_view b, const unsigned char* map) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char left = FoldAsciiCapital(map[static_cast<unsigned char>(a[i])]);
+    const unsigned char right = FoldAsciiCapital(map[static_cast<unsigned char>(b[i])]);
+    if (left != right) {
+      return left < right ? -1 : 1;
+    }
+  }
+  if (a.size() == b.size()) {
+    return 0;
+  }
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::uint64_t MappedPrefix(std::string_view text, const unsigned char* map) {
+  char mapped[kFoldedPrefixLength];
+  const std::size_t length = std::min(text.size(), kFoldedPrefixLength);
+  for (std::size_t i = 0; i < length; ++i) {
+    mapped[i] = static_cast<char>(map[static_cast<unsigned char>(text[i])]);
+  }
+  return FoldedPrefix({mapped, length});
+}
+
 }  // namespace
 
-FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts) {
+FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts) { return RankFoldedTexts(texts, nullptr); }
+
+// Texts are grouped by their own bytes (Latin capitals folded, which every map used keeps as it
+// is); with a map, groups whose texts map alike then sit side by side in the order and take one rank.
+FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts, const unsigned char* byteMap) {
   FoldedTextRanks result;
   result.ranks.resize(texts.size());
   // Open addressing, at most half full: slot value = group + 1, 0 when free.
@@ -45,7 +74,7 @@ FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts) {
     for (;;) {
       const std::uint32_t occupant = slots[slot];
       if (occupant == 0) {
-        groups.push_back({hash, FoldedPrefix(text), text});
+        groups.push_back({hash, byteMap != nullptr ? MappedPrefix(text, byteMap) : FoldedPrefix(text), text});
         slots[slot] = static_cast<std::uint32_t>(groups.size());
         result.ranks[i] = static_cast<std::uint32_t>(groups.size() - 1);
         break;
@@ -58,24 +87,32 @@ FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts) {
       slot = (slot + 1) & (capacity - 1);
     }
   }
-  // Distinct texts only: no two compare equal, so any sort gives the one order.
+  const auto compare = [byteMap](std::string_view a, std::string_view b) {
+    return byteMap != nullptr ? CompareMappedFolded(a, b, byteMap) : CompareAnsiTextFolded(a, b);
+  };
+  // Without a map no two groups compare equal, so any sort gives the one order; with one, groups
+  // that compare equal stand together, in whatever order.
   std::vector<std::uint32_t> byText(groups.size());
   std::iota(byText.begin(), byText.end(), 0u);
-  std::sort(byText.begin(), byText.end(), [&groups](std::uint32_t a, std::uint32_t b) {
+  std::sort(byText.begin(), byText.end(), [&groups, &compare](std::uint32_t a, std::uint32_t b) {
     const Group& left = groups[a];
     const Group& right = groups[b];
     if (left.prefix != right.prefix) {
       return left.prefix < right.prefix;
     }
-    return CompareAnsiTextFolded(left.text, right.text) < 0;
+    return compare(left.text, right.text) < 0;
   });
   std::vector<std::uint32_t> rankOfGroup(groups.size());
-  for (std::size_t rank = 0; rank < byText.size(); ++rank) {
-    rankOfGroup[byText[rank]] = static_cast<std::uint32_t>(rank);
+  std::uint32_t rank = 0;
+  for (std::size_t at = 0; at < byText.size(); ++at) {
+    if (at > 0 && (byteMap == nullptr || compare(groups[byText[at - 1]].text, groups[byText[at]].text) != 0)) {
+      ++rank;
+    }
+    rankOfGroup[byText[at]] = rank;
   }
-  for (std::uint32_t& rank : result.ranks) {
-    rank = rankOfGroup[rank];
+  for (std::uint32_t& of : result.ranks) {
+    of = rankOfGroup[of];
   }
-  result.rankCount = static_cast<std::uint32_t>(groups.size());
+  result.rankCount = groups.empty() ? 0 : rank + 1;
   return result;
 }

@@ -15,3 +15,8 @@ struct FoldedTextRanks {
 };
 
 FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts);
+
+// The same for texts in another code page, ranked as their bytes read through byteMap would be
+// (code page 866 as 1251, say): texts that differ only where the map gives two bytes alike share
+// a rank. No text is converted.
+FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts, const unsigned char* byteMap);

@@ -58,6 +58,10 @@ std::vector<CatalogueRow> UnusualRows() {
       RawRow("MiXeD CaSe", "ABCabc\x80\xA0\x9F\xEF", "\xF0\xF1", "12.5", "a b", "2", "0"),
       RawRow("-12", "12 34", "1", "-3", "735", "9", "7"),
       RawRow("\xB9\xFC", "\xFC 5", "\xFC", "5", "N5", "5", "1"),  // 0xFC is №
+      // What the box drawing becomes, as ASCII bytes in the file, and in another case: the same
+      // texts in the list.
+      RawRow("A+B|C-D=E?F#G", "Box |-+#??#= end", "x|-+#??#=", "7", "a+b", "1", "0"),
+      RawRow("a" + boxes, "box " + boxes + " END", "X" + boxes, "7", "A" + boxes.substr(0, 2), "1", "0"),
   };
 }
 
