@@ -24,6 +24,11 @@ constexpr std::array<CommandStrings, kCommandCount> kCommands = {{
     {CommandId::ReopenBooks, "Открывать при запуске книги, открытые при выходе", "Открывать книги"},
     {CommandId::ParagraphLayout, "Показать текст абзацами", "Абзацы"},
     {CommandId::AsInFileLayout, "Показать строки текста как в файле", "Как в файле"},
+    {CommandId::CodePageAuto, "Определить кодировку текста по нему самому", "Кодировка: авто"},
+    {CommandId::CodePageDos866, "Показать текст в кодировке DOS 866", "DOS 866"},
+    {CommandId::CodePageKoi8R, "Показать текст в кодировке KOI8-R", "KOI8-R"},
+    {CommandId::CodePageWindows1251, "Показать текст в кодировке Windows 1251", "Windows 1251"},
+    {CommandId::CodePageUtf8, "Показать текст в кодировке UTF-8", "UTF-8"},
 }};
 
 constexpr bool InEnumOrder() {
@@ -53,6 +58,11 @@ bool IsFrameCommand(CommandId command) {
     case CommandId::FindNext:
     case CommandId::ParagraphLayout:
     case CommandId::AsInFileLayout:
+    case CommandId::CodePageAuto:
+    case CommandId::CodePageDos866:
+    case CommandId::CodePageKoi8R:
+    case CommandId::CodePageWindows1251:
+    case CommandId::CodePageUtf8:
       return false;
     default:
       return true;

@@ -1,5 +1,7 @@
 #include "app/index_controller.h"
 
+#include "app/book_code_page.h"
+
 #include "catalogue/book_record.h"
 #include "catalogue/book_table.h"
 #include "discs/drive_files.h"
@@ -103,7 +105,13 @@ std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, con
   if (!archive) {
     return std::nullopt;
   }
-  return ExtractBookText(*archive, messages, progress, cancel);
+  std::optional<std::string> file = ExtractBookText(*archive, messages, progress, cancel);
+  if (!file) {
+    return std::nullopt;
+  }
+  // What a book view shows of it, in the check's code page.
+  const DecodedBook decoded = DecodeBook(std::make_shared<const std::string>(std::move(*file)), std::nullopt);
+  return AnsiBookText(*decoded.text, *decoded.characters);
 }
 
 struct IndexController::Disc {

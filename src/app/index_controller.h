@@ -21,8 +21,9 @@ class QLabel;
 class QMainWindow;
 class QTimer;
 
-// A book's text in code page 1251 through the ordinary extraction from the drive that holds its
-// disc, showing nothing: nothing when it cannot be read.
+// A book's text in code page 1251, read in the code page the check finds (one byte a character),
+// through the ordinary extraction from the drive that holds its disc, showing nothing: nothing
+// when it cannot be read.
 std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, const DriveTable& drives,
                                          const CancelSignal* cancel);
 

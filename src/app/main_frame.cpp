@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/accelerator_table.h"
+#include "app/book_code_page.h"
 #include "app/catalogue_folder.h"
 #include "app/index_controller.h"
 #include "app/cd_drive_dlg.h"
@@ -72,6 +73,9 @@ constexpr CommandId kLayoutCommands[] = {CommandId::ParagraphLayout, CommandId::
 constexpr std::string_view kLayoutSection = "Layout";
 constexpr int kStoredParagraphs = 0;
 constexpr int kStoredAsInFile = 1;
+// The code pages a book may be read in, a choice per book.
+constexpr CommandId kCodePageCommands[] = {CommandId::CodePageAuto, CommandId::CodePageDos866, CommandId::CodePageKoi8R,
+                                           CommandId::CodePageWindows1251, CommandId::CodePageUtf8};
 
 // The window list numbers its first nine entries as mnemonics.
 QString WindowListText(int index, const QString& title) {
@@ -163,6 +167,11 @@ void CMainFrame::createActions() {
     commandAction(choice)->setCheckable(true);
     layouts->addAction(commandAction(choice));
   }
+  auto* codePages = new QActionGroup(this);
+  for (const CommandId choice : kCodePageCommands) {
+    commandAction(choice)->setCheckable(true);
+    codePages->addAction(commandAction(choice));
+  }
 }
 
 QAction* CMainFrame::commandAction(CommandId command) const { return m_actions[static_cast<std::size_t>(command)]; }
@@ -170,15 +179,26 @@ QAction* CMainFrame::commandAction(CommandId command) const { return m_actions[s
 void CMainFrame::createMenuBar() {
   for (const MenuPopupSpec& popupSpec : MainMenuLayout()) {
     QMenu* popup = menuBar()->addMenu(Text(popupSpec.title));
-    for (const MenuItemSpec& item : popupSpec.items) {
-      if (!item.command) {
-        popup->addSeparator();
-        continue;
+    const auto addItems = [this](QMenu& menu, std::span<const MenuItemSpec> items) {
+      for (const MenuItemSpec& item : items) {
+        if (!item.command) {
+          if (item.submenu.empty()) {
+            menu.addSeparator();
+          } else {
+            QMenu* submenu = menu.addMenu(Text(item.text));
+            for (const MenuItemSpec& inner : item.submenu) {
+              commandAction(*inner.command)->setText(Text(inner.text));
+              submenu->addAction(commandAction(*inner.command));
+            }
+          }
+          continue;
+        }
+        QAction* action = commandAction(*item.command);
+        action->setText(Text(item.text));
+        menu.addAction(action);
       }
-      QAction* action = commandAction(*item.command);
-      action->setText(Text(item.text));
-      popup->addAction(action);
-    }
+    };
+    addItems(*popup, popupSpec.items);
     connect(popup, &QMenu::aboutToShow, this, [this] { updateCommandUi(); });
     if (popupSpec.title == kWindowPopupTitle) {
       m_windowMenu = popup;
@@ -287,6 +307,9 @@ void CMainFrame::updateCommandUi() {
   for (const CommandId choice : kLayoutCommands) {
     commandAction(choice)->setChecked(target != nullptr && target->commandChecked(choice));
   }
+  for (const CommandId choice : kCodePageCommands) {
+    commandAction(choice)->setChecked(target != nullptr && target->commandChecked(choice));
+  }
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
@@ -358,6 +381,14 @@ void CMainFrame::runCommand(CommandId command) {
     case CommandId::AsInFileLayout:
       target->onCommand(command);
       rememberLayout(command == CommandId::AsInFileLayout ? BookLayout::AsInFile : BookLayout::Paragraphs);
+      break;
+    case CommandId::CodePageAuto:
+    case CommandId::CodePageDos866:
+    case CommandId::CodePageKoi8R:
+    case CommandId::CodePageWindows1251:
+    case CommandId::CodePageUtf8:
+      target->onCommand(command);
+      rememberCodePage();
       break;
     default:
       target->onCommand(command);
@@ -645,12 +676,16 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   }
   // Nothing of the disc is read here: the bytes come on the operation's thread.
   std::shared_ptr<CopySource> bytes = m_archiveBytes(*archive);
-  std::optional<std::string> text;
+  std::optional<DecodedBook> text;
+  const std::optional<TextCodePage> codePage = StoredCodePage(m_settings, book.recordIndex);
   {
     LongOperation unpacking(this, this);
     beginOperation(unpacking);
     const bool ran = unpacking.run([&](MessageBoxSeam& workMessages, ProgressSeam& progress, const CancelSignal& cancel) {
-      text = ExtractBookText(*archive, bytes, workMessages, progress, &cancel);
+      std::optional<std::string> file = ExtractBookText(*archive, bytes, workMessages, progress, &cancel);
+      if (file) {
+        text = DecodeBook(std::make_shared<const std::string>(std::move(*file)), codePage);
+      }
     });
     endOperation();
     if (!ran) {
@@ -669,7 +704,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   frame->view()->setBookLayout(storedLayout(book.recordIndex));
   {
     WidgetProgress loading(frame);
-    frame->LoadText(std::make_shared<const std::string>(std::move(*text)), loading);
+    frame->LoadBook(std::move(*text), codePage, loading);
   }
   frame->repaint();
 
@@ -712,6 +747,14 @@ void CMainFrame::rememberLayout(BookLayout layout) {
   const int value = layout == BookLayout::AsInFile ? kStoredAsInFile : kStoredParagraphs;
   if (m_settings.readInt(kLayoutSection, key, kStoredParagraphs) != value) {
     m_settings.writeInt(kLayoutSection, key, value);
+  }
+}
+
+void CMainFrame::rememberCodePage() {
+  const auto entry = std::find_if(m_openBookList.begin(), m_openBookList.end(),
+                                  [this](const OpenBookEntry& e) { return e.frame == activeChild(); });
+  if (entry != m_openBookList.end()) {
+    RememberCodePage(m_settings, entry->book->recordIndex, entry->frame->codePageChoice());
   }
 }
 

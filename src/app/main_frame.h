@@ -152,6 +152,8 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
  private:
   // Stores the active book's layout, which the reader has just chosen.
   void rememberLayout(BookLayout layout);
+  // The same for the code page.
+  void rememberCodePage();
   void createActions();
   void createMenuBar();
   void createToolBar();

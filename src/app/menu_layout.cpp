@@ -20,9 +20,19 @@ constexpr std::array<MenuItemSpec, 4> kEditItems = {{
     {CommandId::FindNext, "Найти &Следующие\tF3"},
 }};
 
-constexpr std::array<MenuItemSpec, 2> kViewItems = {{
+constexpr std::array<MenuItemSpec, 5> kCodePageItems = {{
+    {CommandId::CodePageAuto, "&Авто"},
+    {CommandId::CodePageDos866, "&DOS 866"},
+    {CommandId::CodePageKoi8R, "&KOI8-R"},
+    {CommandId::CodePageWindows1251, "&Windows 1251"},
+    {CommandId::CodePageUtf8, "&UTF-8"},
+}};
+
+constexpr std::array<MenuItemSpec, 4> kViewItems = {{
     {CommandId::ParagraphLayout, "&Абзацы"},
     {CommandId::AsInFileLayout, "&Как в файле"},
+    kSeparator,
+    {std::nullopt, "К&одировка", kCodePageItems},
 }};
 
 constexpr std::array<MenuItemSpec, 6> kSettingsItems = {{

@@ -6,11 +6,12 @@
 #include <span>
 #include <string_view>
 
-// One line of a popup: a command with its text ("\t" puts the shortcut at the right), or a
-// separator when there is no command.
+// One line of a popup: a command with its text ("\t" puts the shortcut at the right), a submenu
+// (no command, its items), or a separator (neither).
 struct MenuItemSpec {
   std::optional<CommandId> command;
   std::string_view text;
+  std::span<const MenuItemSpec> submenu = {};
 };
 
 struct MenuPopupSpec {

@@ -1,5 +1,6 @@
 #include "app/search_window.h"
 
+#include "app/book_code_page.h"
 #include "app/menu_layout.h"
 #include "catalogue/book_table.h"
 #include "lists/search_results_ctrl.h"
@@ -296,7 +297,7 @@ bool CSearchWindow::openResult(std::int32_t record) {
   }
   // The index counts the words of the file's text, which the view may show as paragraphs: the
   // hits are found there and shown where their characters show.
-  const std::string_view text = view->fileText();
+  const std::string text = AnsiBookText(view->fileText(), view->characters());
   std::vector<TextRange> ranges = hitRanges(text, record);
   const Snippet best = BestSentence(text, ranges);
   const auto shown = [view](TextRange range) {

@@ -24,12 +24,12 @@ int OnArchiveData(unsigned char* address, int size) {
   if (address == nullptr || size <= 0) {
     return ExtractedTextIsFull(text) ? kArchiveDataStop : kArchiveDataGoOn;
   }
-  // The bar moves in the four steps it always did: received, copied, converted, appended.
+  // The bar moves in the four steps it always did.
   ProgressSeam& progress = g_target->progress();
   const int step = size / 4;
   progress.advance(step);
   progress.advance(step);
-  AppendOemToExtractedText(text, address, static_cast<std::size_t>(size));
+  AppendToExtractedText(text, address, static_cast<std::size_t>(size));
   progress.advance(step);
   progress.advance(step);
   return ExtractedTextIsFull(text) ? kArchiveDataStop : kArchiveDataGoOn;

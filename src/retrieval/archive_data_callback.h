@@ -27,7 +27,7 @@ class ArchiveDataTarget {
   ArchiveDataTarget* m_previous;
 };
 
-// Registered with RARSetProcessDataProc: converts one chunk of unpacked data into the text and
+// Registered with RARSetProcessDataProc: appends one chunk of unpacked data to the text and
 // moves the bar four times by a quarter of the chunk's size (rounded down). Answers go on, or stop
 // once the text is full. Without a target it takes nothing and answers stop.
 int OnArchiveData(unsigned char* address, int size);

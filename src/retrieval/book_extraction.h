@@ -18,7 +18,7 @@ inline constexpr const char* kReadingDiscCaption = "Reading Disc";
 // Reads the archive whole into a sealed copy in memory, with its own bar, so that the library's
 // worker never waits on the disc and its stall period is its own work alone; a disc may take as
 // long as it needs, and the cancel ends the wait even inside a read that hangs. Then unpacks the first file of the book's archive, in the library's test mode, with the bar over
-// its unpacked size, and gives its text in code page 1251: empty when the archive holds no file
+// its unpacked size, and gives its bytes (NUL as a blank; see AppendToExtractedText): empty when the archive holds no file
 // or its first header cannot be read. Nothing when the opening is to be abandoned; a message has
 // then been shown, unless the cancel was requested: then the library's worker is ended at once,
 // even while it hangs, and nothing is shown. The library is released and an opened archive closed

@@ -23,6 +23,11 @@ enum class CommandId {
   ReopenBooks,
   ParagraphLayout,
   AsInFileLayout,
+  CodePageAuto,
+  CodePageDos866,
+  CodePageKoi8R,
+  CodePageWindows1251,
+  CodePageUtf8,
 };
 
 // Signals that what a command target takes may have changed (a selection, a search text), so

@@ -1,23 +1,21 @@
 #include "view/advance_table.h"
 
-#include "platform/codepage.h"
-
 #include <QFontMetricsF>
 
 #include <algorithm>
 #include <cmath>
 
-QChar DisplayCharOf(unsigned char ansi) {
-  if (ansi < 0x20 || ansi == 0x7F) {
+QChar DisplayCharOf(unsigned char byte, const CharacterTable& characters) {
+  if (byte < 0x20 || byte == 0x7F) {
     return QChar(u' ');
   }
-  return QChar(AnsiByteToUnicode(ansi));
+  return QChar(characters[byte]);
 }
 
-AdvanceTable::AdvanceTable(const QFont& font) {
+AdvanceTable::AdvanceTable(const QFont& font, const CharacterTable& characters) {
   const QFontMetricsF metrics(font);
   for (int byte = 0; byte < 256; ++byte) {
-    const qreal advance = metrics.horizontalAdvance(DisplayCharOf(static_cast<unsigned char>(byte)));
+    const qreal advance = metrics.horizontalAdvance(DisplayCharOf(static_cast<unsigned char>(byte), characters));
     m_widths[static_cast<std::size_t>(byte)] =
         std::max<std::int32_t>(0, static_cast<std::int32_t>(std::lround(advance * kUnitsPerPixel)));
   }

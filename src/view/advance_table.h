@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/decoded_book.h"
+
 #include <QChar>
 
 #include <array>
@@ -7,10 +9,10 @@
 
 class QFont;
 
-// The character a code page 1251 byte is drawn as: control characters show as blanks.
-QChar DisplayCharOf(unsigned char ansi);
+// The character a byte of a book's text is drawn as: control characters show as blanks.
+QChar DisplayCharOf(unsigned char byte, const CharacterTable& characters = PageCharacters(TextCodePage::Windows1251));
 
-// The horizontal advance of every code page 1251 byte in a font, in 1/64 pixel, so that lines
+// The horizontal advance of every byte of a book's text in a font, in 1/64 pixel, so that lines
 // are measured by table look-ups and in exact integer sums.
 class AdvanceTable {
  public:
@@ -18,7 +20,8 @@ class AdvanceTable {
   static constexpr int kTabColumns = 8;
 
   // Measured from a font; tabs stop at every eighth space width.
-  explicit AdvanceTable(const QFont& font);
+  explicit AdvanceTable(const QFont& font,
+                        const CharacterTable& characters = PageCharacters(TextCodePage::Windows1251));
   // Given widths (for layouts that need no font), with the tab stop in units.
   AdvanceTable(const std::array<std::int32_t, 256>& widths, std::int32_t tabStop);
 

@@ -1,6 +1,5 @@
 #include "view/book_view.h"
 
-#include "platform/codepage.h"
 #include "view/find_dialog.h"
 #include "view/parallel_line_layout.h"
 #include "view/primary_selection.h"
@@ -38,8 +37,10 @@ int Clamp(long long value, int low, int high) {
 
 CBookView::CBookView(QWidget* parent)
     : QAbstractScrollArea(parent),
+      m_characters(SharedPageCharacters(TextCodePage::Windows1251)),
+      m_classes(AnsiClasses()),
       m_font(DrawingFont(QFont())),
-      m_advances(std::make_shared<const AdvanceTable>(m_font)) {
+      m_advances(std::make_shared<const AdvanceTable>(m_font, *m_characters)) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled, false);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -90,12 +91,31 @@ void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSou
   commandStateChanged();  // Find and Find next need a text
 }
 
+void CBookView::setCharacters(std::shared_ptr<const CharacterTable> characters) {
+  if (characters == nullptr || characters == m_characters) {
+    return;
+  }
+  const int fileTop = fileOffsetOf(currentTopChar());
+  m_characters = std::move(characters);
+  m_classes = ClassesOf(*m_characters);
+  m_wholeLayout.cancel();
+  m_layout = LineLayout();
+  m_page = PageLayout();
+  m_advances = std::make_shared<const AdvanceTable>(m_font, *m_characters);
+  if (!m_fileText) {
+    return;
+  }
+  makeShownText();
+  relayout(positionOfFileOffset(fileTop));
+  viewport()->update();
+}
+
 std::string_view CBookView::fileText() const {
   return m_fileText ? std::string_view(*m_fileText).substr(0, kTextLimit) : std::string_view();
 }
 
 void CBookView::makeShownText() {
-  m_display = m_bookLayout == BookLayout::Paragraphs && m_fileText ? ParagraphDisplay(fileText()) : DisplayText();
+  m_display = m_bookLayout == BookLayout::Paragraphs && m_fileText ? ParagraphDisplay(fileText(), *m_characters) : DisplayText();
   m_text = m_display.sameAsFile() ? m_fileText : m_display.text();
   m_shown = std::string_view(*m_text).substr(0, kTextLimit);
 }
@@ -141,7 +161,7 @@ void CBookView::ApplyViewFont(const QFont& font, const QColor& textColor) {
   setUpdatesEnabled(false);
   m_font = DrawingFont(font);
   m_textColor = textColor;
-  m_advances = std::make_shared<const AdvanceTable>(m_font);
+  m_advances = std::make_shared<const AdvanceTable>(m_font, *m_characters);
   const QFontMetricsF metrics(m_font);
   m_lineHeight = std::max(1, static_cast<int>(std::ceil(metrics.height())));
   m_ascent = static_cast<int>(std::ceil(metrics.ascent()));
@@ -392,8 +412,9 @@ int CBookView::selectionStart() const { return std::min(m_anchor, m_caret); }
 int CBookView::selectionEnd() const { return std::max(m_anchor, m_caret); }
 
 QString CBookView::selectedText() const {
-  return AnsiToQString(text().substr(static_cast<std::size_t>(selectionStart()),
-                                     static_cast<std::size_t>(selectionEnd() - selectionStart())));
+  return QString::fromStdU16String(DecodeFrom(text().substr(static_cast<std::size_t>(selectionStart()),
+                                                            static_cast<std::size_t>(selectionEnd() - selectionStart())),
+                                              *m_characters));
 }
 
 int CBookView::caretLine() const { return caretLineIn(layout()); }
@@ -580,7 +601,7 @@ void CBookView::mouseDoubleClickEvent(QMouseEvent* event) {
   const std::string_view all = text();
   const auto isWord = [&](int at) {
     return at >= 0 && at < static_cast<int>(all.size()) &&
-           IsWordByte(static_cast<unsigned char>(all[static_cast<std::size_t>(at)]));
+           IsWordByte(static_cast<unsigned char>(all[static_cast<std::size_t>(at)]), m_classes);
   };
   int start = position;
   int end = position;
@@ -628,7 +649,7 @@ void CBookView::find() {
   const LastTextSearch& last = TheLastTextSearch();
   const QString selection = selectedText();
   const bool selectionFits = hasSelection() && !selection.contains(u'\r') && !selection.contains(u'\n');
-  m_findDialog->setSearch(selectionFits ? selection : AnsiToQString(last.search.what),
+  m_findDialog->setSearch(selectionFits ? selection : QString::fromStdU16String(last.what),
                           last.search.matchCase, last.search.wholeWord, last.valid ? last.search.down : true);
   m_findDialog->show();
   m_findDialog->raise();
@@ -641,30 +662,36 @@ void CBookView::findNext() {
     find();
     return;
   }
-  findText(last.search);
+  // Made in another view, perhaps of another code page: the same characters in this one's bytes.
+  findCharacters(last.search, last.what);
 }
 
 void CBookView::runFind(const QString& what, bool matchCase, bool wholeWord, bool down) {
   TextSearch search;
-  search.what = QStringToAnsi(what);
   search.matchCase = matchCase;
   search.wholeWord = wholeWord;
   search.down = down;
-  if (AnsiToQString(search.what) != what) {
-    // A character that the code page lacks cannot be in the text.
+  findCharacters(search, what.toStdU16String());
+}
+
+void CBookView::findCharacters(TextSearch search, std::u16string_view what) {
+  const std::optional<std::string> bytes = EncodeIn(what, *m_characters, search.matchCase);
+  if (!bytes) {
+    // A character that the text's code page lacks cannot be in the text.
     QApplication::beep();
     emit searchFailed();
     return;
   }
+  search.what = *bytes;
   findText(search);
 }
 
 bool CBookView::findText(const TextSearch& search) {
-  TheLastTextSearch() = {search, true};
+  TheLastTextSearch() = {search, true, DecodeFrom(search.what, *m_characters)};
   commandStateChanged();  // Find next
   // A found text is selected: the next search down starts just after its first character.
   const int from = search.down ? (hasSelection() ? selectionStart() + 1 : m_caret) : selectionStart();
-  const std::optional<TextMatch> match = FindInText(text(), search, from);
+  const std::optional<TextMatch> match = FindInText(text(), search, from, m_classes);
   if (!match) {
     QApplication::beep();
     emit searchFailed();
@@ -796,7 +823,7 @@ void CBookView::paintLine(QPainter& painter, const LineLayout& lines, int line, 
       flush(i + 1);
       continue;
     }
-    run.append(DisplayCharOf(byte));
+    run.append(DisplayCharOf(byte, *m_characters));
     x += m_advances->width(byte);
   }
   flush(end);

@@ -49,10 +49,14 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   explicit CBookView(QWidget* parent = nullptr);
   ~CBookView() override;
 
-  // Replaces the whole content; the text is in code page 1251 and cut at kTextLimit characters.
+  // Replaces the whole content; the text is one byte a character, each standing for its character
+  // in characters() (code page 1251 until setCharacters), and cut at kTextLimit characters.
   void setText(std::shared_ptr<const std::string> text);
   // The same, taking the text in pieces from the source as the view lays it out.
   void streamIn(std::shared_ptr<const std::string> text, const PieceSource& nextPiece);
+  // What the bytes of the text stand for; a new table shows the text anew, keeping its top.
+  void setCharacters(std::shared_ptr<const CharacterTable> characters);
+  const CharacterTable& characters() const { return *m_characters; }
   // What the view shows: the file's text, or its paragraphs (see setBookLayout).
   std::string_view text() const { return m_shown; }
   // The text as it was given.
@@ -165,6 +169,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   int stepRight(int position) const;
   bool navigate(QKeyEvent* event);
   void runFind(const QString& what, bool matchCase, bool wholeWord, bool down);
+  // Finds the characters as the search says, in this text's bytes; beeps when it cannot have them.
+  void findCharacters(TextSearch search, std::u16string_view what);
   void paintLine(QPainter& painter, const LineLayout& lines, int line, int top) const;
   // Makes what the view shows from the file's text, in the chosen layout.
   void makeShownText();
@@ -172,6 +178,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   std::int64_t lineShift(const LineLayout& lines, int line) const;
 
   std::shared_ptr<const std::string> m_fileText;
+  std::shared_ptr<const CharacterTable> m_characters;
+  CharacterClasses m_classes;
   BookLayout m_bookLayout = BookLayout::AsInFile;
   DisplayText m_display;
   std::shared_ptr<const std::string> m_text;  // what is shown: the file's text or its paragraphs

@@ -68,15 +68,83 @@ void CBookViewFrame::LoadText(std::shared_ptr<const std::string> text, ProgressS
   progress.close();
 }
 
+void CBookViewFrame::LoadBook(DecodedBook book, std::optional<TextCodePage> choice, ProgressSeam& progress) {
+  m_book = std::move(book);
+  m_codePageChoice = choice;
+  if (m_view) {
+    m_view->setCharacters(m_book.characters);
+  }
+  LoadText(m_book.text, progress);
+}
+
+void CBookViewFrame::chooseCodePage(std::optional<TextCodePage> choice) {
+  if (!m_view || !m_book.file) {
+    return;
+  }
+  m_codePageChoice = choice;
+  DecodedBook book = DecodeBook(m_book.file, choice);
+  if (book.page == m_book.page) {
+    return;
+  }
+  // The character at the top stays: in a single-byte page at the same offset, else at its byte.
+  const int top = m_view->fileOffsetOf(m_view->firstVisibleChar());
+  const std::size_t newTop = SameCharacterIn(m_book, static_cast<std::size_t>(top), book);
+  m_book = std::move(book);
+  m_view->setUpdatesEnabled(false);
+  m_view->setCharacters(m_book.characters);
+  if (m_book.text.get() != nullptr && m_view->fileText().data() != m_book.text->data()) {
+    m_view->setText(m_book.text);
+  }
+  m_view->scrollToChar(m_view->positionOfFileOffset(static_cast<int>(std::min<std::size_t>(newTop, INT_MAX))));
+  m_view->setUpdatesEnabled(true);
+  m_view->viewport()->update();
+}
+
+namespace {
+
+struct CodePageCommand {
+  CommandId command;
+  std::optional<TextCodePage> page;
+};
+constexpr CodePageCommand kCodePageCommands[] = {
+    {CommandId::CodePageAuto, std::nullopt},
+    {CommandId::CodePageDos866, TextCodePage::Dos866},
+    {CommandId::CodePageKoi8R, TextCodePage::Koi8R},
+    {CommandId::CodePageWindows1251, TextCodePage::Windows1251},
+    {CommandId::CodePageUtf8, TextCodePage::Utf8},
+};
+
+const CodePageCommand* CodePageCommandOf(CommandId command) {
+  for (const CodePageCommand& c : kCodePageCommands) {
+    if (c.command == command) {
+      return &c;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool CBookViewFrame::handlesCommand(CommandId command) const {
+  if (CodePageCommandOf(command) != nullptr) {
+    return m_view && m_book.file != nullptr;
+  }
   return m_view && m_view->handlesCommand(command);
 }
 
 bool CBookViewFrame::commandChecked(CommandId command) const {
+  if (const CodePageCommand* choice = CodePageCommandOf(command)) {
+    return m_book.file != nullptr && choice->page == m_codePageChoice;
+  }
   return m_view && m_view->commandChecked(command);
 }
 
 void CBookViewFrame::onCommand(CommandId command) {
+  if (const CodePageCommand* choice = CodePageCommandOf(command)) {
+    chooseCodePage(choice->page);
+    commandStateChanged();
+    return;
+  }
   if (handlesCommand(command)) {
     m_view->onCommand(command);
   }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "reading/decoded_book.h"
 #include "ui_base/command_target.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CBookView;
@@ -25,6 +27,13 @@ class CBookViewFrame : public QMdiSubWindow, public CommandTarget {
   // Replaces the view's content with the text, showing "Loading Text" with the text's length as
   // the range and advancing by every piece the view takes.
   void LoadText(std::shared_ptr<const std::string> text, ProgressSeam& progress);
+  // The same for a book read in its code page, as the reader chose it (none: as the check found).
+  void LoadBook(DecodedBook book, std::optional<TextCodePage> choice, ProgressSeam& progress);
+  const DecodedBook& book() const { return m_book; }
+  // The code page the reader chose for the book; none for the check's choice.
+  std::optional<TextCodePage> codePageChoice() const { return m_codePageChoice; }
+  // Reads the book's file again in another code page, keeping the place in the file at the top.
+  void chooseCodePage(std::optional<TextCodePage> choice);
 
   bool handlesCommand(CommandId command) const override;
   void onCommand(CommandId command) override;
@@ -45,5 +54,7 @@ class CBookViewFrame : public QMdiSubWindow, public CommandTarget {
   int firstVisibleChar() const;
 
   QPointer<CBookView> m_view;
+  DecodedBook m_book;
+  std::optional<TextCodePage> m_codePageChoice;
   bool m_reported = false;
 };

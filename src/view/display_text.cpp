@@ -9,23 +9,24 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// The book's bytes back in code page 866 for the layout, which tells letters, capitals and box
-// drawing by it. The extraction drew the boxes with ASCII look-alikes; those count as boxes again
-// (but the hyphen, which prose is full of).
-std::array<char, 256> LayoutBytes() {
-  std::array<char, 256> table{};
-  std::array<int, 0x10000> oemOf{};
-  oemOf.fill(-1);
+// The book's text in code page 866 for the layout, which tells letters, capitals and box drawing
+// by it. Texts of other pages draw boxes with ASCII look-alikes; those count as boxes too (but the
+// hyphen, which prose is full of).
+using LayoutTable = std::array<char, 256>;
+
+LayoutTable LayoutBytes(const CharacterTable& characters) {
+  LayoutTable table{};
+  std::vector<int> oemOf(0x10000, -1);
   for (int oem = 255; oem >= 0; --oem) {
     oemOf[ByteToUnicode(TextCodePage::Dos866, static_cast<unsigned char>(oem))] = oem;
   }
-  for (int ansi = 0; ansi < 256; ++ansi) {
-    const char16_t c = ByteToUnicode(TextCodePage::Windows1251, static_cast<unsigned char>(ansi));
-    const int oem = ansi < 0x80 ? ansi : oemOf[c];
-    table[static_cast<std::size_t>(ansi)] = static_cast<char>(oem >= 0 ? oem : '?');
+  for (int byte = 0; byte < 256; ++byte) {
+    const int oem = byte < 0x80 ? byte : oemOf[characters[static_cast<std::size_t>(byte)]];
+    table[static_cast<std::size_t>(byte)] = static_cast<char>(oem >= 0 ? oem : '?');
   }
   for (const char lookAlike : {'+', '|', '#', '='}) {
     table[static_cast<unsigned char>(lookAlike)] = static_cast<char>(0xC5);  // ┼
@@ -38,8 +39,7 @@ std::size_t PieceCount(std::size_t items, std::size_t minPiece) {
   return std::max<std::size_t>(1, std::min(threads, items / minPiece));
 }
 
-std::string ForLayout(std::string_view file) {
-  static const std::array<char, 256> table = LayoutBytes();
+std::string ForLayout(std::string_view file, const LayoutTable& table) {
   std::string out(file.size(), '\0');
   const std::size_t pieces = PieceCount(file.size(), 1024 * 1024);
   InParallel(pieces, [&](std::size_t k) {
@@ -53,7 +53,7 @@ std::string ForLayout(std::string_view file) {
 
 // Whether a large text may be hard-wrapped, as a few stretches of it show: most are not, and
 // their lines show as they are, so the whole text need not be laid out to find that.
-bool MayBeHardWrapped(std::string_view file) {
+bool MayBeHardWrapped(std::string_view file, const LayoutTable& table) {
   constexpr std::size_t kStretch = 512 * 1024;
   if (file.size() < 8 * kStretch) {
     return true;
@@ -66,7 +66,7 @@ bool MayBeHardWrapped(std::string_view file) {
     }
     const std::size_t lf = file.rfind('\n', std::min(file.size() - 1, from + kStretch));
     const std::size_t to = lf == std::string_view::npos || lf < from ? std::min(file.size(), from + kStretch) : lf + 1;
-    const std::string stretch = ForLayout(file.substr(from, to - from));
+    const std::string stretch = ForLayout(file.substr(from, to - from), table);
     if (LayOutText(stretch, TextCodePage::Dos866).marking() == ParagraphMarking::HardWrapped) {
       return true;
     }
@@ -76,12 +76,13 @@ bool MayBeHardWrapped(std::string_view file) {
 
 }  // namespace
 
-DisplayText ParagraphDisplay(std::string_view file) {
+DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& characters) {
   DisplayText display;
-  if (!MayBeHardWrapped(file)) {
+  const LayoutTable table = LayoutBytes(characters);
+  if (!MayBeHardWrapped(file, table)) {
     return display;
   }
-  const TextLayout layout = LayOutText(ForLayout(file), TextCodePage::Dos866);
+  const TextLayout layout = LayOutText(ForLayout(file, table), TextCodePage::Dos866);
   // Lines that are paragraphs already show as they are: the view wraps them.
   if (layout.marking() != ParagraphMarking::HardWrapped || layout.blocks().empty()) {
     return display;

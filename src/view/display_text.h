@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reading/decoded_book.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,7 +14,7 @@
 // lines.
 enum class BookLayout : std::uint8_t { Paragraphs, AsInFile };
 
-// A book's text (code page 1251) as the view shows it in paragraphs: each paragraph and heading
+// A book's text (one byte a character) as the view shows it in paragraphs: each paragraph and heading
 // on one line that the view wraps, verse, tables and pseudo-graphics with their own lines, the
 // file's blank lines between blocks. Every shown byte is a byte of the file or a blank or line
 // break that stands for a line end, so a place in the file and a place on the screen map to each
@@ -35,7 +37,7 @@ class DisplayText {
   bool centred(std::size_t shown) const;
 
  private:
-  friend DisplayText ParagraphDisplay(std::string_view file);
+  friend DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& characters);
   struct Run {
     std::uint32_t shown;
     std::uint32_t file;
@@ -46,6 +48,7 @@ class DisplayText {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> m_centred;  // shown ranges
 };
 
-// The paragraph display of a book's text; the file's own lines (sameAsFile) where no layout is
-// found in it.
-DisplayText ParagraphDisplay(std::string_view file);
+// The paragraph display of a book's text whose bytes stand for the table's characters; the
+// file's own lines (sameAsFile) where no layout is found in it.
+DisplayText ParagraphDisplay(std::string_view file,
+                             const CharacterTable& characters = PageCharacters(TextCodePage::Windows1251));

@@ -195,7 +195,7 @@ TEST_F(SlowExtraction, ABookWhoseDiscAnswersAfterTheStallPeriodOpensWithTheDialo
   ASSERT_TRUE(dialogPaints);
   EXPECT_GT(dialogPaints->count, 0) << "the reading's dialog was painted";
   ASSERT_EQ(frame().openBookList().size(), 1u);
-  EXPECT_EQ(std::string(frame().openBookList().back().frame->view()->text().substr(0, 10)), Utf8ToAnsi("строка 0\r\n"));
+  EXPECT_EQ(std::string(frame().openBookList().back().frame->view()->text().substr(0, 10)), Utf8ToOem("строка 0\r\n"));
 }
 
 TEST_F(SlowExtraction, CancelWhileTheDiscDoesNotAnswerLeavesNothingAndDoesNotWaitForTheRead) {

@@ -23,7 +23,7 @@ struct ExpectedPopup {
 const std::vector<ExpectedPopup> kExpectedMenu = {
     {"&Файл", {"Убрать &Инструменты", "Убрать &Состояние", "-", "В&ыход"}},
     {"&Правка", {"&Копировать\tCtrl+C", "-", "&Найти...\tCtrl+F", "Найти &Следующие\tF3"}},
-    {"&Вид", {"&Абзацы", "&Как в файле"}},
+    {"&Вид", {"&Абзацы", "&Как в файле", "-", "К&одировка"}},
     {"&Настройки", {"&Шрифт", "&Подложка", "-", "&Компакт диск", "-", "&Открывать книги, открытые при выходе"}},
     {"По&иск", {"Поиск по &книгам\tCtrl+Shift+F", "-", "&Приостановить индексацию"}},
     {"&Окно", {"&Упорядочить все", "&Разделить", "&Расположить", "-", "&История", "&Список книг"}},
@@ -67,18 +67,44 @@ TEST(MainFrameMenu, EachItemIsTheActionOfItsCommand) {
       {"&Открывать книги, открытые при выходе", CommandId::ReopenBooks},
       {"&Абзацы", CommandId::ParagraphLayout},
       {"&Как в файле", CommandId::AsInFileLayout},
+      {"&Авто", CommandId::CodePageAuto},
+      {"&DOS 866", CommandId::CodePageDos866},
+      {"&KOI8-R", CommandId::CodePageKoi8R},
+      {"&Windows 1251", CommandId::CodePageWindows1251},
+      {"&UTF-8", CommandId::CodePageUtf8},
   };
   FrameFixture fixture;
   std::map<QString, QAction*> byText;
   for (QAction* popup : fixture.frame().menuBar()->actions()) {
     for (QAction* action : popup->menu()->actions()) {
       byText[action->text()] = action;
+      if (action->menu() != nullptr) {
+        for (QAction* inner : action->menu()->actions()) {
+          byText[inner->text()] = inner;
+        }
+      }
     }
   }
   for (const auto& [text, command] : items) {
     const auto found = byText.find(QString::fromUtf8(text));
     ASSERT_NE(found, byText.end()) << text;
     EXPECT_EQ(found->second, fixture.frame().commandAction(command)) << text;
+  }
+}
+
+TEST(MainFrameMenu, TheCodePageSubmenuOffersTheCheckAndTheFourPagesAsOneChoice) {
+  FrameFixture fixture;
+  QMenu* view = fixture.frame().menuBar()->actions()[2]->menu();
+  ASSERT_NE(view, nullptr);
+  QAction* codePages = view->actions().back();
+  ASSERT_NE(codePages->menu(), nullptr);
+  EXPECT_EQ(TextsOf(*codePages->menu()),
+            (QStringList{"&Авто", "&DOS 866", "&KOI8-R", "&Windows 1251", "&UTF-8"}));
+  for (QAction* choice : codePages->menu()->actions()) {
+    EXPECT_TRUE(choice->isCheckable()) << choice->text().toStdString();
+    ASSERT_NE(choice->actionGroup(), nullptr);
+    EXPECT_EQ(choice->actionGroup(), codePages->menu()->actions().front()->actionGroup());
+    EXPECT_FALSE(choice->isEnabled()) << "no book is open";
   }
 }
 

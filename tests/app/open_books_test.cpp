@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QWindow>
@@ -76,6 +77,18 @@ std::vector<std::uint8_t> HardWrapped(int paragraphs) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
+// Russian prose with a table drawn in box characters, numbered lines so that a place is found
+// again.
+std::string ProseWithATable(int lines) {
+  std::string text = "╔═════╗\r\n║ Бал ║\r\n╚═════╝\r\n";
+  for (int i = 0; i < lines; ++i) {
+    text += "Строка " + std::to_string(i) + ": наутро метель утихла, и мы поехали дальше.\r\n";
+  }
+  return text;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 // The real history window; a plain window for the book list, which the frame then does not load.
 class TheRealHistory final : public ListWindowFactory {
  public:
@@ -97,6 +110,9 @@ class OpenBooksTest : public ::testing::Test {
     }
     m_library.write("disc/RUSSIAN/Classics/DUSHI.RAR", WriteStoredRar({RarEntry{"DUSHI.TXT", LongParagraphs(60)}}));
     m_library.write("disc/RUSSIAN/Classics/GEROI.RAR", WriteStoredRar({RarEntry{"GEROI.TXT", HardWrapped(80)}}));
+    m_library.write("disc/RUSSIAN/Classics/BAL.RAR",
+                    WriteStoredRar({RarEntry{"BAL.TXT", Bytes(FromUtf8(ProseWithATable(200), TextCodePage::Koi8R))}}));
+    m_library.write("disc/RUSSIAN/Classics/METEL.RAR", WriteStoredRar({RarEntry{"METEL.TXT", Bytes(ProseWithATable(200))}}));
     const std::string catalogue = m_library.write(
         "textsr.dbf",
         WriteCatalogue({MakeCatalogueRow("Пушкин А.С.", "Капитанская дочка", "классика", 1, "KAPITAN", 1, 0),
@@ -104,7 +120,9 @@ class OpenBooksTest : public ::testing::Test {
                         MakeCatalogueRow("Гоголь Н.В.", "Шинель", "классика", 3, "SHINEL", 1, 0),
                         MakeCatalogueRow("Толстой Л.Н.", "Война и мир", "классика", 4, "VOINA", 2, 0),
                         MakeCatalogueRow("Гоголь Н.В.", "Мёртвые души", "классика", 5, "DUSHI", 1, 0),
-                        MakeCatalogueRow("Лермонтов М.Ю.", "Герой нашего времени", "классика", 6, "GEROI", 1, 0)}));
+                        MakeCatalogueRow("Лермонтов М.Ю.", "Герой нашего времени", "классика", 6, "GEROI", 1, 0),
+                        MakeCatalogueRow("Толстой Л.Н.", "После бала", "классика", 7, "BAL", 1, 0),
+                        MakeCatalogueRow("Пушкин А.С.", "Метель", "классика", 8, "METEL", 1, 0)}));
     RecordingMessageBox messages;
     CatalogueLoadListener listener;
     ASSERT_TRUE(m_table.load(catalogue.c_str(), messages, listener));
@@ -406,7 +424,7 @@ TEST_F(OpenBooksTest, ASearchInABookThatFindsNothingSaysSoInTheStatusBar) {
   search.down = true;
   ASSERT_TRUE(book->view()->findText(search));
   EXPECT_TRUE(frame().statusBar()->currentMessage().isEmpty());
-  search.what = Utf8ToAnsi("нигде нет");
+  search.what = Utf8ToOem("нигде нет");
   EXPECT_FALSE(book->view()->findText(search));
   EXPECT_EQ(frame().statusBar()->currentMessage(), QStringLiteral("Текст не найден"));
 }
@@ -533,7 +551,7 @@ TEST_F(OpenBooksTest, ABookClosedInOneLayoutReopensAtTheSameSentenceInTheOther) 
     view->ScrollToLine(closedAsParagraphs ? 40 : 90);
     // The first sentence that begins on the top line.
     const std::string top(view->text().substr(static_cast<std::size_t>(view->firstVisibleChar())));
-    const std::size_t mark = top.find(Utf8ToAnsi("фраза"));
+    const std::size_t mark = top.find(Utf8ToOem("фраза"));
     ASSERT_NE(mark, std::string::npos);
     const std::string sentence = top.substr(mark, top.find('.', mark) - mark);
     closeBook(book);
@@ -550,6 +568,98 @@ TEST_F(OpenBooksTest, ABookClosedInOneLayoutReopensAtTheSameSentenceInTheOther) 
     EXPECT_GT(first, 0);
     closeBook(reopened);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the reader sees of a view's text, from one character on.
+QString ShownFrom(const CBookView& view, int from, int count) {
+  return QString::fromStdU16String(DecodeFrom(view.text().substr(static_cast<std::size_t>(from),
+                                                                 static_cast<std::size_t>(count)),
+                                              view.characters()));
+}
+
+TEST_F(OpenBooksTest, ABookInAnotherCodePageShowsInItAndItsBoxesShowAsDrawn) {
+  struct Case {
+    int record;
+    TextCodePage page;
+  };
+  for (const Case c : {Case{0, TextCodePage::Dos866}, Case{6, TextCodePage::Koi8R}, Case{7, TextCodePage::Utf8}}) {
+    CBookViewFrame* book = openAndGetFrame(c.record);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->book().page, c.page) << c.record;
+    EXPECT_TRUE(frame().commandAction(CommandId::CodePageAuto)->isChecked());
+    EXPECT_TRUE(frame().commandAction(CommandId::CodePageAuto)->isEnabled());
+    if (c.record != 0) {
+      CBookView* view = book->view();
+      view->setBookLayout(BookLayout::AsInFile);
+      EXPECT_EQ(ShownFrom(*view, 0, 25), QStringLiteral("╔═════╗\r\n║ Бал ║\r\n╚═════╝"));
+      // Offsets count the file's characters: one a code point in UTF-8 too.
+      EXPECT_EQ(view->fileText().size(), static_cast<std::size_t>(QString::fromStdString(ProseWithATable(200)).size()));
+      view->setSelection(0, 7);
+      EXPECT_EQ(view->selectedText(), QStringLiteral("╔═════╗"));
+    }
+    closeBook(book);
+  }
+}
+
+TEST_F(OpenBooksTest, TheCodePageIsAChoicePerBookThatKeepsThePlaceAndIsRemembered) {
+  CBookViewFrame* book = openAndGetFrame(7);
+  ASSERT_NE(book, nullptr);
+  CBookView* view = book->view();
+  view->setBookLayout(BookLayout::AsInFile);
+  view->ScrollToLine(120);
+  const int top = view->fileOffsetOf(view->firstVisibleChar());
+  const QString topText = ShownFrom(*view, view->firstVisibleChar(), 12);
+  ASSERT_GT(top, 0);
+  ASSERT_TRUE(topText.contains(QRegularExpression(QStringLiteral("[а-я]")))) << topText.toStdString();
+
+  // Read as 866 the UTF-8 bytes are two characters each: the same line is further on.
+  frame().commandAction(CommandId::CodePageDos866)->trigger();
+  EXPECT_EQ(book->book().page, TextCodePage::Dos866);
+  EXPECT_TRUE(frame().commandAction(CommandId::CodePageDos866)->isChecked());
+  EXPECT_GT(view->fileOffsetOf(view->firstVisibleChar()), top);
+  EXPECT_EQ(m_fixture->settings.readText("CodePage", "7", ""), "866");
+  EXPECT_NE(ShownFrom(*view, view->firstVisibleChar(), 12), topText);
+
+  frame().commandAction(CommandId::CodePageAuto)->trigger();
+  EXPECT_EQ(book->book().page, TextCodePage::Utf8);
+  EXPECT_EQ(view->fileOffsetOf(view->firstVisibleChar()), top);
+  EXPECT_EQ(ShownFrom(*view, view->firstVisibleChar(), 12), topText);
+  EXPECT_EQ(m_fixture->settings.readText("CodePage", "7", ""), "Auto");
+
+  frame().commandAction(CommandId::CodePageKoi8R)->trigger();
+  closeBook(book);
+  CBookViewFrame* again = openAndGetFrame(7);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->book().page, TextCodePage::Koi8R) << "the choice is remembered";
+  EXPECT_TRUE(frame().commandAction(CommandId::CodePageKoi8R)->isChecked());
+  CBookViewFrame* other = openAndGetFrame(6);
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(frame().commandAction(CommandId::CodePageAuto)->isChecked()) << "another book keeps its own";
+}
+
+TEST_F(OpenBooksTest, FindAndCopySeeTheBoxesAndLettersOfTheBooksOwnPage) {
+  CBookViewFrame* koi8 = openAndGetFrame(6);
+  ASSERT_NE(koi8, nullptr);
+  TextSearch search;
+  search.what = *EncodeIn(u"БАЛ", koi8->view()->characters());
+  ASSERT_TRUE(koi8->view()->findText(search));
+  EXPECT_EQ(koi8->view()->selectedText(), QStringLiteral("Бал"));
+  // Find next in a book of another page looks for the same characters there.
+  CBookViewFrame* utf8 = openAndGetFrame(7);
+  ASSERT_NE(utf8, nullptr);
+  utf8->view()->findNext();
+  EXPECT_EQ(utf8->view()->selectedText(), QStringLiteral("Бал"));
+  search.what = *EncodeIn(u"═╝", utf8->view()->characters());
+  ASSERT_TRUE(utf8->view()->findText(search));
+  EXPECT_EQ(utf8->view()->selectedText(), QStringLiteral("═╝"));
+  CBookViewFrame* dos = openAndGetFrame(0);
+  ASSERT_NE(dos, nullptr);
+  dos->view()->findNext();
+  EXPECT_TRUE(dos->view()->selectedText().isEmpty()) << "no box in that book";
 }
 
 }  // namespace

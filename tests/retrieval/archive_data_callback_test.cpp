@@ -51,18 +51,17 @@ TEST_F(ArchiveDataCallback, ConvertsEachChunkAndMovesTheBarFourQuartersOfIt) {
     for (const std::string& chunk : c.chunks) {
       EXPECT_EQ(Deliver(Utf8ToOem(chunk)), kArchiveDataGoOn);
     }
-    EXPECT_EQ(text, Utf8ToAnsi(c.expectedUtf8));
+    EXPECT_EQ(text, Utf8ToOem(c.expectedUtf8));
     EXPECT_EQ(progress.advances(), c.expectedAdvances);
   }
 }
 
-TEST_F(ArchiveDataCallback, EveryOemByteTakesTheSharedConversionButNul) {
+TEST_F(ArchiveDataCallback, EveryByteStaysAsItIsButNul) {
   std::string chunk;
   for (int byte = 0; byte < 256; ++byte) {
     chunk.push_back(static_cast<char>(byte));
   }
   std::string expected = chunk;
-  OemToAnsi(expected);
   expected[0] = ' ';
   EXPECT_EQ(Deliver(chunk), kArchiveDataGoOn);
   EXPECT_EQ(m_text, expected);

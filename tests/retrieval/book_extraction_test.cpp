@@ -45,11 +45,6 @@ std::string OemBookText(std::size_t length) {
   return text;
 }
 
-std::string AnsiOf(std::string oem) {
-  OemToAnsi(oem);
-  return oem;
-}
-
 class BookExtraction : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,12 +80,12 @@ class BookExtraction : public ::testing::Test {
   RecordingProgress m_progress;
 };
 
-TEST_F(BookExtraction, OnlyTheFirstFileIsReadAndConvertedToCodePage1251) {
+TEST_F(BookExtraction, OnlyTheFirstFileIsReadAndKeepsItsBytes) {
   const std::string first = Utf8ToOem("Война и мир\r\nТом первый\r\n");
   const BookArchiveLocation location =
       archive({{"WAR.TXT", Bytes(first)}, {"PEACE.TXT", Bytes(Utf8ToOem("Том второй"))}});
   EXPECT_TRUE(extract(location));
-  EXPECT_EQ(m_text, Utf8ToAnsi("Война и мир\r\nТом первый\r\n"));
+  EXPECT_EQ(m_text, first);
   EXPECT_TRUE(m_messages.boxes().empty());
   // First the archive's bytes are read from the disc, then its first file is unpacked.
   EXPECT_EQ(m_progress.captions(), (std::vector<std::string>{kReadingDiscCaption, "Unpacking Archive"}));
@@ -106,7 +101,7 @@ TEST_F(BookExtraction, OnlyTheFirstFileIsReadAndConvertedToCodePage1251) {
 TEST_F(BookExtraction, TheBarRunsOverTheUnpackedSizeInFourEqualStepsPerChunk) {
   const std::string text = OemBookText(300'003);
   EXPECT_TRUE(extract(archive({{"LONG.TXT", Bytes(text)}})));
-  EXPECT_EQ(m_text, AnsiOf(text));
+  EXPECT_EQ(m_text, text);
   EXPECT_EQ(m_progress.high(), 300'003);  // the unpacked size, not the archive's
   const std::vector<int> advances = m_progress.advances("Unpacking Archive");
   ASSERT_FALSE(advances.empty());
@@ -209,7 +204,7 @@ TEST_F(BookExtraction, ATextLongerThanTheViewHoldsIsCutAtItsLimit) {
   EXPECT_TRUE(extract(archive({{"HUGE.TXT", Bytes(text)}})));
   EXPECT_TRUE(m_messages.boxes().empty());
   ASSERT_EQ(m_text.size(), kExtractedTextLimit);
-  EXPECT_EQ(m_text, AnsiOf(text.substr(0, kExtractedTextLimit)));
+  EXPECT_EQ(m_text, text.substr(0, kExtractedTextLimit));
 }
 
 }  // namespace

@@ -164,9 +164,7 @@ TEST_F(TwoDiscs, TheBookFromAnImageEqualsTheBookFromTheFolder) {
     }
     ASSERT_TRUE(texts[0]);
     EXPECT_EQ(texts[1], texts[0]);
-    std::string expected = BookText(disc);
-    OemToAnsi(expected);
-    EXPECT_EQ(*texts[0], expected);
+    EXPECT_EQ(*texts[0], BookText(disc));
   }
 }
 

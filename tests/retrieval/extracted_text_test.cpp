@@ -11,9 +11,8 @@
 
 namespace {
 
-// What the book text must hold for OEM bytes: the shared conversion, with NUL as a blank.
+// What the book text must hold for the file's bytes: the same bytes, with NUL as a blank.
 std::string Reference(std::string oem) {
-  OemToAnsi(oem);
   for (char& c : oem) {
     if (c == '\0') {
       c = ' ';
@@ -42,7 +41,7 @@ std::string Span(int first, int last) {
   return bytes;
 }
 
-TEST(BookTextConversion, AppendedPiecesEqualTheSharedConversionWhateverTheirBytesAndSizes) {
+TEST(ExtractedText, AppendedPiecesKeepTheFileBytesButNulWhateverTheirBytesAndSizes) {
   struct Case {
     const char* name;
     std::string alphabet;
@@ -64,21 +63,21 @@ TEST(BookTextConversion, AppendedPiecesEqualTheSharedConversionWhateverTheirByte
     std::size_t offset = 0;
     for (std::size_t i = 0; offset < oem.size(); ++i) {
       const std::size_t size = std::min(kPieceSizes[i % std::size(kPieceSizes)], oem.size() - offset);
-      EXPECT_EQ(AppendOemToExtractedText(text, reinterpret_cast<const unsigned char*>(oem.data() + offset), size), size);
+      EXPECT_EQ(AppendToExtractedText(text, reinterpret_cast<const unsigned char*>(oem.data() + offset), size), size);
       offset += size;
     }
     EXPECT_EQ(text, Reference(oem));
   }
 }
 
-TEST(BookTextConversion, APieceIsCutWhereTheTextReachesTheLimit) {
+TEST(ExtractedText, APieceIsCutWhereTheTextReachesTheLimit) {
   const std::string oem = Utf8ToOem("Конец");
   std::string text(kExtractedTextLimit - 2, ' ');
   EXPECT_FALSE(ExtractedTextIsFull(text));
-  EXPECT_EQ(AppendOemToExtractedText(text, reinterpret_cast<const unsigned char*>(oem.data()), oem.size()), 2u);
+  EXPECT_EQ(AppendToExtractedText(text, reinterpret_cast<const unsigned char*>(oem.data()), oem.size()), 2u);
   EXPECT_TRUE(ExtractedTextIsFull(text));
-  EXPECT_EQ(text.substr(kExtractedTextLimit - 2), Utf8ToAnsi("Ко"));
-  EXPECT_EQ(AppendOemToExtractedText(text, reinterpret_cast<const unsigned char*>(oem.data()), oem.size()), 0u);
+  EXPECT_EQ(text.substr(kExtractedTextLimit - 2), Utf8ToOem("Ко"));
+  EXPECT_EQ(AppendToExtractedText(text, reinterpret_cast<const unsigned char*>(oem.data()), oem.size()), 0u);
   EXPECT_EQ(text.size(), kExtractedTextLimit);
 }
 

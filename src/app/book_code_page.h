@@ -1,0 +1,22 @@
+#pragma once
+
+#include "reading/decoded_book.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class SettingsReader;
+class SettingsStore;
+
+// The code page the reader chose for a book, by its record index in the section CodePage
+// ("866", "KOI8-R", "1251", "UTF-8"); none (the check's choice) for a book not there.
+inline constexpr std::string_view kCodePageSection = "CodePage";
+std::optional<TextCodePage> StoredCodePage(const SettingsReader& settings, std::int32_t recordIndex);
+void RememberCodePage(SettingsStore& settings, std::int32_t recordIndex, std::optional<TextCodePage> choice);
+
+// A book's text in code page 1251, character for character, for the full-text index and its
+// hits: the box drawing that 1251 lacks as the ASCII look-alikes that the catalogue's conversion
+// gives them, whatever else it lacks as '?'. A book in 866 gives what it always gave.
+std::string AnsiBookText(std::string_view text, const CharacterTable& characters);
