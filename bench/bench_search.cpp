@@ -1,16 +1,41 @@
-// The full-text index on a synthetic Russian library, each figure beside its baseline in the same
-// run: indexing by the background indexer on every core against FTS5 with the same tokenizer on
-// one thread over the texts already unpacked; queries as percentiles over a thousand each.
-// PAGORIN_SEARCH_CORPUS_MB sets the library's size (64 MB unless told).
+// The full-text search on a synthetic library laid out as a disc, each figure beside its baseline
+// in the same run: the whole library's indexing from its archives on every core against FTS5 with
+// the same tokenizer on one thread over the texts already unpacked; queries as percentiles;
+// opening a book while the indexing runs against opening it alone; a hit opened against the same
+// book opened from the list.
+//
+// The library is make-search-corpus's, written once into a cache folder
+// ($PAGORIN_SEARCH_CACHE, else $XDG_CACHE_HOME/pagorin-bench or ~/.cache/pagorin-bench) and kept
+// there, with the index the program builds of it: PAGORIN_SEARCH_CORPUS_MB sets its size (1100
+// unless told; 6400 books, fewer in a library under 1 GB), PAGORIN_SEARCH_BOOKS indexes only its
+// first books.
+#include "bench_application.h"
+#include "app/index_controller.h"
+#include "app/main_frame.h"
+#include "app/main_frame_dependencies.h"
+#include "app/search_window.h"
+#include "catalogue/book_table.h"
+#include "history/reading_history.h"
+#include "lists/search_results_ctrl.h"
 #include "platform/codepage.h"
+#include "platform/drive_table.h"
+#include "platform/settings_store.h"
 #include "search/background_indexer.h"
 #include "search/hit_text.h"
 #include "search/search_index.h"
 #include "search/token_stream.h"
 #include "search/word_folding.h"
+#include "support/built_programs.h"
+#include "support/recorders.h"
 #include "support/temp_dir.h"
+#include "view/book_view.h"
+#include "view/book_view_frame.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -19,104 +44,101 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kBookBytes = 170 * 1024;  // a mean book of the discs
-
-// The word forms of Debian's Russian fortunes, or syllable words when they are absent.
-std::vector<std::string> Vocabulary() {
-  std::set<std::string> forms;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/usr/share/games/fortunes/ru", error)) {
-    if (entry.path().extension() != ".u8") {
-      continue;
-    }
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    const std::string ansi = Utf8ToAnsi(bytes.str());
-    ForEachWord(ansi, [&](WordSpan word) {
-      if (word.end - word.begin >= 2 && static_cast<unsigned char>(ansi[word.begin]) >= 0xC0) {
-        forms.insert(ansi.substr(word.begin, word.end - word.begin));
-      }
-    });
-  }
-  if (forms.size() < 1000) {
-    static const char* const kSyllables[] = {"ба", "ве", "ги", "до", "жу", "зы", "ка", "ло",
-                                             "му", "ны", "по", "ри", "су", "ти", "фа", "хо"};
-    for (unsigned i = 0; i < 60000; ++i) {
-      std::string word;
-      for (unsigned v = i * 2654435761U, n = 0; n < 2 + i % 3; ++n, v >>= 4) {
-        word += kSyllables[v & 15];
-      }
-      forms.insert(Utf8ToAnsi(word));
-    }
-  }
-  std::vector<std::string> shuffled(forms.begin(), forms.end());
-  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-  return shuffled;
+std::size_t EnvironmentNumber(const char* name, std::size_t fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? static_cast<std::size_t>(std::strtoull(value, nullptr, 10)) : fallback;
 }
 
+fs::path CacheFolder() {
+  if (const char* own = std::getenv("PAGORIN_SEARCH_CACHE"); own != nullptr && *own != '\0') {
+    return own;
+  }
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache != nullptr && *cache != '\0') {
+    return fs::path(cache) / "pagorin-bench";
+  }
+  const char* home = std::getenv("HOME");
+  return fs::path(home != nullptr ? home : "/tmp") / ".cache" / "pagorin-bench";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// The library: its folder, catalogue and drive, and the books it indexes.
 struct Corpus {
+  fs::path folder;
+  BookTable table;
+  DriveTable drives;
   std::vector<IndexedBook> books;
-  std::vector<std::string> texts;
-  std::vector<std::vector<WordSpan>> words;
-  std::size_t bytes = 0;
+  std::size_t bytes = 0;  // of the texts of those books
+  std::string error;
+
+  std::string text(std::int32_t record) const { return ReadFile(folder / "texts" / (std::to_string(record) + ".txt")); }
+  std::optional<std::string> unpack(const IndexedBook& book) const {
+    const BookRecord* record = table.find(book.record);
+    return record != nullptr ? UnpackQuietly(*record, 'D', drives, nullptr) : std::nullopt;
+  }
 };
 
-const Corpus& TheCorpus() {
-  static const Corpus corpus = [] {
-    Corpus c;
-    const char* mb = std::getenv("PAGORIN_SEARCH_CORPUS_MB");
-    const std::size_t total = static_cast<std::size_t>(mb != nullptr ? std::atol(mb) : 64) << 20;
-    const std::vector<std::string> vocabulary = Vocabulary();
-    std::vector<double> weights(vocabulary.size());
-    for (std::size_t r = 0; r < weights.size(); ++r) {
-      weights[r] = 1.0 / static_cast<double>(r + 1);  // Zipf
-    }
-    std::discrete_distribution<std::size_t> zipf(weights.begin(), weights.end());
-    std::mt19937 random(2024);
-    for (std::int32_t record = 0; c.bytes < total; ++record) {
-      std::string text;
-      text.reserve(kBookBytes + 64);
-      int inSentence = 0;
-      while (text.size() < kBookBytes) {
-        std::string word = vocabulary[zipf(random)];
-        if (inSentence == 0) {
-          word[0] = static_cast<char>(static_cast<unsigned char>(word[0]) & 0xDF);  // capital
-        }
-        text += word;
-        ++inSentence;
-        if (inSentence > 6 && random() % 8 == 0) {
-          text += random() % 6 == 0 ? ".\r\n" : ". ";
-          inSentence = 0;
-        } else {
-          text += random() % 9 == 0 ? ", " : " ";
-        }
+Corpus& TheCorpus() {
+  static const std::unique_ptr<Corpus> corpus = [] {
+    auto c = std::make_unique<Corpus>();
+    const std::size_t megabytes = EnvironmentNumber("PAGORIN_SEARCH_CORPUS_MB", 1100);
+    const std::size_t count = megabytes >= 1024 ? 6400 : std::max<std::size_t>(megabytes * 6, 50);
+    c->folder = CacheFolder() / ("search-corpus-" + std::to_string(megabytes));
+    if (!fs::exists(c->folder / "corpus.done")) {
+      const std::string command = "'" + (BuiltProgramFolder() / "make-search-corpus").string() + "' '" +
+                                  c->folder.string() + "' " + std::to_string(megabytes) + " " + std::to_string(count);
+      if (std::system(command.c_str()) != 0) {
+        c->error = "make-search-corpus could not write the library";
+        return c;
       }
-      std::vector<WordSpan> spans;
-      ForEachWord(text, [&](WordSpan w) { spans.push_back(w); });
-      c.books.push_back(IndexedBook{record, "BOOKS\\" + std::to_string(record) + ".RAR",
-                                    static_cast<std::int64_t>(text.size()), 1});
-      c.bytes += text.size();
-      c.words.push_back(std::move(spans));
-      c.texts.push_back(std::move(text));
+    }
+    RecordingMessageBox messages;
+    CatalogueLoadListener listener;
+    if (!c->table.load((c->folder / "textsr.dbf").c_str(), messages, listener)) {
+      c->error = "the library's catalogue does not load";
+      return c;
+    }
+    c->drives.assign('D', (c->folder / "disc").string(), DriveType::CdRom);
+    const std::size_t books = std::min<std::size_t>(EnvironmentNumber("PAGORIN_SEARCH_BOOKS", 1U << 30),
+                                                    static_cast<std::size_t>(c->table.count()));
+    for (std::size_t i = 0; i < books; ++i) {
+      const BookRecord& book = c->table[static_cast<std::int32_t>(i)];
+      c->books.push_back(IndexedBook{book.recordIndex, std::string(book.fileName()), 0, 1});
+      c->bytes += fs::file_size(c->folder / "texts" / (std::to_string(book.recordIndex) + ".txt"));
     }
     return c;
   }();
-  return corpus;
+  return *corpus;
+}
+
+const Corpus* CorpusOrSkip(benchmark::State& state) {
+  const Corpus& corpus = TheCorpus();
+  if (!corpus.error.empty()) {
+    state.SkipWithError(corpus.error.c_str());
+    return nullptr;
+  }
+  return &corpus;
 }
 
 std::uintmax_t IndexBytes(const std::string& path) {
   std::uintmax_t size = 0;
   std::error_code error;
   for (const char* suffix : {"", "-wal"}) {
-    const auto part = std::filesystem::file_size(path + suffix, error);
+    const auto part = fs::file_size(path + suffix, error);
     size += error ? 0 : part;
   }
   return size;
@@ -128,28 +150,36 @@ void Report(benchmark::State& state, const Corpus& corpus, const std::string& pa
   state.counters["index_share"] = static_cast<double>(IndexBytes(path)) / static_cast<double>(corpus.bytes);
 }
 
-// The baseline: FTS5 and the same tokenizer on one thread, the texts already unpacked, in
-// transactions of the indexer's size.
+SearchIndex::Options FormsOf(const benchmark::State& state) {
+  SearchIndex::Options options;
+  options.exactForms = state.range(0) != 0;  // 0: stems alone, what the exact forms cost
+  return options;
+}
+
+// The baseline: FTS5 and the same tokenizer on one thread, the texts already unpacked (read from
+// their files, which the page cache holds after the first run), in transactions of the
+// indexer's size.
 void BM_IndexOneThreadUnpacked(benchmark::State& state) {
-  const Corpus& corpus = TheCorpus();
-  std::string path;
+  const Corpus* corpus = CorpusOrSkip(state);
+  if (corpus == nullptr) {
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
     TempDir dir;
-    path = dir.file("disc.sqlite");
-    SearchIndex::Options options;
-    options.exactForms = state.range(0) != 0;  // 0: stems alone, what the exact forms cost
-    auto index = std::make_unique<SearchIndex>(path, options);
+    const std::string path = dir.file("disc.sqlite");
+    auto index = std::make_unique<SearchIndex>(path, FormsOf(state));
     state.ResumeTiming();
     std::size_t batch = 0;
     index->begin();
-    for (std::size_t i = 0; i < corpus.books.size(); ++i) {
-      if (index->add(corpus.books[i], corpus.texts[i]) != WriteStatus::Ok) {
+    for (const IndexedBook& book : corpus->books) {
+      const std::string text = corpus->text(book.record);
+      if (index->add(book, text) != WriteStatus::Ok) {
         state.SkipWithError(index->writeError().c_str());
         return;
       }
-      batch += corpus.texts[i].size();
-      if (batch >= (std::size_t{64} << 20)) {
+      batch += text.size();
+      if (batch >= BackgroundIndexer::Options{}.batchBytes) {
         index->commit();
         index->begin();
         batch = 0;
@@ -158,77 +188,121 @@ void BM_IndexOneThreadUnpacked(benchmark::State& state) {
     index->commit();
     index->checkpoint();
     state.PauseTiming();
-    Report(state, corpus, path);
+    Report(state, *corpus, path);
     index.reset();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus.bytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus->bytes));
 }
 
-// The background indexer on every core; its unpacking is a copy of the text.
-void BM_BackgroundIndexer(benchmark::State& state) {
-  const Corpus& corpus = TheCorpus();
+// The program's indexing: the background indexer on every core, each book unpacked from its
+// archive by the ordinary extraction, to the last commit.
+void BM_IndexArchivesAllCores(benchmark::State& state) {
+  const Corpus* corpus = CorpusOrSkip(state);
+  if (corpus == nullptr) {
+    return;
+  }
   for (auto _ : state) {
     state.PauseTiming();
     TempDir dir;
     const std::string path = dir.file("disc.sqlite");
-    SearchIndex::Options forms;
-    forms.exactForms = state.range(0) != 0;
-    auto index = std::make_unique<SearchIndex>(path, forms);
+    auto index = std::make_unique<SearchIndex>(path, FormsOf(state));
     BackgroundIndexer::Options options;
     options.lowPriority = false;
-    BackgroundIndexer indexer(*index, [&](const IndexedBook& book) -> std::optional<std::string> {
-      return corpus.texts[static_cast<std::size_t>(book.record)];
-    }, options);
+    BackgroundIndexer indexer(*index, [&](const IndexedBook& book) { return corpus->unpack(book); }, options);
     state.ResumeTiming();
-    indexer.start(corpus.books);
+    indexer.start(corpus->books);
     indexer.wait();
     state.PauseTiming();
-    if (indexer.progress().status != WriteStatus::Ok || indexer.progress().done != corpus.books.size()) {
+    const IndexingProgress progress = indexer.progress();
+    if (progress.status != WriteStatus::Ok || progress.done != corpus->books.size() || progress.failed != 0) {
       state.SkipWithError("the indexer did not index every book");
       return;
     }
-    Report(state, corpus, path);
+    Report(state, *corpus, path);
     state.counters["threads"] = std::thread::hardware_concurrency();
     state.ResumeTiming();
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus.bytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus->bytes));
 }
 
-struct QueryFixture {
-  TempDir dir;
-  std::unique_ptr<SearchIndex> index;
+// The program over the library: a main window whose drive D holds it, its index built by the
+// window's own indexing into a data folder in the cache (once; later runs find it done).
+struct AppSetting {
+  MemorySettingsStore settings;
+  MemorySettingsStore historyStore;
+  ReadingHistory history{historyStore};
+  std::unique_ptr<CMainFrame> frame;
+  std::unique_ptr<SearchIndex> index;  // a reader's connection to the built index
+  std::string error;
+
+  explicit AppSetting(Corpus& corpus) {
+    EnsureApplication();
+    ::setenv("XDG_DATA_HOME", (corpus.folder / "data").c_str(), 1);
+    MainFrameDependencies dependencies;
+    dependencies.history = &history;
+    dependencies.driveTableSource = [&corpus](const SettingsStore&) { return corpus.drives; };
+    frame = std::make_unique<CMainFrame>(settings, corpus.table, std::move(dependencies));
+    frame->viewSettings().cdDrive = 'D';
+    frame->LoadFrame();
+    frame->resize(1024, 768);
+    frame->show();
+    for (int round = 0; round < 1000 && !(frame->windowHandle() && frame->windowHandle()->isExposed()); ++round) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    frame->indexing().start(corpus.table, corpus.drives, 'D');
+    frame->indexing().wait();
+    const IndexingProgress progress = frame->indexing().progress();
+    if (progress.status != WriteStatus::Ok || progress.done != progress.total || frame->indexing().discs().empty()) {
+      error = "the program did not index the library";
+      return;
+    }
+    index = std::make_unique<SearchIndex>(frame->indexing().discs()[0].indexFile.string());
+  }
+
+  CBookViewFrame* open(std::int32_t record) {
+    const std::size_t before = frame->openBookList().size();
+    const BookRecord* book = TheCorpus().table.find(record);
+    if (book == nullptr || !frame->OpenBook(*book) || frame->openBookList().size() != before + 1) {
+      return nullptr;
+    }
+    return frame->openBookList().back().frame;
+  }
+  static void close(CBookViewFrame* book) {
+    book->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 };
 
-const SearchIndex& BuiltIndex() {
-  static const std::unique_ptr<QueryFixture> fixture = [] {
-    auto f = std::make_unique<QueryFixture>();
-    const Corpus& corpus = TheCorpus();
-    f->index = std::make_unique<SearchIndex>(f->dir.file("disc.sqlite"));
-    BackgroundIndexer indexer(*f->index, [&](const IndexedBook& book) -> std::optional<std::string> {
-      return corpus.texts[static_cast<std::size_t>(book.record)];
-    });
-    indexer.start(corpus.books);
-    indexer.wait();
-    return f;
-  }();
-  return *fixture->index;
+AppSetting* AppOrSkip(benchmark::State& state) {
+  if (CorpusOrSkip(state) == nullptr) {
+    return nullptr;
+  }
+  static const std::unique_ptr<AppSetting> setting = std::make_unique<AppSetting>(TheCorpus());
+  if (!setting->error.empty()) {
+    state.SkipWithError(setting->error.c_str());
+    return nullptr;
+  }
+  return setting.get();
 }
 
 // Words that stand side by side somewhere in the library, as a reader would quote them.
-std::vector<std::string> Quotations(std::size_t words, bool phrase) {
+std::vector<std::string> Quotations(std::size_t count, std::size_t words, bool phrase, std::uint32_t seed = 99) {
   const Corpus& corpus = TheCorpus();
-  std::mt19937 random(99);
+  std::mt19937 random(seed);
   std::vector<std::string> queries;
-  while (queries.size() < 1000) {
-    const std::size_t book = random() % corpus.books.size();
-    const auto& spans = corpus.words[book];
-    const std::size_t at = random() % (spans.size() - words);
-    std::string query = phrase ? "\"" : "";
-    for (std::size_t w = 0; w < words; ++w) {
-      query += (w > 0 ? " " : "") + corpus.texts[book].substr(spans[at + w].begin, spans[at + w].end - spans[at + w].begin);
+  while (queries.size() < count) {
+    const std::string text = corpus.text(corpus.books[random() % corpus.books.size()].record);
+    std::vector<WordSpan> spans;
+    ForEachWord(text, [&](WordSpan w) { spans.push_back(w); });
+    for (int i = 0; i < 10 && queries.size() < count; ++i) {
+      const std::size_t at = random() % (spans.size() - words);
+      std::string query = phrase ? "\"" : "";
+      for (std::size_t w = 0; w < words; ++w) {
+        query += (w > 0 ? " " : "") + text.substr(spans[at + w].begin, spans[at + w].end - spans[at + w].begin);
+      }
+      queries.push_back(query + (phrase ? "\"" : ""));
     }
-    queries.push_back(query + (phrase ? "\"" : ""));
   }
   return queries;
 }
@@ -251,60 +325,184 @@ void Percentiles(benchmark::State& state, const std::vector<std::string>& querie
 }
 
 void BM_QueryTwoWords(benchmark::State& state) {
-  const SearchIndex& index = BuiltIndex();
+  AppSetting* app = AppOrSkip(state);
+  if (app == nullptr) {
+    return;
+  }
   std::size_t found = 0;
-  Percentiles(state, Quotations(2, false), [&](const std::string& q) { found += index.search(q, false, 20).hits.size(); });
-  benchmark::DoNotOptimize(found);
+  Percentiles(state, Quotations(1000, 2, false),
+              [&](const std::string& q) { found += app->index->search(q, false, 20).hits.size(); });
+  state.counters["found_per_query"] = static_cast<double>(found) / 1000.0;
 }
 
 void BM_QueryPhrase(benchmark::State& state) {
-  const SearchIndex& index = BuiltIndex();
+  AppSetting* app = AppOrSkip(state);
+  if (app == nullptr) {
+    return;
+  }
   std::size_t found = 0;
-  Percentiles(state, Quotations(3, true), [&](const std::string& q) { found += index.search(q, false, 20).hits.size(); });
-  benchmark::DoNotOptimize(found);
+  Percentiles(state, Quotations(1000, 3, true),
+              [&](const std::string& q) { found += app->index->search(q, false, 20).hits.size(); });
+  state.counters["found_per_query"] = static_cast<double>(found) / 1000.0;
 }
 
-// The first screen: twenty books with the snippet of each one's best sentence, from texts at hand.
+// The first screen: twenty books with the snippet of each one's best sentence, each book unpacked
+// from its archive as the search window does.
 void BM_QueryFirstScreenWithSnippets(benchmark::State& state) {
-  const SearchIndex& index = BuiltIndex();
+  AppSetting* app = AppOrSkip(state);
+  if (app == nullptr) {
+    return;
+  }
   const Corpus& corpus = TheCorpus();
   std::size_t shown = 0;
-  Percentiles(state, Quotations(2, false), [&](const std::string& q) {
-    for (const SearchHit& hit : index.search(q, false, 20).hits) {
-      const std::string& text = corpus.texts[static_cast<std::size_t>(hit.record)];
-      const Snippet snippet = BestSentence(text, HitRanges(text, index.hitPlaces(q, false, hit.record)));
-      shown += snippet.shown.end - snippet.shown.begin;
+  Percentiles(state, Quotations(200, 2, false, 5), [&](const std::string& q) {
+    for (const SearchHit& hit : app->index->search(q, false, 20).hits) {
+      const std::optional<std::string> text = corpus.unpack(IndexedBook{hit.record, {}, 0, 0});
+      if (text) {
+        const Snippet snippet = BestSentence(*text, HitRanges(*text, app->index->hitPlaces(q, false, hit.record)));
+        shown += snippet.shown.end - snippet.shown.begin;
+      }
     }
   });
   benchmark::DoNotOptimize(shown);
 }
 
-}  // namespace
+// The books the opening benchmarks open, by turns: a few of the library's, of mean size.
+std::vector<std::int32_t> BooksToOpen() {
+  const Corpus& corpus = TheCorpus();
+  std::vector<std::int32_t> records;
+  for (std::size_t i = 0; i < corpus.books.size() && records.size() < 8; i += corpus.books.size() / 8 + 1) {
+    records.push_back(corpus.books[i].record);
+  }
+  return records;
+}
 
-BENCHMARK(BM_IndexOneThreadUnpacked)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BackgroundIndexer)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QueryTwoWords)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QueryPhrase)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QueryFirstScreenWithSnippets)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Opening a book from the list, to the painted first page; while arg 1, the whole library is
+// indexed meanwhile into another file, on every core at low priority as the program does.
+void BM_OpenBook(benchmark::State& state) {
+  AppSetting* app = AppOrSkip(state);
+  if (app == nullptr) {
+    return;
+  }
+  const Corpus& corpus = TheCorpus();
+  const std::vector<std::int32_t> records = BooksToOpen();
+  TempDir dir;
+  std::unique_ptr<SearchIndex> other;
+  std::unique_ptr<BackgroundIndexer> indexer;
+  if (state.range(0) != 0) {
+    other = std::make_unique<SearchIndex>(dir.file("other.sqlite"));
+    indexer = std::make_unique<BackgroundIndexer>(*other, [&](const IndexedBook& book) { return corpus.unpack(book); });
+    indexer->start(corpus.books);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // well under way
+  }
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    CBookViewFrame* book = app->open(records[turn++ % records.size()]);
+    if (book == nullptr) {
+      state.SkipWithError("the book did not open");
+      return;
+    }
+    book->view()->viewport()->repaint();
+    state.PauseTiming();
+    AppSetting::close(book);
+    state.ResumeTiming();
+  }
+  if (indexer != nullptr) {
+    state.counters["indexed_meanwhile"] = static_cast<double>(indexer->progress().done);
+    state.counters["indexing_finished"] = indexer->progress().finished ? 1 : 0;
+    indexer->stop();
+    indexer->wait();
+  }
+}
 
-namespace {
+// From choosing a hit in the search window to the book painted at the hit, its words selected;
+// arg 0 is the baseline, the same books opened from the list.
+void BM_HitToPainted(benchmark::State& state) {
+  AppSetting* app = AppOrSkip(state);
+  if (app == nullptr) {
+    return;
+  }
+  const Corpus& corpus = TheCorpus();
+  app->frame->onSearchBooks();
+  CSearchWindow* search = app->frame->searchWindow();
+  if (search == nullptr) {
+    state.SkipWithError("no search window");
+    return;
+  }
+  // For each book a sentence of its own far into it, found first.
+  struct Hit {
+    std::int32_t record;
+    QString query;
+  };
+  std::vector<Hit> hits;
+  for (const std::int32_t record : BooksToOpen()) {
+    const std::string text = corpus.text(record);
+    std::vector<WordSpan> spans;
+    ForEachWord(text, [&](WordSpan w) { spans.push_back(w); });
+    const std::size_t at = spans.size() * 3 / 4;
+    std::string words;
+    for (std::size_t w = 0; w < 6; ++w) {
+      words += (w > 0 ? " " : "") + text.substr(spans[at + w].begin, spans[at + w].end - spans[at + w].begin);
+    }
+    hits.push_back({record, QStringLiteral("\"%1\"").arg(AnsiToQString(words))});
+  }
+  std::size_t turn = 0;
+  long long atHit = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const Hit& hit = hits[turn++ % hits.size()];
+    search->queryField().setText(hit.query);
+    search->searchNow();
+    state.ResumeTiming();
+    CBookViewFrame* book = nullptr;
+    if (state.range(0) != 0) {
+      if (search->openResult(hit.record)) {
+        book = app->frame->openBookList().back().frame;
+      }
+    } else {
+      book = app->open(hit.record);
+    }
+    if (book == nullptr) {
+      state.SkipWithError("the book did not open");
+      return;
+    }
+    book->view()->viewport()->repaint();
+    state.PauseTiming();
+    atHit += state.range(0) != 0 && book->view()->selectionStart() != book->view()->selectionEnd() ? 1 : 0;
+    AppSetting::close(book);
+    state.ResumeTiming();
+  }
+  if (state.range(0) != 0 && atHit != state.iterations()) {
+    state.SkipWithError("a hit did not open with its words selected");
+  }
+}
 
 // What the tokenizer alone costs on one thread, the share of the baseline that threads can take.
 void BM_TokenizeOneThread(benchmark::State& state) {
-  const Corpus& corpus = TheCorpus();
+  const Corpus* corpus = CorpusOrSkip(state);
+  if (corpus == nullptr) {
+    return;
+  }
   RussianTokenizer tokenizer(true);
   TokenStream tokens;
   std::size_t count = 0;
   for (auto _ : state) {
-    for (const std::string& text : corpus.texts) {
-      tokens.fill(tokenizer, text);
+    for (const IndexedBook& book : corpus->books) {
+      tokens.fill(tokenizer, corpus->text(book.record));
       count += tokens.tokenCount();
     }
   }
-  state.counters["tokens_per_byte"] = static_cast<double>(count) / static_cast<double>(corpus.bytes);
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus.bytes));
+  state.counters["tokens_per_byte"] = static_cast<double>(count) / static_cast<double>(corpus->bytes);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus->bytes));
 }
 
 }  // namespace
 
+BENCHMARK(BM_IndexOneThreadUnpacked)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexArchivesAllCores)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeOneThread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryTwoWords)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryPhrase)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryFirstScreenWithSnippets)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenBook)->Arg(0)->Arg(1)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HitToPainted)->Arg(0)->Arg(1)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -181,30 +181,19 @@ void CSearchWindow::searchNow() {
   openIndexes();
   m_ansiQuery = Utf8ToAnsi(m_query->text().toStdString());
   m_exact = m_exactForm->isChecked();
-  struct Found {
-    SearchHit hit;
-    std::size_t slot;
-  };
-  std::vector<Found> found;
-  bool valid = true;
-  std::string error;
+  std::vector<FoundBook> found;
+  QueryResult outcome;
   if (!IsBlankQuery(Fts5QueryOf(m_ansiQuery, m_exact))) {
-    for (std::size_t slot = 0; slot < m_indexes.size(); ++slot) {
-      const QueryResult result = m_indexes[slot].index->search(m_ansiQuery, m_exact);
-      // The query's own fault first: the same query fails on every disc.
-      if (!result.valid && (valid || result.invalidQuery)) {
-        error = result.error;
-      }
-      valid = valid && result.valid;
-      for (const SearchHit& hit : result.hits) {
-        found.push_back({hit, slot});
-      }
+    std::vector<const SearchIndex*> indexes;
+    for (const OpenedIndex& opened : m_indexes) {
+      indexes.push_back(opened.index.get());
     }
+    outcome = SearchTogether(indexes, m_ansiQuery, m_exact, found);
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Found& a, const Found& b) { return a.hit.score < b.hit.score; });
+  const bool valid = outcome.valid;
+  const std::string& error = outcome.error;
   std::vector<CSearchResultsCtrl::Result> results;
-  for (const Found& one : found) {
+  for (const FoundBook& one : found) {
     results.push_back({one.hit.record, one.hit.hits});
   }
   m_results->setResults(results);
@@ -225,7 +214,7 @@ void CSearchWindow::searchNow() {
     m_jobQuery = m_ansiQuery;
     m_jobExact = m_exact;
     for (std::size_t i = 0; i < found.size() && i < kSnippetCount; ++i) {
-      m_jobs.push_back({m_generation, i, found[i].hit.record, found[i].slot});
+      m_jobs.push_back({m_generation, i, found[i].hit.record, found[i].index});
     }
   }
   m_jobsChanged.notify_all();

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -103,6 +104,13 @@ SearchIndex::SearchIndex(std::string path) : SearchIndex(std::move(path), Option
 
 SearchIndex::SearchIndex(std::string path, Options options)
     : m_path(std::move(path)), m_options(std::move(options)) {
+  static const bool configured = [] {
+    // SQLite counts every allocation under one mutex unless told not to: the writer allocates for
+    // each token it adds. Refused, harmlessly, when something in the process used SQLite first.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
   std::error_code ignored;
   const std::filesystem::path file(m_path);
   if (file.has_parent_path()) {
@@ -334,7 +342,38 @@ std::string QueryError(int code) {
 
 }  // namespace
 
-QueryResult SearchIndex::search(std::string_view ansiQuery, bool exactForm, std::size_t limit) const {
+SearchStatistics& SearchStatistics::operator+=(const SearchStatistics& other) {
+  if (numbers.empty()) {
+    numbers = other.numbers;
+  } else if (numbers.size() == other.numbers.size()) {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      numbers[i] += other.numbers[i];
+    }
+  }
+  return *this;
+}
+
+SearchStatistics SearchIndex::statistics(std::string_view ansiQuery, bool exactForm) const {
+  SearchStatistics statistics;
+  const std::string expression = Fts5QueryOf(ansiQuery, exactForm);
+  if (m_db == nullptr || IsBlankQuery(expression)) {
+    return statistics;
+  }
+  // Any row that matches sees the whole table's figures.
+  Statement query(m_db->db, "SELECT pagorin_statistics(text) FROM text WHERE text MATCH ?1 LIMIT 1");
+  query.bind(1, std::string_view(expression));
+  if (query.step() == SQLITE_ROW) {
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(query.get(), 0));
+    statistics.numbers.resize(static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 0)) / sizeof(std::int64_t));
+    if (blob != nullptr) {
+      std::memcpy(statistics.numbers.data(), blob, statistics.numbers.size() * sizeof(std::int64_t));
+    }
+  }
+  return statistics;
+}
+
+QueryResult SearchIndex::search(std::string_view ansiQuery, bool exactForm, std::size_t limit,
+                                const SearchStatistics* shared) const {
   QueryResult result;
   if (m_db == nullptr) {
     result.valid = false;
@@ -347,11 +386,19 @@ QueryResult SearchIndex::search(std::string_view ansiQuery, bool exactForm, std:
   }
   // The full-text table leads, so that its MATCH runs; the books table drops versions of books
   // that were indexed again.
+  const bool own = shared == nullptr || shared->numbers.empty();
   Statement query(m_db->db,
-                  "SELECT b.record, bm25(text) AS score, pagorin_hits(text) FROM text"
-                  " CROSS JOIN books AS b ON b.docid = text.rowid WHERE text MATCH ?1"
-                  " ORDER BY score LIMIT ?2");
+                  own ? "SELECT b.record, bm25(text) AS score, pagorin_hits(text) FROM text"
+                        " CROSS JOIN books AS b ON b.docid = text.rowid WHERE text MATCH ?1"
+                        " ORDER BY score LIMIT ?2"
+                      : "SELECT b.record, pagorin_score(text, ?3) AS score, pagorin_hits(text) FROM text"
+                        " CROSS JOIN books AS b ON b.docid = text.rowid WHERE text MATCH ?1"
+                        " ORDER BY score LIMIT ?2");
   query.bind(1, std::string_view(expression)).bind(2, static_cast<std::int64_t>(limit));
+  if (!own) {
+    sqlite3_bind_blob(query.get(), 3, shared->numbers.data(),
+                      static_cast<int>(shared->numbers.size() * sizeof(std::int64_t)), SQLITE_TRANSIENT);
+  }
   int status = SQLITE_OK;
   while ((status = query.step()) == SQLITE_ROW) {
     result.hits.push_back(SearchHit{sqlite3_column_int(query.get(), 0),
@@ -369,6 +416,31 @@ QueryResult SearchIndex::search(std::string_view ansiQuery, bool exactForm, std:
     }
   }
   return result;
+}
+
+QueryResult SearchTogether(const std::vector<const SearchIndex*>& indexes, std::string_view ansiQuery,
+                           bool exactForm, std::vector<FoundBook>& found, std::size_t limit) {
+  found.clear();
+  SearchStatistics shared;
+  for (const SearchIndex* index : indexes) {
+    shared += index->statistics(ansiQuery, exactForm);
+  }
+  QueryResult together;
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    const QueryResult result = indexes[i]->search(ansiQuery, exactForm, limit, &shared);
+    // The query's own fault first: the same query fails on every disc.
+    if (!result.valid && (together.valid || result.invalidQuery)) {
+      together.error = result.error;
+      together.invalidQuery = result.invalidQuery;
+    }
+    together.valid = together.valid && result.valid;
+    for (const SearchHit& hit : result.hits) {
+      found.push_back({hit, i});
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const FoundBook& a, const FoundBook& b) { return a.hit.score < b.hit.score; });
+  return together;
 }
 
 std::vector<HitPlace> SearchIndex::hitPlaces(std::string_view ansiQuery, bool exactForm,

@@ -37,6 +37,16 @@ struct QueryResult {
   std::vector<SearchHit> hits;
 };
 
+// What ranking a query needs of the indexes searched together: their rows and tokens, and the
+// rows that hold each phrase of the query. Summed over the indexes, it scores a book on one disc
+// as one index of both discs would: bm25 of two indexes apart is not of one scale (a word rare
+// on one disc and common on the other weighs differently in each). An index where no book
+// matches adds nothing, which is where the sum differs from one index of both.
+struct SearchStatistics {
+  std::vector<std::int64_t> numbers;  // rows, tokens, then per phrase; empty: no book matched
+  SearchStatistics& operator+=(const SearchStatistics& other);
+};
+
 enum class WriteStatus { Ok, NotWriter, DiskFull, Damaged, Failed };
 
 // The full-text index of one disc in one SQLite file: FTS5 with detail=full and no copy of the
@@ -45,6 +55,17 @@ enum class WriteStatus { Ok, NotWriter, DiskFull, Damaged, Failed };
 // ours) is set aside as "<file>.damaged" and an empty index takes its place; so is one whose
 // damage showed while it was in use, at the next start. An index in an earlier layout is made
 // again. A file that cannot be opened for another reason (a full disk) is left as it is.
+class SearchIndex;
+
+struct FoundBook {
+  SearchHit hit;
+  std::size_t index = 0;  // which of the indexes searched
+};
+
+// A query over several indexes (the discs'), ranked as one: best first, at most limit from each.
+QueryResult SearchTogether(const std::vector<const SearchIndex*>& indexes, std::string_view ansiQuery,
+                           bool exactForm, std::vector<FoundBook>& found, std::size_t limit = 1000);
+
 class SearchIndex {
  public:
   struct Options {
@@ -75,7 +96,10 @@ class SearchIndex {
 
   // The query is in code page 1251: words in any form, "phrases", NEAR(...), prefix*, AND, OR,
   // NOT. With exactForm the words match only in the form typed. Hits come best first.
-  QueryResult search(std::string_view ansiQuery, bool exactForm, std::size_t limit = 1000) const;
+  // Ranked by the statistics given, or by the index's own.
+  QueryResult search(std::string_view ansiQuery, bool exactForm, std::size_t limit = 1000,
+                     const SearchStatistics* shared = nullptr) const;
+  SearchStatistics statistics(std::string_view ansiQuery, bool exactForm) const;
   // Where the query's hits lie in one book, in the order of the text.
   std::vector<HitPlace> hitPlaces(std::string_view ansiQuery, bool exactForm,
                                   std::int32_t record) const;

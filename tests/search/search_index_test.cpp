@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
 #include <filesystem>
 #include <fstream>
 
@@ -342,6 +345,85 @@ TEST(SearchIndexFile, ADamageMetInUseIsSetAsideAtTheNextStart) {
   EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
   ASSERT_TRUE(IndexAll(index, {Book(2, "Новое море")}));
   EXPECT_THAT(Found(index, "море"), ElementsAre(2));
+}
+
+// Two discs' indexes searched together score each book as one index of both would: here a word
+// that is rare on the small disc and common on the large one.
+TEST(SearchTogether, RanksTheBooksOfTwoIndexesAsOneIndexOfBoth) {
+  static const char* const kWords[] = {"маяк", "шхуна", "море", "берег", "парус", "якорь"};
+  std::mt19937 random(3);
+  const auto bookOf = [&](std::int32_t record, bool small) {
+    std::string text;
+    const std::size_t words = 5 + random() % 20;
+    for (std::size_t i = 0; i < words; ++i) {
+      // The small disc is about lighthouses; the large one speaks of all alike.
+      const std::size_t word = small && random() % 2 == 0 ? 0 : random() % 6;
+      text += std::string(kWords[word]) + (i % 7 == 6 ? ". " : " ");
+    }
+    return Book(record, text);
+  };
+  std::vector<FixtureBook> small;
+  std::vector<FixtureBook> large;
+  for (std::int32_t record = 0; record < 40; ++record) {
+    (record < 6 ? small : large).push_back(bookOf(record, record < 6));
+  }
+  TempDir dir;
+  SearchIndex first(dir.file("first.sqlite"));
+  SearchIndex second(dir.file("second.sqlite"));
+  SearchIndex both(dir.file("both.sqlite"));
+  ASSERT_TRUE(IndexAll(first, small));
+  ASSERT_TRUE(IndexAll(second, large));
+  std::vector<FixtureBook> all = small;
+  all.insert(all.end(), large.begin(), large.end());
+  ASSERT_TRUE(IndexAll(both, all));
+
+  int rawDiffers = 0;
+  for (const char* query : {"маяк", "маяк шхуна", "\"море маяк\"", "парус OR якорь", "NEAR(берег якорь, 2)"}) {
+    SCOPED_TRACE(query);
+    const std::string ansi = Utf8ToAnsi(query);
+    std::map<std::int32_t, double> expected;
+    for (const SearchHit& hit : both.search(ansi, false).hits) {
+      expected[hit.record] = hit.score;
+    }
+    std::vector<FoundBook> found;
+    ASSERT_TRUE(SearchTogether({&first, &second}, ansi, false, found).valid);
+    ASSERT_EQ(found.size(), expected.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      ASSERT_EQ(expected.count(found[i].hit.record), 1U);
+      EXPECT_NEAR(found[i].hit.score, expected[found[i].hit.record], 1e-9) << found[i].hit.record;
+      EXPECT_EQ(found[i].index, found[i].hit.record < 6 ? 0U : 1U);
+      EXPECT_TRUE(i == 0 || found[i - 1].hit.score <= found[i].hit.score);
+    }
+    // Each index's own bm25 puts them in another order.
+    std::vector<SearchHit> raw = first.search(ansi, false).hits;
+    const std::vector<SearchHit> other = second.search(ansi, false).hits;
+    raw.insert(raw.end(), other.begin(), other.end());
+    for (const SearchHit& hit : raw) {
+      rawDiffers += std::abs(hit.score - expected[hit.record]) > 1e-6 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(rawDiffers, 0) << "the library does not tell the two rankings apart";
+}
+
+TEST(SearchTogether, OneIndexRanksByItsOwnBm25AndABadQuerySaysSo) {
+  TempDir dir;
+  SearchIndex index(dir.file("disc.sqlite"));
+  ASSERT_TRUE(IndexAll(index, Library()));
+  std::vector<FoundBook> found;
+  const std::string query = Utf8ToAnsi("море");
+  ASSERT_TRUE(SearchTogether({&index}, query, false, found).valid);
+  const std::vector<SearchHit> own = index.search(query, false).hits;
+  ASSERT_EQ(found.size(), own.size());
+  ASSERT_FALSE(own.empty());
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    EXPECT_EQ(found[i].hit.record, own[i].record);
+    EXPECT_NEAR(found[i].hit.score, own[i].score, 1e-9);
+  }
+  const QueryResult bad = SearchTogether({&index, &index}, Utf8ToAnsi("\"море"), false, found);
+  EXPECT_FALSE(bad.valid);
+  EXPECT_TRUE(bad.invalidQuery);
+  EXPECT_EQ(bad.error, kInvalidQueryMessage);
+  EXPECT_THAT(found, IsEmpty());
 }
 
 }  // namespace
