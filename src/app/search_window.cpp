@@ -25,23 +25,24 @@
 
 namespace {
 
-// The snippet as one line of the list: the hits' words between brackets.
-std::string SnippetLine(std::string_view text, const Snippet& snippet) {
+// The snippet as one line of the list, and where the hits' words stand in it.
+struct SnippetText {
   std::string line;
-  std::size_t at = snippet.shown.begin;
+  CSearchResultsCtrl::Marks marks;
+};
+
+SnippetText SnippetLine(std::string_view text, const Snippet& snippet) {
+  SnippetText shown;
+  shown.line.assign(text.substr(snippet.shown.begin, snippet.shown.end - snippet.shown.begin));
+  std::replace_if(shown.line.begin(), shown.line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
   for (const TextRange& mark : snippet.marks) {
-    if (mark.begin < at || mark.end > snippet.shown.end) {
-      continue;
+    if (mark.begin >= snippet.shown.begin && mark.end <= snippet.shown.end) {
+      // A 1251 text has one character per byte.
+      shown.marks.emplace_back(static_cast<int>(mark.begin - snippet.shown.begin),
+                               static_cast<int>(mark.end - snippet.shown.begin));
     }
-    line.append(text.substr(at, mark.begin - at));
-    line += '[';
-    line.append(text.substr(mark.begin, mark.end - mark.begin));
-    line += ']';
-    at = mark.end;
   }
-  line.append(text.substr(at, snippet.shown.end - at));
-  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
-  return line;
+  return shown;
 }
 
 // F3 and Shift+F3 in a book opened from the search: the next and the previous hit of its query,
@@ -256,13 +257,13 @@ void CSearchWindow::snippetWork() {
       continue;
     }
     const std::vector<TextRange> ranges = HitRanges(*text, index->hitPlaces(query, exact, job.record));
-    std::string line = SnippetLine(*text, BestSentence(*text, ranges));
+    SnippetText line = SnippetLine(*text, BestSentence(*text, ranges));
     QMetaObject::invokeMethod(
         this,
         [this, job, line = std::move(line)]() mutable {
           std::lock_guard lock(m_mutex);
           if (job.generation == m_generation) {
-            m_results->setSnippet(job.result, std::move(line));
+            m_results->setSnippet(job.result, std::move(line.line), std::move(line.marks));
           }
         },
         Qt::QueuedConnection);

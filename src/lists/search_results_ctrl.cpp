@@ -5,8 +5,12 @@
 #include "lists/list_columns.h"
 #include "lists/list_row_model.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <array>
 
@@ -21,6 +25,55 @@ const std::array<ColumnSpec, 6> kSearchResultColumns = {{
     {"Фрагмент", kColumnFormatLeft, 500, 0},
 }};
 
+// The snippet's cell: the style's background and selection, then the text with the query's words
+// bold, on one line cut at the cell's edge.
+class SnippetDelegate final : public QStyledItemDelegate {
+ public:
+  explicit SnippetDelegate(CSearchResultsCtrl& list) : QStyledItemDelegate(&list), m_list(list) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const CSearchResultsCtrl::Marks& marks = m_list.marksOfRow(index.row());
+    if (marks.empty()) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QString text = cell.text;
+    cell.text.clear();
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    // Where the style puts the text of an ordinary cell, with its margin.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QList<QTextLayout::FormatRange> formats;
+    for (const auto& [begin, end] : marks) {
+      if (begin >= 0 && end > begin && end <= text.size()) {
+        formats.append({begin, end - begin, bold});
+      }
+    }
+    QTextLayout layout(text, cell.font);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1.0e6);  // one line: the cell cuts it
+    layout.endLayout();
+    const bool selected = (cell.state & QStyle::State_Selected) != 0;
+    const QPalette::ColorGroup group = (cell.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+    painter->save();
+    painter->setClipRect(room);
+    painter->setPen(cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    layout.draw(painter, QPointF(room.left(), room.top() + (room.height() - line.height()) / 2));
+    painter->restore();
+  }
+
+ private:
+  CSearchResultsCtrl& m_list;
+};
+
 }  // namespace
 
 CSearchResultsCtrl::CSearchResultsCtrl(SettingsStore& settings, const BookTable& table, QWidget* parent)
@@ -28,6 +81,16 @@ CSearchResultsCtrl::CSearchResultsCtrl(SettingsStore& settings, const BookTable&
   SetKeyName(kKeyName);
   InsertColumns(kSearchResultColumns);
   AddNumericColumn(4);
+  setItemDelegateForColumn(kSnippetColumn, new SnippetDelegate(*this));
+}
+
+const CSearchResultsCtrl::Marks& CSearchResultsCtrl::marksOfRow(int row) const {
+  static const Marks none;
+  if (row < 0 || row >= itemCount()) {
+    return none;
+  }
+  const auto item = static_cast<std::size_t>(rowModel().itemAt(row));
+  return item < m_rows.size() ? m_rows[item].marks : none;
 }
 
 void CSearchResultsCtrl::setResults(const std::vector<Result>& results) {
@@ -36,15 +99,16 @@ void CSearchResultsCtrl::setResults(const std::vector<Result>& results) {
   ListRowModel& rows = rowModel();
   rows.beginAppend(results.size());
   for (const Result& result : results) {
-    m_rows.push_back({result.record, std::to_string(result.hits), {}});
+    m_rows.push_back({result.record, std::to_string(result.hits), {}, {}});
     rows.append(result.record);
   }
   rows.endAppend();
 }
 
-void CSearchResultsCtrl::setSnippet(std::size_t result, std::string snippet) {
+void CSearchResultsCtrl::setSnippet(std::size_t result, std::string snippet, Marks marks) {
   if (result < m_rows.size()) {
     m_rows[result].snippet = std::move(snippet);
+    m_rows[result].marks = std::move(marks);
     // The column was fitted while it was empty; once, so that the reader's width then holds.
     if (!m_snippetWidened && columnWidth(kSnippetColumn) < kSnippetWidth) {
       setColumnWidth(kSnippetColumn, kSnippetWidth);

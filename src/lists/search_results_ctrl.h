@@ -24,12 +24,18 @@ class CSearchResultsCtrl : public CListCtrlSort {
     std::int32_t record = 0;
     int hits = 0;
   };
+  // Characters of a snippet that are the query's words: the first and the one past the last.
+  using Marks = std::vector<std::pair<int, int>>;
 
   CSearchResultsCtrl(SettingsStore& settings, const BookTable& table, QWidget* parent = nullptr);
 
   void setResults(const std::vector<Result>& results);
-  // The snippet of one result, by its place in the list given to setResults (code page 1251).
-  void setSnippet(std::size_t result, std::string snippet);
+  // The snippet of one result, by its place in the list given to setResults (code page 1251),
+  // its marked words shown bold.
+  void setSnippet(std::size_t result, std::string snippet, Marks marks = {});
+  const Marks& snippetMarks(std::size_t result) const { return m_rows[result].marks; }
+  // The marks of the snippet a row of the list shows.
+  const Marks& marksOfRow(int row) const;
   std::size_t resultCount() const { return m_rows.size(); }
   std::int32_t recordOfResult(std::size_t result) const { return m_rows[result].record; }
 
@@ -43,6 +49,7 @@ class CSearchResultsCtrl : public CListCtrlSort {
     std::int32_t record;
     std::string hits;
     std::string snippet;
+    Marks marks;
   };
 
   const BookTable& m_table;

@@ -203,8 +203,40 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
   EXPECT_EQ(search.results().itemData(0), 1);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return !search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn).empty(); }, 5000));
-  EXPECT_EQ(AnsiToUtf8(search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn)),
-            "Капитан долго [смотрел] [на] [тихое] вечернее [море] и молчал.");
+  const std::string snippet = AnsiToUtf8(search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn));
+  EXPECT_EQ(snippet, kOwnSentence);
+  std::vector<std::string> marked;
+  const std::string ansi(search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn));
+  for (const auto& [begin, end] : search.results().snippetMarks(0)) {
+    marked.push_back(AnsiToUtf8(ansi.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin))));
+  }
+  EXPECT_EQ(marked, (std::vector<std::string>{"смотрел", "на", "тихое", "море"}));
+  // The cell shows the marked words bold: with one word marked, its picture differs from the same
+  // text with none marked where that word begins, not before it.
+  search.results().resize(1400, 300);
+  search.results().setColumnWidth(CSearchResultsCtrl::kSnippetColumn, 700);
+  const QModelIndex cell = search.results().model()->index(0, CSearchResultsCtrl::kSnippetColumn);
+  const auto picture = [&](CSearchResultsCtrl::Marks marks) {
+    search.results().setSnippet(0, ansi, std::move(marks));
+    return search.results().viewport()->grab(search.results().visualRect(cell)).toImage();
+  };
+  const QImage none = picture({{0, 0}});
+  const QImage one = picture({{14, 21}});
+  const auto firstDifference = [](const QImage& a, const QImage& b) {
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+      for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+        if (a.pixel(x, y) != b.pixel(x, y)) {
+          return x;
+        }
+      }
+    }
+    return -1;
+  };
+  const QFontMetrics metrics = search.results().fontMetrics();
+  const int wordAt = metrics.horizontalAdvance(QString::fromUtf8("Капитан долго "));
+  const int difference = firstDifference(one, none);
+  EXPECT_GE(difference, wordAt);
+  EXPECT_LT(difference, wordAt + metrics.horizontalAdvance(QString::fromUtf8("смотрел")));
 
   QTest::keyClick(&search.queryField(), Qt::Key_Return);
   ASSERT_EQ(frame().openBookList().size(), 1U);
