@@ -2,6 +2,8 @@
 
 #include "app/book_code_page.h"
 #include "app/menu_layout.h"
+#include "app/toolbar_bitmap.h"
+#include "app/toolbar_layout.h"
 #include "catalogue/book_table.h"
 #include "lists/search_results_ctrl.h"
 #include "platform/codepage.h"
@@ -18,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -323,6 +326,18 @@ void InstallSearchMenu(QMainWindow& window, QAction& pauseIndexing, std::functio
   menu->addAction(&pauseIndexing);
   // The key works with the menu bar hidden too.
   window.addAction(find);
+  // On the toolbar beside the find in a book, before the separator that follows it.
+  if (auto* toolBar = window.findChild<QToolBar*>(QStringLiteral("toolBar"))) {
+    const std::span<const ToolBarButtonSpec> layout = ToolBarLayout();
+    const auto findNext = std::find_if(layout.begin(), layout.end(),
+                                       [](const ToolBarButtonSpec& b) { return b.command == CommandId::FindNext; });
+    const auto after = static_cast<qsizetype>(findNext - layout.begin()) + 1;
+    const QList<QAction*> buttons = toolBar->actions();
+    find->setIcon(ToolBarImage(kSearchBooksImage));
+    find->setIconVisibleInMenu(false);
+    find->setToolTip(QStringLiteral("Поиск по книгам (Ctrl+Shift+F)"));
+    toolBar->insertAction(after < buttons.size() ? buttons[after] : nullptr, find);
+  }
   QAction* before = nullptr;
   for (QAction* popup : window.menuBar()->actions()) {
     if (popup->text() == QString::fromUtf8(kWindowPopupTitle.data(), static_cast<qsizetype>(kWindowPopupTitle.size()))) {

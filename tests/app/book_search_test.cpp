@@ -1,5 +1,6 @@
 #include "app/index_controller.h"
 #include "app/main_frame.h"
+#include "app/toolbar_bitmap.h"
 #include "app/search_window.h"
 #include "catalogue/book_table.h"
 #include "frame_fixture.h"
@@ -31,6 +32,7 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cerrno>
@@ -263,6 +265,27 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
   const std::string_view between = view->fileText().substr(static_cast<std::size_t>(from),
                                                            static_cast<std::size_t>(view->fileOffsetOf(sentence) - from));
   EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 1);
+}
+
+TEST_F(BookSearchTest, TheToolBarsMagnifierOpensTheSearchWindow) {
+  QToolBar* toolBar = frame().toolBar();
+  const QList<QAction*> buttons = toolBar->actions();
+  const auto search = std::find_if(buttons.begin(), buttons.end(), [](QAction* a) {
+    return a->objectName() == QStringLiteral("searchBooks");
+  });
+  ASSERT_NE(search, buttons.end());
+  // Right after "Продолжить поиск", before the separator.
+  ASSERT_GT(search - buttons.begin(), 0);
+  EXPECT_EQ(*(search - 1), frame().commandAction(CommandId::FindNext));
+  ASSERT_NE(search + 1, buttons.end());
+  EXPECT_TRUE((*(search + 1))->isSeparator());
+  const QImage shown = (*search)->icon().pixmap(kToolBarImageWidth, kToolBarImageHeight).toImage();
+  EXPECT_EQ(shown, ToolBarImage(kSearchBooksImage).pixmap(kToolBarImageWidth, kToolBarImageHeight).toImage());
+  QWidget* button = toolBar->widgetForAction(*search);
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(frame().searchWindow(), nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_NE(frame().searchWindow(), nullptr);
 }
 
 TEST_F(BookSearchTest, TheExactFormKeepsOnlyTheTypedForm) {

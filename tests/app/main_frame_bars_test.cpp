@@ -24,15 +24,17 @@ struct ButtonCase {
   CommandId command;  // nothing stands for a separator
   bool separator;
   const char* tooltip;
+  const char* action = nullptr;  // the name of an action that is no frame command
 };
 
-TEST(MainFrameToolBar, SevenButtonsInOrderWithTheirSeparatorsAndTooltips) {
+TEST(MainFrameToolBar, EightButtonsInOrderWithTheirSeparatorsAndTooltips) {
   const std::vector<ButtonCase> expected = {
       {CommandId::BookList, false, "Вызвать список книг"},
       {CommandId::History, false, "Вызвать History"},
       {CommandId::BookList, true, ""},
       {CommandId::Find, false, "Найти текст"},
       {CommandId::FindNext, false, "Продолжить поиск"},
+      {CommandId::BookList, false, "Поиск по книгам (Ctrl+Shift+F)", "searchBooks"},
       {CommandId::BookList, true, ""},
       {CommandId::Copy, false, "Скопировать выделенный текст в Clipboard"},
       {CommandId::BookList, true, ""},
@@ -49,7 +51,11 @@ TEST(MainFrameToolBar, SevenButtonsInOrderWithTheirSeparatorsAndTooltips) {
       EXPECT_TRUE(actions[i]->isSeparator()) << "position " << i;
       continue;
     }
-    EXPECT_EQ(actions[i], frame.commandAction(button.command)) << "position " << i;
+    if (button.action != nullptr) {
+      EXPECT_EQ(actions[i]->objectName(), QString::fromUtf8(button.action)) << "position " << i;
+    } else {
+      EXPECT_EQ(actions[i], frame.commandAction(button.command)) << "position " << i;
+    }
     EXPECT_EQ(actions[i]->toolTip(), QString::fromUtf8(button.tooltip)) << "position " << i;
     EXPECT_FALSE(actions[i]->icon().isNull()) << "position " << i;
   }
@@ -78,9 +84,9 @@ std::set<QRgb> ColoursOf(const QImage& bitmap, int index) {
   return colours;
 }
 
-TEST(MainFrameToolBar, TheBitmapHoldsSevenDistinctImagesInSixteenColours) {
+TEST(MainFrameToolBar, TheBitmapHoldsEightDistinctImagesInSixteenColours) {
   const QImage bitmap = ToolBarBitmap();
-  EXPECT_EQ(bitmap.size(), QSize(112, 15));
+  EXPECT_EQ(bitmap.size(), QSize(128, 15));
   EXPECT_EQ(bitmap.colorCount(), 16);
   const QList<QRgb> palette = sixteen::Palette();
   struct Look {
@@ -95,6 +101,7 @@ TEST(MainFrameToolBar, TheBitmapHoldsSevenDistinctImagesInSixteenColours) {
       {"scissors", {sixteen::Black}},
       {"a blue A over a red bar", {sixteen::Blue, sixteen::Red}},
       {"a paint bucket over a yellow bar", {sixteen::Black, sixteen::Yellow}},
+      {"a magnifier", {sixteen::Black, sixteen::Cyan, sixteen::White}},
   };
   std::set<QByteArray> distinct;
   for (int i = 0; i < kToolBarImageCount; ++i) {

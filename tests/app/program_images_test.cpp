@@ -39,8 +39,9 @@ struct ImageCase {
 // Recorded from the drawing code that the images replace.
 TEST(ProgramImages, TheToolBarBitmapAndItsButtonsAreTheDrawnOnes) {
   const QImage bitmap = ToolBarBitmap();
-  ASSERT_EQ(bitmap.size(), QSize(112, 15));
-  EXPECT_EQ(PixelHash(bitmap), "8605229f40d440a96054126856cf9b9bf136feb505cc7c71363bc8cb11a005e8");
+  ASSERT_EQ(bitmap.size(), QSize(128, 15));
+  // The seven drawn ones, before the magnifier that came later.
+  EXPECT_EQ(PixelHash(bitmap.copy(0, 0, 112, 15)), "8605229f40d440a96054126856cf9b9bf136feb505cc7c71363bc8cb11a005e8");
   const std::vector<const char*> buttons = {
       "f5a904a5363ce7689f3bb811107d4553819a7e7c30b0914aabf1c21ff149681d",
       "d806c4f4da370b7a657ab1f3859be71a72daa100a7f52d69d139c369dbbb0091",
@@ -50,7 +51,7 @@ TEST(ProgramImages, TheToolBarBitmapAndItsButtonsAreTheDrawnOnes) {
       "145cbaaf9a746e428c0a0def3a3974e94241e668cdbfaeb49f21ace02d864902",
       "8f1430d6513c652691f3cceaa2f002d009470a9f82944b435f9cc43c69a46322",
   };
-  for (int i = 0; i < kToolBarImageCount; ++i) {
+  for (int i = 0; i < static_cast<int>(buttons.size()); ++i) {
     const QImage button = ToolBarImage(i).pixmap(kToolBarImageWidth, kToolBarImageHeight).toImage();
     ASSERT_EQ(button.size(), QSize(kToolBarImageWidth, kToolBarImageHeight)) << "button " << i;
     EXPECT_EQ(PixelHash(button), buttons[static_cast<std::size_t>(i)]) << "button " << i;
