@@ -1,7 +1,7 @@
 // The book view beside QTextEdit on the same text: opening a book at its last line, a font
 // change that keeps the reading position, and one Page Down with its repaint; a width change to
 // its first painted frame beside the serial layout of the whole text; the line layout on one
-// thread and on every core.
+// thread and on every core, of paragraphs and of a DOS text's own lines.
 #include "bench_application.h"
 #include "bench_book_text.h"
 #include "ui_base/view_settings.h"
@@ -295,6 +295,22 @@ void BM_LineLayout(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// A DOS text's own lines (hard-wrapped at 72 columns, as "as in the file" shows them), narrower
+// than the window, on a given number of threads (0: every core).
+void BM_LineLayoutFileLines(benchmark::State& state) {
+  const std::string& text = WrappedBook();
+  const ViewWrap& wrap = TheViewWrap();
+  const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : LayoutThreadCount();
+  LineLayout layout;
+  for (auto _ : state) {
+    LayOutInParallel(layout, text, wrap.table, wrap.width, threads);
+    benchmark::DoNotOptimize(layout.lineCount());
+  }
+  state.counters["lines"] = layout.lineCount();
+  state.counters["threads"] = threads;
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 }  // namespace
 
 // QTextEdit takes seconds on the 16M text: one run, three times, for the median.
@@ -318,4 +334,5 @@ BENCHMARK(BM_LineLayout)
     ->ArgNames({"", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_LineLayoutFileLines)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QTextEditPageDown)->Unit(benchmark::kMillisecond)->UseRealTime();

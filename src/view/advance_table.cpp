@@ -20,7 +20,16 @@ AdvanceTable::AdvanceTable(const QFont& font, const CharacterTable& characters) 
         std::max<std::int32_t>(0, static_cast<std::int32_t>(std::lround(advance * kUnitsPerPixel)));
   }
   m_tabStop = std::max<std::int32_t>(1, kTabColumns * m_widths[' ']);
+  findExtremes();
 }
 
 AdvanceTable::AdvanceTable(const std::array<std::int32_t, 256>& widths, std::int32_t tabStop)
-    : m_widths(widths), m_tabStop(std::max<std::int32_t>(1, tabStop)) {}
+    : m_widths(widths), m_tabStop(std::max<std::int32_t>(1, tabStop)) {
+  findExtremes();
+}
+
+void AdvanceTable::findExtremes() {
+  const auto [narrowest, widest] = std::minmax_element(m_widths.begin() + 0x20, m_widths.end());
+  m_narrowest = *narrowest;
+  m_widest = *widest;
+}

@@ -27,6 +27,9 @@ class AdvanceTable {
 
   std::int32_t width(unsigned char ansi) const { return m_widths[ansi]; }
   std::int32_t tabStop() const { return m_tabStop; }
+  // The widest and the narrowest advance of a byte that is no control character (0x20 and up).
+  std::int32_t widest() const { return m_widest; }
+  std::int32_t narrowest() const { return m_narrowest; }
   // A tab runs from x to the next tab stop; any other byte has its own width.
   std::int64_t advanceAt(unsigned char ansi, std::int64_t x) const {
     return ansi == '\t' ? m_tabStop - x % m_tabStop : m_widths[ansi];
@@ -35,4 +38,8 @@ class AdvanceTable {
  private:
   std::array<std::int32_t, 256> m_widths{};
   std::int32_t m_tabStop = 1;
+  std::int32_t m_widest = 0;
+  std::int32_t m_narrowest = 0;
+
+  void findExtremes();
 };

@@ -2,9 +2,30 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// The first control character (below 0x20) in [from, end), or end.
+const unsigned char* FindControl(const unsigned char* from, const unsigned char* end) {
+#if defined(__SSE2__)
+  const __m128i highest = _mm_set1_epi8(0x1F);
+  for (; end - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest), bytes));
+    if (found != 0) {
+      return from + __builtin_ctz(static_cast<unsigned>(found));
+    }
+  }
+#endif
+  for (; from < end && *from >= 0x20; ++from) {
+  }
+  return from;
+}
 
 }  // namespace
 
@@ -54,6 +75,35 @@ void LineLayout::startLine(std::size_t position) {
   m_inBlanks = false;
 }
 
+std::size_t LineLayout::skipFitting(std::size_t from, std::size_t end) {
+  // Most lines of most books are narrower than the window: they need no wrapping, only their
+  // breaks found and, unless they are short enough to fit whatever they hold, their width summed.
+  // A stretch too long to fit is left to the wrap, having cost a look at one line's worth.
+  const std::int64_t room = m_wrapWidth - m_x;
+  if (room <= 0) {
+    return from;
+  }
+  const auto surely = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->widest()));
+  const auto atMost = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->narrowest()));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+  const unsigned char* stop = FindControl(bytes + from, bytes + std::min(end, from + atMost + 1));
+  const auto at = static_cast<std::size_t>(stop - bytes);
+  if (at == from || at >= end || at - from > atMost || (*stop != '\n' && *stop != '\r')) {
+    return from;
+  }
+  if (at - from > surely) {
+    std::int64_t width = 0;
+    for (const unsigned char* c = bytes + from; c < stop; ++c) {
+      width += m_table->width(*c);
+    }
+    if (width > room) {
+      return from;
+    }
+  }
+  m_afterCr = false;
+  return at;
+}
+
 void LineLayout::extend(std::size_t end) {
   end = std::min(end, m_text.size());
   if (m_table == nullptr || end <= m_end) {
@@ -61,7 +111,7 @@ void LineLayout::extend(std::size_t end) {
   }
   const AdvanceTable& table = *m_table;
   const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
-  for (std::size_t i = m_end; i < end; ++i) {
+  for (std::size_t i = skipFitting(m_end, end); i < end; ++i) {
     const unsigned char c = bytes[i];
     if (c == '\n' || c == '\r') {
       if (c == '\n' && m_afterCr) {
@@ -69,11 +119,12 @@ void LineLayout::extend(std::size_t end) {
         m_starts.back() = static_cast<std::int32_t>(i + 1);
         m_lineStart = m_breakAt = i + 1;
         m_afterCr = false;
-        continue;
+      } else {
+        startLine(i + 1);
+        m_x = 0;
+        m_afterCr = c == '\r';
       }
-      startLine(i + 1);
-      m_x = 0;
-      m_afterCr = c == '\r';
+      i = skipFitting(i + 1, end) - 1;
       continue;
     }
     m_afterCr = false;

@@ -57,6 +57,9 @@ class LineLayout {
 
  private:
   void startLine(std::size_t position);
+  // Where the layout may go on from a position: past the characters up to the next paragraph
+  // break when they fit in the line whatever they are, else the position itself.
+  std::size_t skipFitting(std::size_t from, std::size_t end);
 
   std::string_view m_text;
   const AdvanceTable* m_table = nullptr;

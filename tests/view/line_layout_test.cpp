@@ -80,6 +80,32 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"EveryLineHoldsAtLeastOneCharacter", "abc", 0, {"a", "b", "c"}}),
     [](const testing::TestParamInfo<WrapCase>& testInfo) { return std::string(testInfo.param.name); });
 
+// Short lines are not wrapped character by character but measured whole: a line of narrow and
+// wide letters that fills the width exactly stays one line, one unit more wraps, and a control
+// character wider than every letter still counts.
+TEST(LineLayoutShortLines, WrapByTheirWholeWidth) {
+  std::array<std::int32_t, 256> widths{};
+  widths.fill(kCharWidth);
+  widths['W'] = 3 * kCharWidth;
+  widths['w'] = 3 * kCharWidth + 1;
+  widths[0x01] = 4 * kCharWidth;
+  const AdvanceTable table(widths, 4 * kCharWidth);
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"aaW\naaaaa\n", {"aaW\n", "aaaaa\n", ""}},
+      {"aaw\n", {"aa", "w\n", ""}},
+      {"a aw\r\nb", {"a ", "aw\r\n", "b"}},
+      {"a\x01" "a\n", {"a\x01", "a\n", ""}},
+  };
+  for (const auto& c : cases) {
+    LineLayout layout;
+    layout.layOut(c.text, table, 5 * kCharWidth);
+    EXPECT_EQ(Lines(layout), c.lines) << c.text;
+  }
+}
+
 // A text of words, blanks, tabs and breaks of every kind, drawn from a fixed seed.
 std::string MixedText(std::size_t length, unsigned seed) {
   static const char* const pieces[] = {"a", "bb", "ccc", "dddd", "eeeeeeeeeeeeeeeeeeeeeeeeeeee", "\xc0\xe1\xe2",
