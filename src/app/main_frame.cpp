@@ -726,6 +726,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   connect(frame, &CBookViewFrame::closing, this, &CMainFrame::OnBookViewClosed);
   InstallTextSizeWheel(*view, *this);
   connect(view, &CBookView::searchFailed, this, &CMainFrame::onSearchFailed);
+  connect(view, &CBookView::linesChanged, this, &CMainFrame::updatePlacePane);
   frame->setFocus();
   // The disc check may have brought another disc into the drive.
   m_indexing->discsChanged(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));

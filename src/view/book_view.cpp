@@ -206,6 +206,7 @@ void CBookView::relayout(int topChar) {
   m_page = PageLayout();
   m_topChar = std::clamp(topChar, 0, static_cast<int>(m_shown.size()));
   m_layoutWidth = wrapWidth();
+  m_barValue = -1;
   if (m_shown.size() < kBackgroundLayoutFrom) {
     LayOutInParallel(m_layout, m_shown, *m_advances, m_layoutWidth, LayoutThreadCount());
     m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());
@@ -216,6 +217,7 @@ void CBookView::relayout(int topChar) {
     // asks for line numbers before makes the layout at once.
     m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(m_topChar), linesPerPage(),
                         linesShown());
+    m_estimatedLines = estimatedLineCount();
     m_wholeLayout.prepare(m_text, m_shown, m_advances, m_layoutWidth, [this] {
       QMetaObject::invokeMethod(
           this,
@@ -229,6 +231,7 @@ void CBookView::relayout(int topChar) {
   }
   syncScrollBar();
   viewport()->update();
+  emit linesChanged();
 }
 
 void CBookView::finishLayout() const {
@@ -237,9 +240,13 @@ void CBookView::finishLayout() const {
   }
   m_layout = m_wholeLayout.take();
   m_page = PageLayout();
+  m_barValue = -1;
   m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());
+  // The exact range and value: the thumb moves only where they part from the estimate by a pixel.
   syncScrollBar();
   viewport()->update();
+  // Only the view's own state changed, whoever asked for it.
+  emit const_cast<CBookView*>(this)->linesChanged();
 }
 
 const LineLayout& CBookView::layout() const {
@@ -256,23 +263,44 @@ int CBookView::linesShown() const { return textAreaHeight() / m_lineHeight + 1; 
 
 int CBookView::lastFirstLine() const { return std::max(0, m_layout.lineCount() - linesPerPage()); }
 
+double CBookView::estimatedLineCount() const {
+  const LineLayout& page = m_page.lines;
+  // The page's last line is whole only at the end of the text.
+  const bool toTheEnd = page.end() == m_shown.size();
+  const int lines = toTheEnd ? page.lineCount() : page.lineCount() - 1;
+  const std::size_t span = (toTheEnd ? page.end() : static_cast<std::size_t>(page.lineStart(lines))) - page.begin();
+  if (lines <= 0 || span == 0 || (toTheEnd && page.begin() == 0)) {
+    return page.lineCount();
+  }
+  return std::max<double>(page.lineCount(), static_cast<double>(m_shown.size()) * lines / static_cast<double>(span));
+}
+
+int CBookView::estimatedLineOf(int position) const {
+  const double share = static_cast<double>(position) / static_cast<double>(std::max<std::size_t>(1, m_shown.size()));
+  return static_cast<int>(std::min(std::lround(share * m_estimatedLines), 1L << 30));
+}
+
+int CBookView::estimatedCharOf(int line) const {
+  const double share = static_cast<double>(line) / std::max(1.0, m_estimatedLines);
+  return Clamp(std::llround(share * static_cast<double>(m_shown.size())), 0, static_cast<int>(m_shown.size()));
+}
+
 void CBookView::syncScrollBar() const {
   int last = 0;
   int value = 0;
   if (m_wholeLayout.pending()) {
-    // Until the lines are counted: as many as the page's density foretells, the page where its
-    // first character lies among them.
+    // Until the lines are counted: the estimated lines, and the page where the share of the text
+    // before its first character puts it among them, as the counted lines will within a pixel
+    // of the bar for an even text.
+    last = Clamp(std::llround(m_estimatedLines) - linesPerPage(), 0, 1 << 30);
     const LineLayout& page = m_page.lines;
-    const std::size_t span = std::max<std::size_t>(1, page.end() - page.begin());
-    const double estimate = static_cast<double>(m_shown.size()) * page.lineCount() / static_cast<double>(span);
-    last = static_cast<int>(std::max(0.0, std::min(estimate - linesPerPage(), 1e9)));
     const int pageTopChar = page.lineStart(m_page.topLine);
     const bool lastPage = page.end() == m_shown.size() && m_page.topLine + linesPerPage() >= page.lineCount();
     // The ends are known exactly: the bar stands there as it will once the lines are counted.
-    value = pageTopChar == 0 ? 0
-            : lastPage       ? last
-                             : static_cast<int>(std::lround(static_cast<double>(last) * pageTopChar /
-                                                            static_cast<double>(m_shown.size())));
+    value = m_barValue >= 0    ? std::min(m_barValue, last)
+            : pageTopChar == 0 ? 0
+            : lastPage         ? last
+                               : std::min(last, estimatedLineOf(pageTopChar));
   } else {
     last = lastFirstLine();
     value = m_firstLine;
@@ -313,6 +341,7 @@ void CBookView::scrollToChar(int position) {
     m_topChar = position;
     m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(position), linesPerPage(),
                         linesShown());
+    m_barValue = -1;
     syncScrollBar();
     viewport()->update();
   } else {
@@ -366,20 +395,25 @@ void CBookView::scrollContentsBy(int, int) {
   if (m_syncingScrollBar) {
     return;
   }
-  // The scroll bar or the wheel moved the text: an empty selection follows to the top line. A bar
-  // moved before the lines were counted is taken as a share of the text's lines.
-  const QScrollBar* bar = verticalScrollBar();
-  const double share = bar->maximum() > 0 ? static_cast<double>(bar->value()) / bar->maximum() : 0.0;
-  const int value = bar->value();
-  if (m_wholeLayout.pending()) {
+  // The scroll bar or the wheel moved the text: an empty selection follows to the top line.
+  const int value = verticalScrollBar()->value();
+  if (m_wholeLayout.finished()) {
     finishLayout();
-    m_firstLine = static_cast<int>(std::lround(share * lastFirstLine()));
-    syncScrollBar();
+  }
+  if (m_wholeLayout.pending()) {
+    // Before the lines are counted the bar stays where it was put and the page shows the
+    // character that the estimate gives its value, without waiting for the lines.
+    // The bar's end is the text's end, as the lines will have it.
+    const int last = verticalScrollBar()->maximum();
+    m_topChar = value > 0 && value >= last ? static_cast<int>(m_shown.size()) : estimatedCharOf(value);
+    m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(m_topChar), linesPerPage(),
+                        linesShown());
+    m_barValue = value;
   } else {
     m_firstLine = Clamp(value, 0, lastFirstLine());
   }
   if (!hasSelection()) {
-    const int start = lineIndex(m_firstLine);
+    const int start = firstVisibleChar();
     setSelection(start, start);
   }
   viewport()->update();

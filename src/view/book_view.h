@@ -126,6 +126,9 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   bool commandChecked(CommandId command) const override;
 
  signals:
+  // The lines were laid out anew (a new text, width or font), or those of the whole text are
+  // counted now: whatever shows the place by line numbers reads it again.
+  void linesChanged();
   // A search found nothing; the system beeps too, where it has a bell.
   void searchFailed();
   // The selection or the caret moved.
@@ -158,6 +161,12 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   int lastFirstLine() const;
   void setFirstLine(int line);
   void syncScrollBar() const;
+  // Until the lines of the whole text are counted: as many as the page's density foretells.
+  double estimatedLineCount() const;
+  // The scroll bar's value for the page's first character, and the character for a value: the
+  // share of the text before it is the share of the lines.
+  int estimatedLineOf(int position) const;
+  int estimatedCharOf(int line) const;
 
   int caretLine() const;
   int caretLineIn(const LineLayout& lines) const;
@@ -200,6 +209,10 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   std::int64_t m_layoutWidth = 0;
   mutable int m_topChar = 0;
   mutable int m_firstLine = 0;
+  // While the lines are counted: how many there will be (fixed from the first page, so that the
+  // bar keeps its range), and the value the bar was moved to, if it was.
+  double m_estimatedLines = 0;
+  mutable int m_barValue = -1;
   mutable bool m_syncingScrollBar = false;
 
   int m_anchor = 0;

@@ -11,6 +11,7 @@
 #include "support/rar_writer.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
+#include "view/book_place.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
 
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -410,6 +412,22 @@ TEST_F(OpenBooksTest, AFontChangeKeepsTheFirstVisibleLineOfEveryOpenBook) {
   frame().onViewBackground();
   EXPECT_EQ(first->view()->backgroundColor(), QColor(0x80, 0x80, 0x80));
   EXPECT_EQ(second->view()->backgroundColor(), QColor(0x80, 0x80, 0x80));
+}
+
+// The status bar's place is read again as soon as the book's lines are laid out anew, not at the
+// next look of its timer.
+TEST_F(OpenBooksTest, TheStatusBarsLineCountFollowsAFontChangeAtOnce) {
+  CBookViewFrame* book = openAndGetFrame(4);
+  ASSERT_NE(book, nullptr);
+  frame().updatePlacePane();
+  const QString before = frame().placePane()->text();
+  ASSERT_TRUE(before.contains(QStringLiteral("строка"))) << qPrintable(before);
+  QFont bigger = frame().viewSettings().viewFont;
+  bigger.setPointSizeF(22.5);
+  m_fixture->dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{bigger, Qt::black});
+  frame().onViewFont();
+  EXPECT_NE(frame().placePane()->text(), before);
+  EXPECT_EQ(frame().placePane()->text(), PlaceText(PlaceIn(*book->view())));
 }
 
 }  // namespace

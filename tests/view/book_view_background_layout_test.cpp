@@ -7,7 +7,11 @@
 
 #include <QImage>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+
+#include <cstdlib>
 
 #include <random>
 #include <string>
@@ -50,6 +54,21 @@ std::vector<int> SerialStarts(const CBookView& view) {
 
 int LineHolding(const std::vector<int>& starts, int position) {
   return static_cast<int>(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin()) - 1;
+}
+
+// Where the scroll bar draws its thumb for its range and value.
+QRect Thumb(const QScrollBar& bar) {
+  QStyleOptionSlider option;
+  option.initFrom(&bar);
+  option.subControls = QStyle::SC_All;
+  option.orientation = bar.orientation();
+  option.minimum = bar.minimum();
+  option.maximum = bar.maximum();
+  option.sliderPosition = bar.sliderPosition();
+  option.sliderValue = bar.value();
+  option.singleStep = bar.singleStep();
+  option.pageStep = bar.pageStep();
+  return bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, &bar);
 }
 
 class BookViewBackgroundLayoutTest : public BookViewTest {
@@ -147,6 +166,88 @@ TEST_F(BookViewBackgroundLayoutTest, AScrollToACharacterBeforeTheLinesAreCounted
   EXPECT_EQ(view->firstVisibleChar(), starts[starts.size() / 2]);
   EXPECT_EQ(view->caretPosition(), starts[starts.size() / 2]);
   EXPECT_EQ(view->firstVisibleLine(), static_cast<int>(starts.size() / 2));
+}
+
+// The first picture after a new width or font is the settled one: the bar's thumb, placed from
+// the share of the text before the top, is where the counted lines put it, within a pixel.
+TEST_F(BookViewBackgroundLayoutTest, TheEstimatedThumbIsWithinAPixelOfTheCountedOne) {
+  const QScrollBar& bar = *view->verticalScrollBar();
+  const auto length = static_cast<double>(view->text().size());
+  const struct {
+    const char* change;
+    int width;
+    double points;
+  } changes[] = {{"narrower", 333, 9.75}, {"wider", 517, 9.75}, {"larger", 420, 12.0}, {"smaller", 420, 8.25}};
+  for (const auto& change : changes) {
+    for (const double share : {0.0, 0.04, 0.25, 0.5, 0.77, 0.96, 1.0}) {
+      SCOPED_TRACE(std::string(change.change) + " at " + std::to_string(share));
+      view->resize(420, 300);
+      view->ApplyViewFont(monospaceFont(), Qt::black);
+      view->scrollToChar(static_cast<int>(share * length));
+      waitForTheWholeTable();
+      const int topChar = view->firstVisibleChar();
+      view->resize(change.width, 300);
+      view->ApplyViewFont(monospaceFont(change.points), Qt::black);
+      ASSERT_FALSE(view->lineTableComplete());
+      const QRect estimated = Thumb(bar);
+      waitForTheWholeTable();
+      const QRect counted = Thumb(bar);
+      EXPECT_LE(std::abs(estimated.top() - counted.top()), 1) << estimated.top() << " for " << counted.top();
+      EXPECT_LE(std::abs(estimated.height() - counted.height()), 1);
+      const std::vector<int> starts = SerialStarts(*view);
+      EXPECT_EQ(view->firstVisibleLine(), expectedTop(starts, topChar)) << "the place is kept";
+    }
+  }
+}
+
+// A bar moved before the lines are counted shows at once the character whose share of the text
+// its value has among the estimated lines, stays where it was put, and keeps the place once the
+// lines are counted; keys and line numbers that follow are exact.
+TEST_F(BookViewBackgroundLayoutTest, ABarMovedBeforeTheLinesAreCountedShowsTheEstimatedPlace) {
+  QScrollBar& bar = *view->verticalScrollBar();
+  const auto length = static_cast<long long>(view->text().size());
+  view->resize(371, 300);
+  const std::vector<int> starts = SerialStarts(*view);
+  for (const double share : {0.5, 0.0, 0.3, 1.0, 0.01, 0.9}) {
+    SCOPED_TRACE("share " + std::to_string(share));
+    ASSERT_FALSE(view->lineTableComplete());
+    const int value = static_cast<int>(share * bar.maximum());
+    bar.setValue(value);
+    ASSERT_FALSE(view->lineTableComplete()) << "nothing waited for the lines";
+    EXPECT_EQ(bar.value(), value);
+    const long long estimatedChar = value * length / (bar.maximum() + bar.pageStep());
+    const int top = LineHolding(starts, view->firstVisibleChar());
+    EXPECT_EQ(view->firstVisibleChar(), starts[static_cast<std::size_t>(top)]) << "a whole line at the top";
+    if (share < 1.0) {
+      EXPECT_LE(std::abs(top - LineHolding(starts, static_cast<int>(estimatedChar))), 1);
+    } else {
+      EXPECT_EQ(top, static_cast<int>(starts.size()) - view->linesPerPage()) << "the last page";
+    }
+    EXPECT_EQ(view->caretPosition(), view->firstVisibleChar());
+  }
+  const int topChar = view->firstVisibleChar();
+  const int top = LineHolding(starts, topChar);
+  // Page Down asks for the lines: it waits for them and goes on from the place shown.
+  QTest::keyClick(view.get(), Qt::Key_PageDown);
+  EXPECT_TRUE(view->lineTableComplete());
+  EXPECT_EQ(view->firstVisibleLine(), top + view->linesPerPage());
+  EXPECT_EQ(bar.value(), top + view->linesPerPage());
+  // Once more before the lines of a new width are counted: Ctrl+End reaches the end exactly.
+  view->resize(402, 300);
+  bar.setValue(bar.maximum() / 4);
+  QTest::keyClick(view.get(), Qt::Key_End, Qt::ControlModifier);
+  const std::vector<int> wider = SerialStarts(*view);
+  EXPECT_EQ(view->caretPosition(), static_cast<int>(length));
+  EXPECT_EQ(view->firstVisibleLine(), static_cast<int>(wider.size()) - view->linesPerPage());
+  EXPECT_EQ(bar.value(), bar.maximum());
+  // And a bar moved just before the lines arrive keeps its place through their arrival.
+  view->resize(388, 300);
+  bar.setValue(bar.maximum() / 3);
+  const int kept = view->firstVisibleChar();
+  waitForTheWholeTable();
+  EXPECT_EQ(view->firstVisibleChar(), kept);
+  EXPECT_EQ(bar.value(), view->firstVisibleLine());
+  EXPECT_EQ(view->lineIndex(view->firstVisibleLine()), kept);
 }
 
 TEST_F(BookViewBackgroundLayoutTest, AWindowThatGoesWhileItsLinesAreCountedLeavesNothingRunning) {
