@@ -1,8 +1,9 @@
 // The reading layer on a 16 MB book: paragraph detection and reflow beside a plain scan of the
 // same bytes for their lines; bad input of the same size (one line, only line breaks, blanks);
-// and the code page check.
+// the code page check and the decoding of a book.
 #include "bench_book_text.h"
 #include "reading/code_page.h"
+#include "reading/decoded_book.h"
 #include "reading/text_layout.h"
 #include "view/display_text.h"
 
@@ -115,5 +116,27 @@ void BM_ReadingCodePageCheck(benchmark::State& state) {
   SetBytes(state, book.size());
 }
 BENCHMARK(BM_ReadingCodePageCheck)->Unit(benchmark::kMillisecond);
+
+// What an opening adds: the check and the book's characters, in 866 (the file's bytes as they
+// are) and in UTF-8 (a byte per code point of the book's own table).
+void BM_ReadingDecodeBook(benchmark::State& state) {
+  const auto book = std::make_shared<const std::string>(WrappedBook());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DecodeBook(book, std::nullopt).page);
+  }
+  SetBytes(state, book->size());
+}
+BENCHMARK(BM_ReadingDecodeBook)->Unit(benchmark::kMillisecond);
+
+// As much as the extraction gives: 16 MB of the file.
+void BM_ReadingDecodeUtf8Book(benchmark::State& state) {
+  const auto book =
+      std::make_shared<const std::string>(ToUtf8(WrappedBook(), TextCodePage::Dos866).substr(0, kWrappedBookSize));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DecodeBook(book, std::nullopt).text->size());
+  }
+  SetBytes(state, book->size());
+}
+BENCHMARK(BM_ReadingDecodeUtf8Book)->Unit(benchmark::kMillisecond);
 
 }  // namespace

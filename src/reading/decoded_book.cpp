@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -28,17 +27,52 @@ char16_t NextShownUtf8(std::string_view file, std::size_t& at) {
   return c > 0xFFFF ? kReplacement : static_cast<char16_t>(c);
 }
 
-DecodedBook DecodeUtf8(std::shared_ptr<const std::string> file) {
-  const std::string_view bytes(*file);
-  const std::size_t from = ByteOrderMarkLength(bytes);
-  std::vector<std::uint32_t> counts(0x10000, 0);
-  for (std::size_t at = from; at < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-      ++at;
-      continue;
+// Hands each character of the file beyond ASCII to the visitor, and each run of ASCII bytes to
+// the other, eight bytes at a time; the two-byte sequences of Cyrillic without a call.
+template <typename Ascii, typename Other>
+void ForEachCharacter(std::string_view bytes, Ascii&& ascii, Other&& other) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t from = i;
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ULL) != 0) {
+        break;
+      }
+      i += 8;
     }
-    ++counts[NextShownUtf8(bytes, at)];
+    while (i < n && p[i] < 0x80) {
+      ++i;
+    }
+    if (i > from) {
+      ascii(bytes.data() + from, i - from);
+    }
+    if (i >= n) {
+      break;
+    }
+    const unsigned char lead = p[i];
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      other(static_cast<char16_t>(((lead & 0x1F) << 6) | (p[i + 1] & 0x3F)));
+      i += 2;
+    } else {
+      other(NextShownUtf8(bytes, i));
+    }
   }
+}
+
+DecodedBook DecodeUtf8(std::shared_ptr<const std::string> file) {
+  const std::string_view bytes = std::string_view(*file).substr(ByteOrderMarkLength(*file));
+  std::vector<std::uint32_t> counts(0x10000, 0);
+  std::size_t length = 0;
+  ForEachCharacter(
+      bytes, [&](const char*, std::size_t run) { length += run; },
+      [&](char16_t c) {
+        ++counts[c];
+        ++length;
+      });
   std::vector<char16_t> used;
   for (std::size_t c = 0x80; c < counts.size(); ++c) {
     if (counts[c] > 0) {
@@ -51,32 +85,36 @@ DecodedBook DecodeUtf8(std::shared_ptr<const std::string> file) {
     used.resize(kBookTableCharacters - 1);
     if (std::find(used.begin(), used.end(), kReplacement) == used.end()) {
       used.push_back(kReplacement);
-    } else {
-      used.push_back(0);  // U+FFFD is there already; the last slot stays unused
     }
   }
   auto table = std::make_shared<CharacterTable>(PageCharacters(TextCodePage::Utf8));
+  // Every character beyond ASCII that has no byte of its own shows as U+FFFD.
   std::vector<unsigned char> byteOf(0x10000, 0);
+  for (std::size_t c = 0; c < 0x80; ++c) {
+    byteOf[c] = static_cast<unsigned char>(c);
+  }
+  // A free byte, or the one of U+FFFD among the book's own (with all 128 taken none is needed).
+  auto replacementByte = static_cast<unsigned char>(used.size() < kBookTableCharacters ? 0x80 + used.size() : 0xFF);
   for (std::size_t slot = 0; slot < used.size(); ++slot) {
-    (*table)[0x80 + slot] = used[slot] == 0 ? kReplacement : used[slot];
-    if (used[slot] != 0) {
-      byteOf[used[slot]] = static_cast<unsigned char>(0x80 + slot);
+    const auto byte = static_cast<unsigned char>(0x80 + slot);
+    (*table)[byte] = used[slot];
+    byteOf[used[slot]] = byte;
+    if (used[slot] == kReplacement) {
+      replacementByte = byte;
     }
   }
-  const auto replacement = std::find(table->begin() + 0x80, table->end(), kReplacement);
-  const auto replacementByte = static_cast<unsigned char>(replacement - table->begin());
-  auto text = std::make_shared<std::string>();
-  text->reserve(bytes.size() - from);
-  for (std::size_t at = from; at < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    if (lead < 0x80) {
-      text->push_back(static_cast<char>(lead));
-      ++at;
-      continue;
-    }
-    const unsigned char byte = byteOf[NextShownUtf8(bytes, at)];
-    text->push_back(static_cast<char>(byte != 0 ? byte : replacementByte));
+  for (std::size_t c = 0x80; c < byteOf.size(); ++c) {
+    byteOf[c] = byteOf[c] != 0 ? byteOf[c] : replacementByte;
   }
+  auto text = std::make_shared<std::string>(length, '\0');
+  char* out = text->data();
+  ForEachCharacter(
+      bytes,
+      [&](const char* run, std::size_t size) {
+        std::memcpy(out, run, size);
+        out += size;
+      },
+      [&](char16_t c) { *out++ = static_cast<char>(byteOf[c]); });
   DecodedBook book;
   book.file = std::move(file);
   book.text = std::move(text);

@@ -1,13 +1,20 @@
-// The code page check over texts it has never seen: the fortunes held out of the model, as whole
-// books and as 64-character snippets, in each of the four pages, in their own case and all in
-// capitals; and texts that a guess by letter frequencies alone gets wrong.
+// The code page check over texts it has never seen: the fortunes held out of the model and texts
+// of the hunspell dictionary's words, as whole books and as 64-character snippets, in each of the
+// four pages, in their own case and all in capitals; texts that a guess by letter frequencies
+// alone gets wrong; and Debian's librcd beside it.
 #include "reading/code_page.h"
 #include "reading/fortune_texts.h"
 
 #include <gtest/gtest.h>
 
+#ifdef PAGORIN_HAVE_LIBRCD
+#include <librcd.h>
+#endif
+
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -178,6 +185,144 @@ TEST(CodePageCheck, TextsThatFoolALetterFrequencyGuessAreReadRight) {
     EXPECT_NE(ByteFrequencyGuess(bytes), c.page) << c.text << " does not fool the frequency guess";
     EXPECT_EQ(CheckCodePage(bytes).chosen, c.page) << c.text;
   }
+}
+
+// Texts made of the words of Debian's Russian hunspell dictionary, none of which the model was
+// counted over: sentences of words drawn in a fixed order, books of about 6 KB. Empty when the
+// package is not installed.
+std::vector<std::string> DictionaryTexts() {
+  std::ifstream in("/usr/share/hunspell/ru_RU.dic", std::ios::binary);
+  std::vector<std::string> words;
+  std::string line;
+  std::getline(in, line);  // the count
+  while (std::getline(in, line)) {
+    const std::string word = line.substr(0, line.find('/'));
+    if (!word.empty() && static_cast<unsigned char>(word[0]) >= 0x80) {
+      words.push_back(word);
+    }
+  }
+  std::vector<std::string> books;
+  if (words.empty()) {
+    return books;
+  }
+  std::uint64_t state = 88172645463325252ULL;  // xorshift: the same words on every machine
+  const auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int b = 0; b < 40; ++b) {
+    std::string book;
+    while (book.size() < 6000) {
+      const std::size_t length = 4 + next() % 9;
+      std::string sentence;
+      for (std::size_t w = 0; w < length; ++w) {
+        sentence += (w == 0 ? "" : next() % 7 == 0 ? ", " : " ") + words[next() % words.size()];
+      }
+      book += sentence + (next() % 5 == 0 ? "!\r\n" : ". ");
+    }
+    books.push_back(std::move(book));
+  }
+  return books;
+}
+
+TEST(CodePageCheck, TextsOfDictionaryWordsAreReadInTheirOwnPage) {
+  const std::vector<std::string> books = DictionaryTexts();
+  if (books.empty()) {
+    GTEST_SKIP() << "the Debian package hunspell-ru is not installed";
+  }
+  std::size_t wholeWrong = 0;
+  std::size_t snippetsRight = 0;
+  std::size_t snippets = 0;
+  for (const std::string& book : books) {
+    for (const std::string& text : {book, UpperCaseUtf8(book)}) {
+      for (const TextCodePage page : kPages) {
+        const std::string bytes = FromUtf8(text, page);
+        if (CheckCodePage(bytes).chosen != page) {
+          ++wholeWrong;
+          ADD_FAILURE() << "a book of dictionary words in " << CodePageName(page) << " read as "
+                        << CodePageName(CheckCodePage(bytes).chosen);
+        }
+        for (const std::string& snippet : Snippets(text)) {
+          const std::string snippetBytes = FromUtf8(snippet, page);
+          ++snippets;
+          snippetsRight += ReadsRight(snippetBytes, page, CheckCodePage(snippetBytes).chosen) ? 1u : 0u;
+        }
+      }
+    }
+  }
+  const double share = static_cast<double>(snippetsRight) / static_cast<double>(snippets);
+  std::cout << "dictionary snippets right: " << snippetsRight << " of " << snippets << " (" << share * 100 << " %)\n";
+  EXPECT_EQ(wholeWrong, 0u);
+  EXPECT_GE(share, 0.999);
+}
+
+#ifdef PAGORIN_HAVE_LIBRCD
+std::size_t RussianLetters(const std::string& utf8) {
+  std::size_t letters = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const char32_t c = NextUtf8(utf8, at);
+    letters += c >= 0x0400 && c <= 0x045F ? 1u : 0u;
+  }
+  return letters;
+}
+
+TextCodePage LibrcdGuess(const std::string& bytes) {
+  switch (rcdGetRussianCharset(bytes.data(), static_cast<int>(bytes.size()))) {
+    case RUSSIAN_CHARSET_KOI:
+      return TextCodePage::Koi8R;
+    case RUSSIAN_CHARSET_UTF8:
+      return TextCodePage::Utf8;
+    case RUSSIAN_CHARSET_ALT:
+      return TextCodePage::Dos866;
+    default:
+      return TextCodePage::Windows1251;  // and ISO 8859-1, which no Russian text is
+  }
+}
+#endif
+
+// Debian's librcd, another detector of the same four pages, over the same snippets (those with a
+// few Russian letters at least): the check is right as often, within a hundredth of a per cent,
+// and right on nearly every snippet that librcd gets right.
+TEST(CodePageCheck, IsRightAsOftenAsLibrcd) {
+#ifndef PAGORIN_HAVE_LIBRCD
+  GTEST_SKIP() << "the Debian package librcd-dev is not installed";
+#else
+  std::vector<std::string> texts = HeldOutFortuneTexts();
+  const std::vector<std::string> dictionary = DictionaryTexts();
+  texts.insert(texts.end(), dictionary.begin(), dictionary.end());
+  if (texts.empty()) {
+    GTEST_SKIP() << "neither fortunes-ru nor hunspell-ru is installed";
+  }
+  std::size_t ours = 0;
+  std::size_t theirs = 0;
+  std::size_t onlyTheirs = 0;
+  std::size_t total = 0;
+  for (const std::string& text : texts) {
+    for (const std::string& snippet : Snippets(text)) {
+      if (RussianLetters(snippet) < 4) {
+        continue;  // a stray letter in Latin text shows no page to either
+      }
+      for (const TextCodePage page : kPages) {
+        const std::string bytes = FromUtf8(snippet, page);
+        // librcd knows no stated page: beside it, the likeliest page counts.
+        const bool weAreRight = ReadsRight(bytes, page, CheckCodePage(bytes).likeliest);
+        const bool theyAreRight = ReadsRight(bytes, page, LibrcdGuess(bytes));
+        ++total;
+        ours += weAreRight ? 1u : 0u;
+        theirs += theyAreRight ? 1u : 0u;
+        onlyTheirs += theyAreRight && !weAreRight ? 1u : 0u;
+
+      }
+    }
+  }
+  std::cout << "snippets right: ours " << ours << ", librcd " << theirs << ", only librcd " << onlyTheirs << " of "
+            << total << "\n";
+  // What either gets wrong alone is a handful of snippets, pseudo-graphics or a stray letter.
+  EXPECT_GE(ours * 10000, theirs * 10000 - total);
+  EXPECT_LE(onlyTheirs * 1000, total);
+#endif
 }
 
 }  // namespace
