@@ -8,8 +8,13 @@
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <libdeflate.h>
 #include <unarr.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -132,6 +137,93 @@ void BM_MemcpyStored(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 
+// With the library's next worker started and confined before the book is asked for, as it is
+// whenever a reader opens books seconds apart: the wait for the spare is left out of the time.
+void BM_ExtractBookTextPrestarted(benchmark::State& state, const char* fixture) {
+  const std::filesystem::path file = FixtureArchive(fixture);
+  if (file.empty()) {
+    state.SkipWithError("the real RAR archives are absent (set PAGORIN_RAR_FIXTURES)");
+    return;
+  }
+  const std::string path = file.string();
+  const BookArchiveLocation archive{path, path, path};
+  FailingMessageBox messages;
+  NoProgress progress;
+  if (!ExtractBookText(archive, messages, progress)) {
+    state.SkipWithError(("extraction failed: " + messages.last()).c_str());
+    return;
+  }
+  // The library stays mapped once loaded; its spare is asked for through its own extension.
+  std::array<char, 4096> self{};
+  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  const std::string exe(self.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+  const std::string library = exe.substr(0, exe.rfind('/') + 1) + "libunrar.so";
+  void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  auto* spare = handle != nullptr ? reinterpret_cast<int (*)()>(::dlsym(handle, "PagorinUnrarSpareWorker")) : nullptr;
+  if (spare == nullptr) {
+    state.SkipWithError("the library keeps no spare worker");
+    return;
+  }
+  std::size_t size = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool waiting = spare() > 0;
+    state.ResumeTiming();
+    const std::optional<std::string> text = ExtractBookText(archive, messages, progress);
+    if (!waiting || !text) {
+      state.SkipWithError("no spare, or the extraction failed");
+      return;
+    }
+    benchmark::DoNotOptimize(text->data());
+    size = text->size();
+  }
+  ::dlclose(handle);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
+}
+
+// The CRC-32 of a stored book three ways: a table of 256 entries a byte at a time, zlib's
+// (Debian's 1.2.13, tables over several bytes at once) and libdeflate's (carry-less
+// multiplication where the processor has it), which the readers use.
+std::uint32_t TableCrc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> entries{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t value = i;
+      for (int bit = 0; bit < 8; ++bit) {
+        value = (value & 1) != 0 ? 0xEDB88320u ^ (value >> 1) : value >> 1;
+      }
+      entries[i] = value;
+    }
+    return entries;
+  }();
+  crc = ~crc;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  }
+  return ~crc;
+}
+
+void BM_Crc32(benchmark::State& state) {
+  const std::vector<std::uint8_t>& text = Stored().text;
+  std::uint32_t crc = 0;
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0:
+        crc = TableCrc32(0, text.data(), text.size());
+        break;
+      case 1:
+        crc = static_cast<std::uint32_t>(::crc32(0, text.data(), static_cast<uInt>(text.size())));
+        break;
+      default:
+        crc = libdeflate_crc32(0, text.data(), text.size());
+        break;
+    }
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetLabel(state.range(0) == 0 ? "table" : state.range(0) == 1 ? "zlib" : "libdeflate");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+
 // The extraction's decoding runs in the archive's worker process, whose time the process's CPU
 // clock does not see: every figure here is wall-clock time.
 BENCHMARK_CAPTURE(BM_ExtractBookText, multi_lzss, "libarchive_rar_multi_lzss_blocks.rar")
@@ -144,5 +236,8 @@ BENCHMARK(BM_MemcpyStored)->Name("BM_Memcpy/stored16M")->Unit(benchmark::kMillis
 // every book pays once.
 BENCHMARK_CAPTURE(BM_ExtractBookText, small, "lipsum_rar4_store.rar")->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_UnarrUncompress, small, "lipsum_rar4_store.rar")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractBookTextPrestarted, small, "lipsum_rar4_store.rar")
+    ->Name("BM_ExtractBookText/small_prestarted")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Crc32)->Name("BM_Crc32/stored16M")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

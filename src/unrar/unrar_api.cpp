@@ -8,6 +8,7 @@
 #include "header_record.h"
 #include "unrar_extensions.h"
 #include "worker_archive.h"
+#include "worker_spare.h"
 
 #define UNRAR_EXPORT __attribute__((visibility("default")))
 
@@ -15,8 +16,18 @@ namespace {
 
 WorkerArchive* HandleOf(RarHandle handle) { return static_cast<WorkerArchive*>(handle); }
 
+// The spare is ended at the process's exit, and dies with it when the process is killed.
+SpareWorker& Spares() {
+  static SpareWorker spares(DefaultWorkerLaunch().executable);
+  return spares;
+}
+
 const WorkerLaunch& Launch() {
-  static const WorkerLaunch launch = DefaultWorkerLaunch();
+  static const WorkerLaunch launch = [] {
+    WorkerLaunch made = DefaultWorkerLaunch();
+    made.spares = &Spares();
+    return made;
+  }();
   return launch;
 }
 
@@ -107,5 +118,13 @@ UNRAR_EXPORT void RARSetPassword(RarHandle hArcData, char* Password) {
 }
 
 UNRAR_EXPORT void PagorinUnrarSetInterruptFd(int fd) { SetWorkerInterruptFd(fd); }
+
+UNRAR_EXPORT int PagorinUnrarSpareWorker(void) {
+  try {
+    return static_cast<int>(Launch().spares->waitingPid());
+  } catch (...) {
+    return -1;
+  }
+}
 
 }  // extern "C"

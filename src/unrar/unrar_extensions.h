@@ -13,6 +13,11 @@ extern "C" {
 // descriptor. -1 takes it away again. The seven published entry points behave as before.
 void PagorinUnrarSetInterruptFd(int fd);
 
+// The library starts the next archive's worker ahead of time, from its first call on: confined
+// and idle, it waits for its archive, and is ended at the process's exit. This gives its process
+// id, once the one being started is there, or -1; the first call starts one.
+int PagorinUnrarSpareWorker(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,11 +2,14 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "worker_spare.h"
 
 namespace {
 
@@ -22,15 +25,35 @@ bool Readable(const pollfd& entry) { return (entry.revents & (POLLIN | POLLHUP |
 void SetWorkerInterruptFd(int fd) { g_interruptFd = fd; }
 
 std::optional<WorkerConnection> WorkerConnection::start(const WorkerLaunch& launch, int archiveFd) {
-  auto process = WorkerProcess::start(launch.executable, archiveFd);
-  if (!process) {
-    return std::nullopt;
+  std::optional<WorkerProcess> process;
+  struct stat archive {};
+  if (launch.spares != nullptr && ::fstat(archiveFd, &archive) == 0 &&
+      static_cast<std::uint64_t>(archive.st_size) <= kMostSpareArchiveBytes) {
+    std::optional<WorkerProcess> spare = launch.spares->take();
+    if (spare && spare->handOver(archiveFd)) {
+      process.emplace(std::move(*spare));
+    }
   }
-  return WorkerConnection(std::move(*process), launch.stallPeriod);
+  if (!process) {
+    std::optional<WorkerProcess> own = WorkerProcess::start(launch.executable, archiveFd);
+    if (!own) {
+      return std::nullopt;
+    }
+    process.emplace(std::move(*own));
+  }
+  return WorkerConnection(std::move(*process), launch.stallPeriod, launch.spares);
 }
 
-WorkerConnection::WorkerConnection(WorkerProcess process, std::chrono::milliseconds stallPeriod)
-    : m_process(std::move(process)), m_stallPeriod(stallPeriod), m_buffer(kReceiveBufferBytes) {}
+WorkerConnection::WorkerConnection(WorkerProcess process, std::chrono::milliseconds stallPeriod,
+                                   SpareWorker* reaper)
+    : m_process(std::move(process)), m_stallPeriod(stallPeriod), m_reaper(reaper), m_buffer(kReceiveBufferBytes) {}
+
+WorkerConnection::~WorkerConnection() {
+  // A failed worker was reaped already; one that served its archive need not be waited for here.
+  if (m_reaper != nullptr && m_failure == WorkerFailure::None && m_process.pid() > 0) {
+    m_reaper->retire(std::move(m_process));
+  }
+}
 
 void WorkerConnection::fail(WorkerFailure failure) {
   if (m_failure != WorkerFailure::None) {

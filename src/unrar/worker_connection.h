@@ -10,6 +10,8 @@
 #include "worker_process.h"
 #include "worker_protocol.h"
 
+class SpareWorker;
+
 // How a worker is started and watched; the published entry points use DefaultWorkerLaunch(),
 // the tests a stand-in executable and a shorter stall period.
 struct WorkerLaunch {
@@ -17,6 +19,9 @@ struct WorkerLaunch {
   // How long the worker may take over one whole reply before it counts as hung; the time runs
   // from when the library starts to wait for it, however the bytes trickle in.
   std::chrono::milliseconds stallPeriod{0};
+  // Where a worker started ahead of its archive waits, if anywhere; an archive too large for a
+  // spare, or one that finds none alive, gets a worker of its own.
+  SpareWorker* spares = nullptr;
 };
 
 // Why a connection failed; it gives nothing after that.
@@ -43,6 +48,10 @@ using WorkerDeadline = std::chrono::steady_clock::time_point;
 class WorkerConnection {
  public:
   static std::optional<WorkerConnection> start(const WorkerLaunch& launch, int archiveFd);
+  WorkerConnection(WorkerConnection&&) noexcept = default;
+  WorkerConnection& operator=(WorkerConnection&&) = delete;
+  // The worker is killed; with spares it is reaped and its ring cleared on their thread.
+  ~WorkerConnection();
 
   bool send(const Request& request);
   // One stall period from now: what a call gives the worker for the reply it waits for.
@@ -60,13 +69,16 @@ class WorkerConnection {
   pid_t workerPid() const { return m_process.pid(); }
 
  private:
-  WorkerConnection(WorkerProcess process, std::chrono::milliseconds stallPeriod);
+  WorkerConnection(WorkerProcess process, std::chrono::milliseconds stallPeriod, SpareWorker* reaper);
   // Reads what the worker has sent, waiting until `deadline` for at least one byte.
   bool receive(WorkerDeadline deadline);
   void fail(WorkerFailure failure);
 
   WorkerProcess m_process;
   std::chrono::milliseconds m_stallPeriod;
+  // Who reaps the worker of a connection that ends well, off the caller's path; none: the
+  // destructor reaps it.
+  SpareWorker* m_reaper;
   std::vector<std::uint8_t> m_buffer;
   std::size_t m_start = 0;  // of the first byte not yet handed out
   std::size_t m_end = 0;    // of the last byte received, plus one

@@ -1,6 +1,7 @@
 #include "worker_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -64,14 +65,16 @@ bool Spawn(const std::string& executable, int archiveFd, int requestFd, int repl
   ready = ready && posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0;
   // What the readers print about damaged archives goes nowhere the user sees.
   ready = ready && posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0;
-  ready = ready && posix_spawn_file_actions_adddup2(&actions, archiveFd, kWorkerArchiveFd) == 0;
+  // A spare has no archive yet: the number stays free for the one it is sent.
+  ready = ready && (archiveFd >= 0 ? posix_spawn_file_actions_adddup2(&actions, archiveFd, kWorkerArchiveFd)
+                                   : posix_spawn_file_actions_addclose(&actions, kWorkerArchiveFd)) == 0;
   ready = ready && posix_spawn_file_actions_adddup2(&actions, requestFd, kWorkerRequestFd) == 0;
   ready = ready && posix_spawn_file_actions_adddup2(&actions, replyFd, kWorkerReplyFd) == 0;
   ready = ready && posix_spawn_file_actions_adddup2(&actions, ringFd, kWorkerRingFd) == 0;
   ready = ready && posix_spawn_file_actions_addclosefrom_np(&actions, kWorkerLastFd + 1) == 0;
   const std::string parent = std::to_string(::getpid());
-  std::array<char*, 3> arguments = {const_cast<char*>(executable.c_str()), const_cast<char*>(parent.c_str()),
-                                    nullptr};
+  std::array<char*, 4> arguments = {const_cast<char*>(executable.c_str()), const_cast<char*>(parent.c_str()),
+                                    archiveFd >= 0 ? nullptr : const_cast<char*>(kWorkerSpareArgument), nullptr};
   // The worker needs nothing of the caller's environment but its time zone. Its allocator backs
   // the readers' windows with huge pages where it can: a fresh process otherwise pays a fault for
   // every 4 KB of a window.
@@ -107,12 +110,12 @@ std::optional<WorkerProcess> WorkerProcess::start(const std::string& executable,
   if (!ring) {
     return std::nullopt;
   }
-  const Descriptor archive = Staged(archiveFd);
+  const Descriptor archive = archiveFd >= 0 ? Staged(archiveFd) : Descriptor();
   const Descriptor request = Staged(requestTheirs.get());
   const Descriptor reply = Staged(replyTheirs.get());
   const Descriptor ringStaged = Staged(ring->fd);
   pid_t pid = -1;
-  if (archive.get() < 0 || request.get() < 0 || reply.get() < 0 || ringStaged.get() < 0 ||
+  if ((archiveFd >= 0 && archive.get() < 0) || request.get() < 0 || reply.get() < 0 || ringStaged.get() < 0 ||
       !Spawn(executable, archive.get(), request.get(), reply.get(), ringStaged.get(), pid)) {
     ReleaseWorkerRing(*ring);  // no worker ever saw it
     return std::nullopt;
@@ -138,6 +141,61 @@ WorkerProcess::~WorkerProcess() {
   if (m_ring.slots != nullptr) {
     ReleaseWorkerRing(m_ring);
   }
+}
+
+bool WorkerProcess::awaitReady(std::chrono::milliseconds within) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + within;
+  ReplyHead head{};
+  std::size_t got = 0;
+  while (!m_end && got < sizeof head) {
+    const ssize_t read = ::read(m_replyFd, reinterpret_cast<char*>(&head) + got, sizeof head - got);
+    if (read > 0) {
+      got += static_cast<std::size_t>(read);
+      continue;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (read == 0 || (errno != EAGAIN && errno != EINTR) || left.count() <= 0) {
+      break;
+    }
+    pollfd reply{m_replyFd, POLLIN, 0};
+    ::poll(&reply, 1, static_cast<int>(left.count()) + 1);
+  }
+  if (got == sizeof head && head.kind == ReplyKind::Ready && head.size == 0) {
+    return true;
+  }
+  end();
+  return false;
+}
+
+bool WorkerProcess::handOver(int archiveFd) {
+  if (m_end) {
+    return false;
+  }
+  Request request{RequestKind::Archive, 0, 0};
+  DescriptorMessage message(request);
+  message.attach(archiveFd);
+  ssize_t sent = -1;
+  do {
+    sent = ::sendmsg(m_requestFd, message.header(), MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return sent == static_cast<ssize_t>(sizeof request);
+}
+
+bool WorkerProcess::idle() {
+  if (m_end || m_pid <= 0) {
+    return false;
+  }
+  int status = 0;
+  if (::waitpid(m_pid, &status, WNOHANG) != 0) {
+    m_pid = -1;  // reaped, or not this process's child any more
+    end();
+    return false;
+  }
+  // A spare writes nothing after Ready before it has its archive; its end of the pipe closes as
+  // it dies.
+  pollfd reply{m_replyFd, POLLIN, 0};
+  return ::poll(&reply, 1, 0) == 0;
 }
 
 WorkerEnd WorkerProcess::end() {

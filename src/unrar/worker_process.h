@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -17,7 +18,8 @@ struct WorkerEnd {
 // behind.
 class WorkerProcess {
  public:
-  // Starts `executable` with `archiveFd` as its archive; nothing when it cannot be started.
+  // Starts `executable` with `archiveFd` as its archive, or as a spare that waits for one when
+  // `archiveFd` is -1; nothing when it cannot be started.
   static std::optional<WorkerProcess> start(const std::string& executable, int archiveFd);
 
   WorkerProcess(WorkerProcess&& other) noexcept;
@@ -30,6 +32,14 @@ class WorkerProcess {
   int replyFd() const { return m_replyFd; }
   // kRingBytes, mapped read-only for as long as this lives.
   const unsigned char* ring() const { return m_ring.slots; }
+
+  // Until a spare says it is confined and waits; false (it is ended) when it does not by then.
+  bool awaitReady(std::chrono::milliseconds within);
+  // A spare's archive, sent over its request socket; false when the spare cannot take it.
+  bool handOver(int archiveFd);
+  // Whether a spare still waits as it was left: it runs and has said nothing. One that ended is
+  // reaped.
+  bool idle();
 
   // Kills the worker, if it still runs, and reaps it; tells how it ended. Later calls give the
   // same answer.

@@ -27,6 +27,31 @@ static_assert(kResultSize + sizeof(EntryNumbers) + kMostNameBytes <= kMostReplyB
 
 }  // namespace
 
+DescriptorMessage::DescriptorMessage(Request& request) : m_bytes{&request, sizeof request} {
+  m_message.msg_iov = &m_bytes;
+  m_message.msg_iovlen = 1;
+  m_message.msg_control = m_control;
+  m_message.msg_controllen = sizeof m_control;
+}
+
+void DescriptorMessage::attach(int fd) {
+  cmsghdr* header = CMSG_FIRSTHDR(&m_message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+}
+
+int DescriptorMessage::received() const {
+  const cmsghdr* header = CMSG_FIRSTHDR(&m_message);
+  int fd = -1;
+  if ((m_message.msg_flags & MSG_CTRUNC) == 0 && header != nullptr && header->cmsg_level == SOL_SOCKET &&
+      header->cmsg_type == SCM_RIGHTS && header->cmsg_len == CMSG_LEN(sizeof(int))) {
+    std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+  }
+  return fd;
+}
+
 bool IsApiResult(int code) {
   return code == ERAR_SUCCESS || (code >= ERAR_END_ARCHIVE && code <= ERAR_MISSING_PASSWORD);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +30,12 @@ inline constexpr std::size_t kRingSlots = 16;
 inline constexpr std::size_t kRingSlotBytes = kUnpackChunkSize;
 inline constexpr std::size_t kRingBytes = kRingSlots * kRingSlotBytes;
 
+// A spare worker is started before its archive is known, with this as its second argument; once
+// confined it says Ready and waits for an Archive request that carries the archive's descriptor. It takes an
+// archive of at most kMostSpareArchiveBytes, the most a book's copy may hold.
+inline constexpr const char* kWorkerSpareArgument = "spare";
+inline constexpr std::uint64_t kMostSpareArchiveBytes = std::uint64_t{64} << 20;
+
 // The worker's exit status when an allocation failed: its address-space limit was reached.
 inline constexpr int kWorkerOutOfMemoryStatus = 86;
 
@@ -37,6 +45,7 @@ enum class RequestKind : std::uint32_t {
   Process = 3,     // argument: the operation; `wantData` asks for the data
   Stop = 4,        // sent while a file is tested: no more data is wanted
   Released = 5,    // argument: how many more slots, in ring order, the library is done with
+  Archive = 6,     // a spare's first: the archive's descriptor comes with it (SCM_RIGHTS)
 };
 
 struct Request {
@@ -50,6 +59,7 @@ enum class ReplyKind : std::uint32_t {
   Header = 2,     // the header result, then the file's header when it is ERAR_SUCCESS
   Data = 3,       // a piece of the file being tested: a DataReply
   Processed = 4,  // the result of processing the file
+  Ready = 5,      // a spare's first, with nothing after it: confined, it waits for its archive
 };
 
 struct ReplyHead {
@@ -66,6 +76,26 @@ struct DataReply {
 inline constexpr std::size_t kMostNameBytes = 4096;
 // The largest reply of any kind: a header with the longest name.
 inline constexpr std::size_t kMostReplyBytes = 128 + kMostNameBytes;
+
+// One request with one descriptor beside it (SCM_RIGHTS), as a spare is given its archive: the
+// record for sendmsg() or recvmsg(). It points into itself, so it stays where it was made.
+class DescriptorMessage {
+ public:
+  explicit DescriptorMessage(Request& request);
+  DescriptorMessage(const DescriptorMessage&) = delete;
+  DescriptorMessage& operator=(const DescriptorMessage&) = delete;
+
+  msghdr* header() { return &m_message; }
+  // Before sending: the descriptor that goes with the request.
+  void attach(int fd);
+  // After receiving: the one descriptor that came whole, or -1.
+  int received() const;
+
+ private:
+  iovec m_bytes{};
+  alignas(cmsghdr) char m_control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr m_message{};
+};
 
 // A header reply's bytes after its head.
 std::vector<std::uint8_t> EncodeHeaderReply(int result, const ArchiveEntryInfo& entry);

@@ -21,13 +21,13 @@
 #include "support/held_disc.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
+#include "support/spare_workers.h"
 #include "support/temp_dir.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -86,11 +86,9 @@ class Driver {
   QTimer m_timer;
 };
 
-// No child process is left: the worker was ended and reaped.
-bool NoChildLeft() {
-  int status = 0;
-  return ::waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
-}
+// No worker is left but the spares that the libraries keep ready: the one that had the archive
+// was ended and reaped.
+bool NoChildLeft() { return NoWorkerLeftButWaitingSpares(); }
 
 // One book of text on disc 1 in drive D, and one whose disc is so slow that its unpacking never
 // ends: its archive is read by libunrar.so beside the stand-in worker, told to trickle.

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "unrar_api.h"
-#include "worker/worker_confinement.h"
 #include "worker/worker_startup.h"
 #include "worker_protocol.h"
 
@@ -174,7 +173,7 @@ bool RingIsClear() {
 
 int main(int argc, char** argv) {
   std::uint64_t archiveBytes = 0;
-  if (argc != 2 || !PrepareWorker(argv[1], archiveBytes) || !ConfineWorker(DecodingLimits(), archiveBytes)) {
+  if (!StartWorker(argc, argv, archiveBytes)) {
     return 1;
   }
   void* archive = ::mmap(nullptr, archiveBytes, PROT_READ, MAP_PRIVATE, kWorkerArchiveFd, 0);

@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,7 +67,22 @@ bool AllowWithoutExec(scmp_filter_ctx filter, int call) {
   return AllowIf(filter, call, 2, SCMP_CMP_MASKED_EQ, static_cast<scmp_datum_t>(PROT_EXEC), 0);
 }
 
-bool LoadSystemCallFilter() {
+// A spare takes its archive's descriptor over its request socket, and then lowers its own
+// address-space limit to what that archive needs; no other limit may be touched.
+bool AllowTakingAnArchive(scmp_filter_ctx filter) {
+  scmp_arg_cmp limit[2] = {};
+  limit[0].arg = 0;
+  limit[0].op = SCMP_CMP_EQ;
+  limit[0].datum_a = 0;  // this process
+  limit[1].arg = 1;
+  limit[1].op = SCMP_CMP_EQ;
+  limit[1].datum_a = RLIMIT_AS;
+  return AllowOnDescriptor(filter, SCMP_SYS(recvmsg), kWorkerRequestFd) &&
+         AllowIf(filter, SCMP_SYS(setrlimit), 0, SCMP_CMP_EQ, RLIMIT_AS, 0) &&
+         seccomp_rule_add_array(filter, SCMP_ACT_ALLOW, SCMP_SYS(prlimit64), 2, limit) == 0;
+}
+
+bool LoadSystemCallFilter(bool awaitsArchive) {
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
   if (filter == nullptr) {
     return false;
@@ -96,6 +113,7 @@ bool LoadSystemCallFilter() {
     built = built && Allow(filter, call);
   }
   built = built && AllowSignalsOnlyToItself(filter);
+  built = built && (!awaitsArchive || AllowTakingAnArchive(filter));
   built = built && seccomp_load(filter) == 0;
   seccomp_release(filter);
   return built;
@@ -105,7 +123,7 @@ bool LoadSystemCallFilter() {
 
 WorkerLimits DecodingLimits() { return WorkerLimits{kDecodingAddressSpace, kDecodingCpuSeconds}; }
 
-bool ConfineWorker(const WorkerLimits& limits, std::uint64_t archiveBytes) {
+bool ConfineWorker(const WorkerLimits& limits, std::uint64_t archiveBytes, bool awaitsArchive) {
   // The descriptors it was given are all it ever has: the lowest free number is above the limit.
   const rlim_t descriptors = kWorkerLastFd + 1;
   const rlim_t addressSpace = limits.addressSpaceBytes + archiveBytes;
@@ -114,5 +132,24 @@ bool ConfineWorker(const WorkerLimits& limits, std::uint64_t archiveBytes) {
          SetLimit(RLIMIT_AS, addressSpace, addressSpace) &&
          SetLimit(RLIMIT_CPU, limits.cpuSeconds, limits.cpuSeconds + 1) &&
          ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 &&
-         LoadSystemCallFilter();
+         LoadSystemCallFilter(awaitsArchive);
+}
+
+bool ReceiveArchive(const WorkerLimits& limits, std::uint64_t& archiveBytes) {
+  Request request;
+  DescriptorMessage message(request);
+  ssize_t got = -1;
+  do {
+    got = ::recvmsg(kWorkerRequestFd, message.header(), 0);
+  } while (got < 0 && errno == EINTR);
+  const int fd = message.received();
+  // With every other number below the descriptor limit taken, the archive can only arrive as 3.
+  struct stat archive {};
+  if (got != static_cast<ssize_t>(sizeof request) || request.kind != RequestKind::Archive || fd != kWorkerArchiveFd || ::fstat(fd, &archive) != 0 ||
+      !S_ISREG(archive.st_mode) || static_cast<std::uint64_t>(archive.st_size) > archiveBytes) {
+    return false;
+  }
+  archiveBytes = static_cast<std::uint64_t>(archive.st_size);
+  const rlim_t addressSpace = limits.addressSpaceBytes + archiveBytes;
+  return SetLimit(RLIMIT_AS, addressSpace, addressSpace);
 }

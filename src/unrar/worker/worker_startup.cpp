@@ -8,11 +8,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
+#include "worker/worker_confinement.h"
 #include "worker_protocol.h"
 
-bool PrepareWorker(const char* parentPid, std::uint64_t& archiveBytes) {
+namespace {
+
+// The checks and preparations of both kinds of start; a spare has no archive yet.
+bool Prepare(const char* parentPid, bool spare, std::uint64_t& archiveBytes) {
   // The library kills its worker when it is done with it; should the library's process die
   // first, the worker follows. The parent may already have gone before this was set.
   if (parentPid == nullptr || ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 ||
@@ -21,13 +26,14 @@ bool PrepareWorker(const char* parentPid, std::uint64_t& archiveBytes) {
   }
   struct stat archive {};
   struct stat other {};
-  if (::fstat(kWorkerArchiveFd, &archive) != 0 || !S_ISREG(archive.st_mode) ||
+  if ((!spare && (::fstat(kWorkerArchiveFd, &archive) != 0 || !S_ISREG(archive.st_mode))) ||
+      (spare && ::fstat(kWorkerArchiveFd, &archive) == 0) ||
       ::fstat(kWorkerRequestFd, &other) != 0 || !S_ISSOCK(other.st_mode) ||
       ::fstat(kWorkerReplyFd, &other) != 0 || !S_ISFIFO(other.st_mode) ||
       ::fstat(kWorkerRingFd, &other) != 0 || other.st_size != static_cast<off_t>(kRingBytes)) {
     return false;
   }
-  archiveBytes = static_cast<std::uint64_t>(archive.st_size);
+  archiveBytes = spare ? kMostSpareArchiveBytes : static_cast<std::uint64_t>(archive.st_size);
   // What the C library reads from files on first use, read now while files may still be opened:
   // the time zone for the files' times, and the table of character conversions that libarchive
   // looks up for RAR 5 names. Without TZ every mktime() looks at /etc/localtime again; naming the
@@ -39,4 +45,23 @@ bool PrepareWorker(const char* parentPid, std::uint64_t& archiveBytes) {
     ::iconv_close(conversion);
   }
   return true;
+}
+
+}  // namespace
+
+bool StartWorker(int argc, char** argv, std::uint64_t& archiveBytes) {
+  const bool spare = argc == 3 && std::strcmp(argv[2], kWorkerSpareArgument) == 0;
+  if ((argc != 2 && !spare) || !Prepare(argv[1], spare, archiveBytes)) {
+    return false;
+  }
+  const WorkerLimits limits = DecodingLimits();
+  if (!ConfineWorker(limits, archiveBytes, spare)) {
+    return false;
+  }
+  if (!spare) {
+    return true;
+  }
+  const ReplyHead ready{ReplyKind::Ready, 0};
+  return ::write(kWorkerReplyFd, &ready, sizeof ready) == static_cast<ssize_t>(sizeof ready) &&
+         ReceiveArchive(limits, archiveBytes);
 }

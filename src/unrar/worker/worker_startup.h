@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-// What every worker does first, before it looks at the archive: end with the library that started
-// it, and make sure it holds the descriptors it is meant to. Gives the archive's size, or nothing
-// when the worker must end at once.
-bool PrepareWorker(const char* parentPid, std::uint64_t& archiveBytes);
+// All that a worker does before its first request, from its arguments (the library's process id,
+// then kWorkerSpareArgument for a spare): end with the library that started it, make sure it
+// holds the descriptors it is meant to, confine itself and, as a spare, take its archive. Gives
+// the archive's size, or false when the worker must end at once.
+bool StartWorker(int argc, char** argv, std::uint64_t& archiveBytes);

@@ -1,0 +1,121 @@
+#include "worker_spare.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Far beyond the few milliseconds a worker takes to start and confine itself on a busy machine.
+constexpr std::chrono::milliseconds kMostStartTime{10000};
+
+}  // namespace
+
+struct SpareWorker::State {
+  std::string executable;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::optional<WorkerProcess> spare;
+  bool wanted = false;  // a spare is asked for and on its way
+  bool stopping = false;
+  std::vector<WorkerProcess> retired;  // killed, to be reaped
+  std::thread starter;
+
+  void run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return wanted || stopping || !retired.empty(); });
+      if (stopping) {
+        return;
+      }
+      if (!wanted) {
+        // Reaped, and their rings cleared, as they are destroyed.
+        std::vector<WorkerProcess> done;
+        done.swap(retired);
+        lock.unlock();
+        done.clear();
+        lock.lock();
+        continue;
+      }
+      lock.unlock();
+      std::optional<WorkerProcess> started = WorkerProcess::start(executable, -1);
+      if (started && !started->awaitReady(kMostStartTime)) {
+        started.reset();
+      }
+      lock.lock();
+      spare.reset();
+      if (started) {
+        spare.emplace(std::move(*started));
+      }
+      wanted = false;
+      changed.notify_all();
+    }
+  }
+
+  // With the lock held: until the spare on its way is there.
+  void awaitStarted(std::unique_lock<std::mutex>& lock) {
+    changed.wait(lock, [this] { return !wanted || stopping; });
+  }
+};
+
+SpareWorker::SpareWorker(std::string executable) : m_state(new State), m_owner(::getpid()) {
+  m_state->executable = std::move(executable);
+  m_state->wanted = true;  // the first at once
+  m_state->starter = std::thread([state = m_state] { state->run(); });
+}
+
+SpareWorker::~SpareWorker() {
+  if (::getpid() != m_owner) {
+    return;  // a forked copy: neither the thread nor the spare is this process's
+  }
+  {
+    const std::lock_guard lock(m_state->mutex);
+    m_state->stopping = true;
+  }
+  m_state->changed.notify_all();
+  m_state->starter.join();
+  delete m_state;  // the waiting spare is killed and reaped with it
+}
+
+std::optional<WorkerProcess> SpareWorker::take() {
+  std::optional<WorkerProcess> spare;
+  {
+    std::unique_lock lock(m_state->mutex);
+    if (!m_state->spare && !m_state->wanted) {
+      m_state->wanted = true;
+      m_state->changed.notify_all();
+    }
+    // One on its way is further on than a worker that the caller would start now.
+    m_state->awaitStarted(lock);
+    if (m_state->spare) {
+      spare.emplace(std::move(*m_state->spare));
+      m_state->spare.reset();
+    }
+    m_state->wanted = true;
+  }
+  m_state->changed.notify_all();
+  if (spare && !spare->idle()) {
+    spare.reset();  // died while it waited: the caller starts a worker of its own
+  }
+  return spare;
+}
+
+void SpareWorker::retire(WorkerProcess worker) {
+  ::kill(worker.pid(), SIGKILL);
+  {
+    const std::lock_guard lock(m_state->mutex);
+    m_state->retired.push_back(std::move(worker));
+  }
+  m_state->changed.notify_all();
+}
+
+pid_t SpareWorker::waitingPid() {
+  std::unique_lock lock(m_state->mutex);
+  m_state->awaitStarted(lock);
+  return m_state->spare ? m_state->spare->pid() : -1;
+}
