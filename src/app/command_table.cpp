@@ -29,6 +29,9 @@ constexpr std::array<CommandStrings, kCommandCount> kCommands = {{
     {CommandId::CodePageKoi8R, "Показать текст в кодировке KOI8-R", "KOI8-R"},
     {CommandId::CodePageWindows1251, "Показать текст в кодировке Windows 1251", "Windows 1251"},
     {CommandId::CodePageUtf8, "Показать текст в кодировке UTF-8", "UTF-8"},
+    {CommandId::Contents, "Показать заголовки книги и перейти к одному из них", "Содержание"},
+    {CommandId::AutoScroll, "Прокручивать текст самой книгой: Вниз или + быстрее, Вверх или - медленнее, другая клавиша останавливает",
+     "Автопрокрутка"},
 }};
 
 constexpr bool InEnumOrder() {
@@ -63,6 +66,8 @@ bool IsFrameCommand(CommandId command) {
     case CommandId::CodePageKoi8R:
     case CommandId::CodePageWindows1251:
     case CommandId::CodePageUtf8:
+    case CommandId::Contents:
+    case CommandId::AutoScroll:
       return false;
     default:
       return true;

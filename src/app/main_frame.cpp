@@ -76,6 +76,9 @@ constexpr int kStoredAsInFile = 1;
 // The code pages a book may be read in, a choice per book.
 constexpr CommandId kCodePageCommands[] = {CommandId::CodePageAuto, CommandId::CodePageDos866, CommandId::CodePageKoi8R,
                                            CommandId::CodePageWindows1251, CommandId::CodePageUtf8};
+// The speed of scrolling by itself, one for every book.
+constexpr std::string_view kViewSection = "View";
+constexpr std::string_view kAutoScrollSpeedKey = "AutoScrollSpeed";
 
 // The window list numbers its first nine entries as mnemonics.
 QString WindowListText(int index, const QString& title) {
@@ -162,6 +165,7 @@ void CMainFrame::createActions() {
   commandAction(CommandId::ToggleToolBar)->setCheckable(true);
   commandAction(CommandId::ToggleStatusBar)->setCheckable(true);
   commandAction(CommandId::ReopenBooks)->setCheckable(true);
+  commandAction(CommandId::AutoScroll)->setCheckable(true);
   auto* layouts = new QActionGroup(this);
   for (const CommandId choice : kLayoutCommands) {
     commandAction(choice)->setCheckable(true);
@@ -304,7 +308,7 @@ void CMainFrame::updateCommandUi() {
   commandAction(CommandId::ToggleToolBar)->setChecked(!m_toolBar->isHidden());
   commandAction(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
   commandAction(CommandId::ReopenBooks)->setChecked(m_settings.readInt(WindowMemory::kSection, kReopenBooksKey, 1) != 0);
-  for (const CommandId choice : kLayoutCommands) {
+  for (const CommandId choice : {kLayoutCommands[0], kLayoutCommands[1], CommandId::AutoScroll}) {
     commandAction(choice)->setChecked(target != nullptr && target->commandChecked(choice));
   }
   for (const CommandId choice : kCodePageCommands) {
@@ -727,6 +731,13 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   InstallTextSizeWheel(*view, *this);
   connect(view, &CBookView::searchFailed, this, &CMainFrame::onSearchFailed);
   connect(view, &CBookView::linesChanged, this, &CMainFrame::updatePlacePane);
+  view->setAutoScrollSpeed(m_settings.readInt(kViewSection, kAutoScrollSpeedKey, AutoScroll::kDefaultSpeed));
+  connect(view, &CBookView::autoScrollSpeedChanged, this, [this](int speed) {
+    m_settings.writeInt(kViewSection, kAutoScrollSpeedKey, speed);
+    for (const OpenBookEntry& open : m_openBookList) {
+      open.frame->view()->setAutoScrollSpeed(speed);
+    }
+  });
   frame->setFocus();
   // The disc check may have brought another disc into the drive.
   m_indexing->discsChanged(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));

@@ -28,9 +28,12 @@ constexpr std::array<MenuItemSpec, 5> kCodePageItems = {{
     {CommandId::CodePageUtf8, "&UTF-8"},
 }};
 
-constexpr std::array<MenuItemSpec, 4> kViewItems = {{
+constexpr std::array<MenuItemSpec, 7> kViewItems = {{
     {CommandId::ParagraphLayout, "&Абзацы"},
     {CommandId::AsInFileLayout, "&Как в файле"},
+    kSeparator,
+    {CommandId::Contents, "&Содержание\tCtrl+T"},
+    {CommandId::AutoScroll, "Авто&прокрутка\tCtrl+R"},
     kSeparator,
     {std::nullopt, "К&одировка", kCodePageItems},
 }};

@@ -28,6 +28,8 @@ enum class CommandId {
   CodePageKoi8R,
   CodePageWindows1251,
   CodePageUtf8,
+  Contents,
+  AutoScroll,
 };
 
 // Signals that what a command target takes may have changed (a selection, a search text), so

@@ -1,5 +1,6 @@
 #include "view/book_view.h"
 
+#include "view/contents_dialog.h"
 #include "view/find_dialog.h"
 #include "view/parallel_line_layout.h"
 #include "view/primary_selection.h"
@@ -8,11 +9,15 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +56,15 @@ CBookView::CBookView(QWidget* parent)
   m_background = defaults.viewBkColor;
   ApplyViewFont(defaults.viewFont, defaults.viewFontColor);
   new PrimarySelection(*this);
+  m_clock = [started = std::make_shared<QElapsedTimer>()] {
+    if (!started->isValid()) {
+      started->start();
+    }
+    return static_cast<std::int64_t>(started->elapsed());
+  };
+  m_autoScrollTimer = new QTimer(this);
+  m_autoScrollTimer->setTimerType(Qt::PreciseTimer);
+  connect(m_autoScrollTimer, &QTimer::timeout, this, &CBookView::autoScrollFrame);
 }
 
 CBookView::~CBookView() {
@@ -65,6 +79,7 @@ void CBookView::setText(std::shared_ptr<const std::string> text) {
 }
 
 void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSource& nextPiece) {
+  stopAutoScroll();
   m_wholeLayout.cancel();
   m_layout = LineLayout();
   m_page = PageLayout();
@@ -124,6 +139,7 @@ void CBookView::setBookLayout(BookLayout layout) {
   if (layout == m_bookLayout) {
     return;
   }
+  stopAutoScroll();
   const int fileTop = fileOffsetOf(currentTopChar());
   m_wholeLayout.cancel();
   m_layout = LineLayout();
@@ -377,6 +393,7 @@ int CBookView::lineFromChar(int position) const { return layout().lineFromChar(p
 
 void CBookView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  stopAutoScroll();
   if (wrapWidth() != m_layoutWidth) {
     relayout(currentTopChar());
     return;
@@ -395,6 +412,7 @@ void CBookView::scrollContentsBy(int, int) {
   if (m_syncingScrollBar) {
     return;
   }
+  stopAutoScroll();
   // The scroll bar or the wheel moved the text: an empty selection follows to the top line.
   const int value = verticalScrollBar()->value();
   if (m_wholeLayout.finished()) {
@@ -572,6 +590,10 @@ bool CBookView::navigate(QKeyEvent* event) {
 }
 
 void CBookView::keyPressEvent(QKeyEvent* event) {
+  if (autoScrolling()) {
+    autoScrollKey(event);
+    return;
+  }
   if (event == QKeySequence::Copy) {
     copy();
   } else if (event == QKeySequence::SelectAll) {
@@ -594,6 +616,11 @@ void CBookView::keyPressEvent(QKeyEvent* event) {
 }
 
 void CBookView::mousePressEvent(QMouseEvent* event) {
+  if (autoScrolling()) {
+    stopAutoScroll();  // the click only stops it
+    event->accept();
+    return;
+  }
   if (event->button() != Qt::LeftButton) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
@@ -755,6 +782,9 @@ bool CBookView::handlesCommand(CommandId command) const {
     case CommandId::ParagraphLayout:
     case CommandId::AsInFileLayout:
       return true;
+    case CommandId::Contents:
+    case CommandId::AutoScroll:
+      return !text().empty();
     default:
       return false;
   }
@@ -766,6 +796,8 @@ bool CBookView::commandChecked(CommandId command) const {
       return m_bookLayout == BookLayout::Paragraphs;
     case CommandId::AsInFileLayout:
       return m_bookLayout == BookLayout::AsInFile;
+    case CommandId::AutoScroll:
+      return autoScrolling();
     default:
       return false;
   }
@@ -788,8 +820,123 @@ void CBookView::onCommand(CommandId command) {
     case CommandId::AsInFileLayout:
       setBookLayout(BookLayout::AsInFile);
       break;
+    case CommandId::Contents:
+      showContents();
+      break;
+    case CommandId::AutoScroll:
+      if (autoScrolling()) {
+        stopAutoScroll();
+      } else {
+        startAutoScroll();
+      }
+      break;
     default:
       break;
+  }
+}
+
+// ---- contents and scrolling by itself --------------------------------------------------------
+
+void CBookView::showContents() {
+  std::vector<BookHeading> headings = FindBookHeadings(fileText(), *m_characters);
+  if (headings.empty()) {
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Содержание"),
+                                QStringLiteral("В книге нет заголовков."), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return;
+  }
+  if (m_contents) {
+    m_contents->close();
+  }
+  m_contents = new CContentsDialog(*this, std::move(headings));
+  m_contents->setAttribute(Qt::WA_DeleteOnClose);
+  m_contents->show();
+  m_contents->activateWindow();
+}
+
+CContentsDialog* CBookView::contentsDialog() const { return m_contents; }
+
+void CBookView::setAutoScrollSpeed(int speed) { m_autoScroll.setSpeed(speed); }
+
+void CBookView::setAutoScrollClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
+
+void CBookView::startAutoScroll() {
+  if (autoScrolling() || m_shown.empty()) {
+    return;
+  }
+  layout();  // the last page must be known to stop there
+  m_pixelOffset = 0;
+  m_autoScroll.start(m_clock());
+  const QScreen* display = screen();
+  const qreal hertz = display != nullptr && display->refreshRate() >= 20 ? display->refreshRate() : 60.0;
+  m_autoScrollTimer->start(std::max(1, static_cast<int>(std::lround(1000.0 / hertz))));
+  commandStateChanged();
+}
+
+void CBookView::stopAutoScroll() {
+  if (!autoScrolling()) {
+    return;
+  }
+  m_autoScroll.stop();
+  m_autoScrollTimer->stop();
+  // The line mostly out of the window goes, the one mostly in stays at the top.
+  if (m_pixelOffset * 2 >= m_lineHeight) {
+    m_firstLine = std::min(m_firstLine + 1, lastFirstLine());
+  }
+  m_pixelOffset = 0;
+  syncScrollBar();
+  viewport()->update();
+  commandStateChanged();
+}
+
+void CBookView::autoScrollFrame() {
+  const int pixels = m_autoScroll.advance(m_clock());
+  if (pixels > 0 && !scrollPixels(pixels)) {
+    stopAutoScroll();
+  }
+}
+
+bool CBookView::scrollPixels(int pixels) {
+  const int last = lastFirstLine();
+  const long long offset = static_cast<long long>(m_pixelOffset) + pixels;
+  const long long first = m_firstLine + offset / m_lineHeight;
+  if (first >= last) {
+    m_firstLine = last;
+    m_pixelOffset = 0;
+  } else {
+    m_firstLine = static_cast<int>(first);
+    m_pixelOffset = static_cast<int>(offset % m_lineHeight);
+  }
+  syncScrollBar();
+  viewport()->update();
+  return first < last;
+}
+
+void CBookView::autoScrollKey(QKeyEvent* event) {
+  event->accept();
+  bool changed = false;
+  switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      changed = m_autoScroll.faster();
+      break;
+    case Qt::Key_Up:
+    case Qt::Key_Minus:
+      changed = m_autoScroll.slower();
+      break;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+      return;  // a modifier alone is no key of its own yet
+    default:
+      stopAutoScroll();
+      return;
+  }
+  if (changed) {
+    emit autoScrollSpeedChanged(m_autoScroll.speed());
   }
 }
 
@@ -874,12 +1021,14 @@ void CBookView::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   painter.fillRect(viewport()->rect(), m_background);
   painter.setFont(m_font);
-  const int shown = viewport()->height() / m_lineHeight + 1;
+  // Scrolling by itself, the lines stand higher by the pixels scrolled into the first one.
+  const int shift = pagePending ? 0 : m_pixelOffset;
+  const int shown = (viewport()->height() + shift) / m_lineHeight + 1;
   // The page's last line may not be whole yet: it shows only at the end of the text.
   const int whole = pagePending && lines.end() < m_shown.size() ? lines.lineCount() - 1 : lines.lineCount();
   const int last = std::min(whole, first + shown);
   for (int line = first; line < last; ++line) {
-    paintLine(painter, lines, line, (line - first) * m_lineHeight);
+    paintLine(painter, lines, line, (line - first) * m_lineHeight - shift);
   }
   if (pagePending && !m_wholeLayout.launched()) {
     // Queued: it runs once this paint has reached the display.
@@ -890,7 +1039,7 @@ void CBookView::paintEvent(QPaintEvent*) {
   if (hasFocus() && caret >= first && caret < last) {
     const qreal x =
         kMargin + static_cast<qreal>(lines.xOf(caret, m_caret) + lineShift(lines, caret)) / AdvanceTable::kUnitsPerPixel;
-    const int top = (caret - first) * m_lineHeight;
+    const int top = (caret - first) * m_lineHeight - shift;
     painter.fillRect(QRectF(x, top, 1, m_lineHeight), m_textColor);
   }
 }

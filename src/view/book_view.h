@@ -4,6 +4,7 @@
 #include "ui_base/command_target.h"
 #include "ui_base/view_settings.h"
 #include "view/advance_table.h"
+#include "view/auto_scroll.h"
 #include "view/background_layout.h"
 #include "view/display_text.h"
 #include "view/find_dialog.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,9 @@
 // After a new text, width or font the view lays out and shows the page that holds the character
 // at the top at once, and counts the lines of the whole text on other threads meanwhile; whatever
 // asks for a line number waits for that count.
+class CContentsDialog;
+class QTimer;
+
 class CBookView : public QAbstractScrollArea, public CommandTarget {
   Q_OBJECT
 
@@ -121,6 +126,26 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   bool findText(const TextSearch& search);
   CFindDialog* findDialog() const { return m_findDialog; }
 
+  // Lists the book's headings in a dialog that scrolls the book to the one chosen; a message
+  // says when the book has none.
+  void showContents();
+  CContentsDialog* contentsDialog() const;
+
+  // Scrolls the text up by itself, by pixels at every frame of the screen, until the end of the
+  // text, another key than a speed key (Down or +, Up or -), or a click stops it.
+  void startAutoScroll();
+  void stopAutoScroll();
+  bool autoScrolling() const { return m_autoScroll.running(); }
+  int autoScrollSpeed() const { return m_autoScroll.speed(); }
+  void setAutoScrollSpeed(int speed);
+  // How far the first visible line has moved up out of the window, in pixels, while the text
+  // scrolls by itself; 0 otherwise.
+  int pixelOffset() const { return m_pixelOffset; }
+  // The clock the scrolling steps by, in milliseconds; the frame it steps at, which a timer at
+  // the screen's refresh rate calls. Tests give their own clock and play the frames.
+  void setAutoScrollClock(std::function<std::int64_t()> clock);
+  void autoScrollFrame();
+
   bool handlesCommand(CommandId command) const override;
   void onCommand(CommandId command) override;
   bool commandChecked(CommandId command) const override;
@@ -133,6 +158,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void searchFailed();
   // The selection or the caret moved.
   void selectionChanged();
+  // The reader changed the speed of scrolling by itself.
+  void autoScrollSpeedChanged(int speed);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -223,4 +250,14 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   bool m_dragging = false;
 
   QPointer<CFindDialog> m_findDialog;
+  QPointer<CContentsDialog> m_contents;
+
+  // Scrolls by pixels, a line at a time into the lines above; false once the last page is reached.
+  bool scrollPixels(int pixels);
+  // A key while the text scrolls by itself: a speed key, or any other, which stops it.
+  void autoScrollKey(QKeyEvent* event);
+  AutoScroll m_autoScroll;
+  QTimer* m_autoScrollTimer = nullptr;
+  std::function<std::int64_t()> m_clock;
+  int m_pixelOffset = 0;
 };

@@ -177,3 +177,15 @@ bool DisplayText::centred(std::size_t shown) const {
                              [](std::size_t at, const auto& range) { return at < range.first; });
   return it != m_centred.begin() && shown < (it - 1)->second;
 }
+
+std::vector<BookHeading> FindBookHeadings(std::string_view file, const CharacterTable& characters) {
+  // Laid out byte for byte, so that the offsets are the file's.
+  const std::string forLayout = ForLayout(file, LayoutBytes(characters));
+  const TextLayout layout = LayOutText(forLayout, TextCodePage::Dos866);
+  std::vector<BookHeading> headings;
+  headings.reserve(layout.headings().size());
+  for (const HeadingCandidate& heading : layout.headings()) {
+    headings.push_back({heading.begin, std::string(file.substr(heading.begin, heading.end - heading.begin))});
+  }
+  return headings;
+}

@@ -52,3 +52,12 @@ class DisplayText {
 // file's own lines (sameAsFile) where no layout is found in it.
 DisplayText ParagraphDisplay(std::string_view file,
                              const CharacterTable& characters = PageCharacters(TextCodePage::Windows1251));
+
+// A line that heads a part of a book: where its text starts in the file, and the text.
+struct BookHeading {
+  std::size_t fileOffset = 0;
+  std::string text;  // the file's bytes
+};
+// The headings that the paragraph layout finds in a book's text (of the table's characters), in
+// order, whichever way the book is shown: for its contents.
+std::vector<BookHeading> FindBookHeadings(std::string_view file, const CharacterTable& characters);

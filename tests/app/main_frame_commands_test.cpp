@@ -16,7 +16,7 @@
 namespace {
 
 std::set<CommandId> ChildCommands() {
-  return {CommandId::Copy, CommandId::Find, CommandId::FindNext};
+  return {CommandId::Copy, CommandId::Find, CommandId::FindNext, CommandId::Contents, CommandId::AutoScroll};
 }
 
 struct KeyCase {
@@ -31,6 +31,8 @@ const std::vector<KeyCase> kChildKeys = {
     {Qt::CTRL | Qt::Key_F, CommandId::Find, "Ctrl+F"},
     {QKeyCombination(Qt::Key_F3), CommandId::FindNext, "F3"},
     {Qt::CTRL | Qt::Key_Insert, CommandId::Copy, "Ctrl+Insert"},
+    {Qt::CTRL | Qt::Key_T, CommandId::Contents, "Ctrl+T"},
+    {Qt::CTRL | Qt::Key_R, CommandId::AutoScroll, "Ctrl+R"},
 };
 
 TEST(MainFrameKeys, EveryChildKeyReachesTheActiveChildWithItsCommand) {

@@ -23,7 +23,7 @@ struct ExpectedPopup {
 const std::vector<ExpectedPopup> kExpectedMenu = {
     {"&Файл", {"Убрать &Инструменты", "Убрать &Состояние", "-", "В&ыход"}},
     {"&Правка", {"&Копировать\tCtrl+C", "-", "&Найти...\tCtrl+F", "Найти &Следующие\tF3"}},
-    {"&Вид", {"&Абзацы", "&Как в файле", "-", "К&одировка"}},
+    {"&Вид", {"&Абзацы", "&Как в файле", "-", "&Содержание\tCtrl+T", "Авто&прокрутка\tCtrl+R", "-", "К&одировка"}},
     {"&Настройки", {"&Шрифт", "&Подложка", "-", "&Компакт диск", "-", "&Открывать книги, открытые при выходе"}},
     {"По&иск", {"Поиск по &книгам\tCtrl+Shift+F", "-", "&Приостановить индексацию"}},
     {"&Окно", {"&Упорядочить все", "&Разделить", "&Расположить", "-", "&История", "&Список книг"}},
@@ -72,6 +72,8 @@ TEST(MainFrameMenu, EachItemIsTheActionOfItsCommand) {
       {"&KOI8-R", CommandId::CodePageKoi8R},
       {"&Windows 1251", CommandId::CodePageWindows1251},
       {"&UTF-8", CommandId::CodePageUtf8},
+      {"&Содержание\tCtrl+T", CommandId::Contents},
+      {"Авто&прокрутка\tCtrl+R", CommandId::AutoScroll},
   };
   FrameFixture fixture;
   std::map<QString, QAction*> byText;

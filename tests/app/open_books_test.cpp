@@ -560,6 +560,28 @@ TEST_F(OpenBooksTest, AHardWrappedBookOpensAsParagraphsAndItsLayoutIsAChoicePerB
   EXPECT_EQ(m_fixture->settings.readInt("Layout", "5", -1), 0);
 }
 
+TEST_F(OpenBooksTest, TheSpeedOfScrollingByItselfIsRememberedForEveryBookAndItsItemShowsWhileItRuns) {
+  m_fixture->settings.writeInt("View", "AutoScrollSpeed", 7);
+  CBookViewFrame* book = openAndGetFrame(5);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->view()->autoScrollSpeed(), 7);
+  QAction* autoScroll = frame().commandAction(CommandId::AutoScroll);
+  ASSERT_TRUE(autoScroll->isEnabled());
+  EXPECT_FALSE(autoScroll->isChecked());
+  autoScroll->trigger();
+  EXPECT_TRUE(book->view()->autoScrolling());
+  EXPECT_TRUE(autoScroll->isChecked());
+  QTest::keyClick(book->view(), Qt::Key_Down);
+  EXPECT_EQ(m_fixture->settings.readInt("View", "AutoScrollSpeed", -1), 8);
+  QTest::keyClick(book->view(), Qt::Key_Escape);
+  EXPECT_FALSE(book->view()->autoScrolling());
+  EXPECT_FALSE(autoScroll->isChecked());
+
+  CBookViewFrame* other = openAndGetFrame(4);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->view()->autoScrollSpeed(), 8);
+}
+
 TEST_F(OpenBooksTest, ABookClosedInOneLayoutReopensAtTheSameSentenceInTheOther) {
   for (const bool closedAsParagraphs : {true, false}) {
     m_fixture->settings.writeInt("Layout", "5", closedAsParagraphs ? 0 : 1);

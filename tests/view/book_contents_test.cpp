@@ -1,0 +1,116 @@
+// The contents of a book: the headings that the paragraph layout finds, listed in a dialog that
+// scrolls the book to the one chosen, in either layout.
+#include "book_view_fixture.h"
+
+#include "view/contents_dialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kHeadings = {"ГЛАВА ПЕРВАЯ", "II", "Глава третья. Буран", "ВОЖАТЫЙ"};
+
+// A hard-wrapped book of four chapters, each a heading between blank lines (the first centred)
+// and paragraphs of full lines.
+std::string ChapteredBook() {
+  const std::string line = "Строка длинного текста, который занимает всю ширину строки до края,\r\n";
+  std::string book;
+  for (std::size_t chapter = 0; chapter < kHeadings.size(); ++chapter) {
+    book += (chapter == 0 ? std::string(27, ' ') : std::string()) + kHeadings[chapter] + "\r\n\r\n";
+    for (int paragraph = 0; paragraph < 6; ++paragraph) {
+      book += "   " + line + line + line + line + "и конец абзаца.\r\n";
+    }
+    book += "\r\n";
+  }
+  return book;
+}
+
+class BookContentsTest : public BookViewTest, public testing::WithParamInterface<BookLayout> {
+ protected:
+  void SetUp() override {
+    BookViewTest::SetUp();
+    view->setBookLayout(GetParam());
+    file = *ansiText(ChapteredBook());
+    view->setText(std::make_shared<const std::string>(file));
+  }
+  // The file offset of a heading's first letter.
+  int headingOffset(std::size_t index) const { return static_cast<int>(file.find(*ansiText(kHeadings[index]))); }
+  int topFileOffset() const { return view->fileOffsetOf(view->firstVisibleChar()); }
+
+  std::string file;
+};
+
+TEST_P(BookContentsTest, TheContentsListTheHeadingsAndEnterOnOneScrollsTheBookThere) {
+  ASSERT_TRUE(view->handlesCommand(CommandId::Contents));
+  view->onCommand(CommandId::Contents);
+  CContentsDialog* contents = view->contentsDialog();
+  ASSERT_NE(contents, nullptr);
+  EXPECT_TRUE(contents->isVisible());
+  QStringList expected;
+  for (const std::string& heading : kHeadings) {
+    expected << QString::fromStdString(heading);
+  }
+  QStringList listed;
+  for (int row = 0; row < contents->list()->count(); ++row) {
+    listed << contents->list()->item(row)->text();
+  }
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(contents->list()->currentRow(), 0) << "the book is at its start";
+
+  contents->list()->setCurrentRow(2);
+  QTest::keyClick(contents->list(), Qt::Key_Return);
+  EXPECT_EQ(topFileOffset(), headingOffset(2));
+  EXPECT_FALSE(contents->isVisible());
+  EXPECT_EQ(view->caretPosition(), view->firstVisibleChar()) << "reading goes on from the heading";
+
+  // Opened again, the heading of the part at the top is the chosen one; a double click goes too.
+  view->onCommand(CommandId::Contents);
+  contents = view->contentsDialog();
+  ASSERT_NE(contents, nullptr);
+  EXPECT_EQ(contents->list()->currentRow(), 2);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(contents));
+  QListWidgetItem* second = contents->list()->item(1);
+  const QPoint centre = contents->list()->visualItemRect(second).center();
+  // A click and then the double click, as a mouse gives them (QTest's own double click is no
+  // double click to an item view).
+  QWidget* listArea = contents->list()->viewport();
+  QTest::mouseClick(listArea, Qt::LeftButton, {}, centre);
+  QMouseEvent doubleClick(QEvent::MouseButtonDblClick, centre, listArea->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(listArea, &doubleClick);
+  EXPECT_EQ(topFileOffset(), headingOffset(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, BookContentsTest, testing::Values(BookLayout::Paragraphs, BookLayout::AsInFile),
+                         [](const testing::TestParamInfo<BookLayout>& param) {
+                           return param.param == BookLayout::Paragraphs ? "Paragraphs" : "AsInFile";
+                         });
+
+TEST_F(BookViewTest, ABookWithoutHeadingsSaysSoAndListsNothing) {
+  std::string book;
+  for (int i = 0; i < 20; ++i) {
+    book += "Строка длинного текста, который занимает всю ширину строки до края,\r\nи конец.\r\n\r\n";
+  }
+  load(book);
+  view->onCommand(CommandId::Contents);
+  EXPECT_EQ(view->contentsDialog(), nullptr);
+  auto* message = view->findChild<QMessageBox*>();
+  ASSERT_NE(message, nullptr);
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_EQ(message->text(), QStringLiteral("В книге нет заголовков."));
+  message->close();
+}
+
+TEST_F(BookViewTest, AnEmptyViewHasNoContentsCommand) {
+  EXPECT_FALSE(view->handlesCommand(CommandId::Contents));
+  EXPECT_FALSE(view->handlesCommand(CommandId::AutoScroll));
+}
+
+}  // namespace
