@@ -31,16 +31,4 @@ int CompareAnsiTextFolded(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-bool EqualAnsiTextFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t at = 0; at < a.size(); at += 8) {
-    if (FoldAsciiCapitals(LoadWord(a, at)) != FoldAsciiCapitals(LoadWord(b, at))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 std::uint64_t FoldedPrefix(std::string_view text) { return InTextOrder(FoldAsciiCapitals(LoadWord(text, 0))); }

@@ -38,8 +38,18 @@ inline std::uint64_t LoadWord(std::string_view text, std::size_t at) {
 // Negative, zero or positive as a is before, equal to or after b.
 int CompareAnsiTextFolded(std::string_view a, std::string_view b);
 
-// Whether the two texts are equal after folding.
-bool EqualAnsiTextFolded(std::string_view a, std::string_view b);
+// Whether the two texts are equal after folding. Inline: a sort calls it once a text.
+inline bool EqualAnsiTextFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t at = 0; at < a.size(); at += 8) {
+    if (FoldAsciiCapitals(LoadWord(a, at)) != FoldAsciiCapitals(LoadWord(b, at))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 // The first eight folded bytes, big-endian, padded with zero bytes: when two prefixes differ
 // they order their texts exactly as CompareAnsiTextFolded does, so most comparisons are one

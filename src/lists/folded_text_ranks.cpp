@@ -63,8 +63,9 @@ FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts) { retur
 FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts, const unsigned char* byteMap) {
   FoldedTextRanks result;
   result.ranks.resize(texts.size());
-  // Open addressing, at most half full: slot value = group + 1, 0 when free.
-  const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, texts.size() * 2));
+  // Open addressing, at most half full: slot value = group + 1, 0 when free. The table grows with
+  // the distinct texts, so that a column of few of them probes a table that stays in the cache.
+  std::size_t capacity = 1024;
   std::vector<std::uint32_t> slots(capacity, 0);
   std::vector<Group> groups;
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -77,6 +78,17 @@ FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts, const u
         groups.push_back({hash, byteMap != nullptr ? MappedPrefix(text, byteMap) : FoldedPrefix(text), text});
         slots[slot] = static_cast<std::uint32_t>(groups.size());
         result.ranks[i] = static_cast<std::uint32_t>(groups.size() - 1);
+        if (groups.size() * 2 > capacity) {
+          capacity *= 2;
+          slots.assign(capacity, 0);
+          for (std::uint32_t g = 0; g < groups.size(); ++g) {
+            std::size_t free = groups[g].hash & (capacity - 1);
+            while (slots[free] != 0) {
+              free = (free + 1) & (capacity - 1);
+            }
+            slots[free] = g + 1;
+          }
+        }
         break;
       }
       const Group& group = groups[occupant - 1];
