@@ -82,7 +82,7 @@ class BookTable {
  private:
   // Records are made in groups that share one allocation: few enough to make for a screenful,
   // and a sampling of every few hundred rows (the column fit) makes only a few thousand.
-  static constexpr std::int32_t kGroupSize = 16;
+  static constexpr std::int32_t kGroupSize = 8;
 
   const BookRecord* makeGroup(std::int32_t group) const;
   void fill(BookRecord& book, std::int32_t i, const CatalogueRecord& record, char* block) const;

@@ -1,7 +1,5 @@
 #include "catalogue/chunked_arena.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 
 void ChunkedArena::release() {
@@ -29,8 +27,6 @@ ChunkedArena::Chunk ChunkedArena::newChunk(std::size_t bytes) {
   if (::posix_memalign(&chunk, kChunkSize, size) != 0) {
     throw std::bad_alloc();
   }
-  // Only advice: without huge pages the chunk works the same, a page at a time.
-  ::madvise(chunk, size, MADV_HUGEPAGE);
   return Chunk(static_cast<std::byte*>(chunk));
 }
 

@@ -11,8 +11,8 @@
 
 // Hands out memory from large chunks and frees it all at once. A chunk never moves, so pointers
 // into it stay valid until release(); a million small texts cost a few dozen allocations, not a
-// million. Chunks are whole huge pages where the system offers them, which spares the page faults
-// that dominate filling a few hundred megabytes.
+// million. Only the pages of a chunk that are used cost memory: the records made for a screenful
+// of rows take a page or two, not the chunk.
 class ChunkedArena {
  public:
   static constexpr std::size_t kChunkSize = std::size_t{2} << 20;
