@@ -1,6 +1,7 @@
 #include "reading/code_page.h"
 
 #include "reading/code_page_tables.h"
+#include "reading/in_parallel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,21 +129,13 @@ struct Utf8Reading {
   std::size_t russianLike = 0;  // of them Cyrillic, typographic signs or box drawing
 };
 
-Utf8Reading ReadUtf8(std::string_view text) {
+Utf8Reading ReadUtf8Piece(std::string_view text) {
   Utf8Reading reading;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    // Eight ASCII bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ULL) != 0) {
-        break;
-      }
-      i += 8;
-    }
+    i = SkipAscii(text, i);
     if (i >= n) {
       break;
     }
@@ -191,7 +184,53 @@ Utf8Reading ReadUtf8(std::string_view text) {
   return reading;
 }
 
+// On every processor: no sequence crosses a cut, so the text is valid where every piece is.
+Utf8Reading ReadUtf8(std::string_view text) {
+  const std::vector<std::size_t> cuts = CharacterPieces(text, ParallelPieces(text.size(), 1024 * 1024));
+  std::vector<Utf8Reading> pieces(cuts.size() - 1);
+  InParallel(pieces.size(), [&](std::size_t k) { pieces[k] = ReadUtf8Piece(text.substr(cuts[k], cuts[k + 1] - cuts[k])); });
+  Utf8Reading reading;
+  for (const Utf8Reading& piece : pieces) {
+    reading.valid = reading.valid && piece.valid;
+    reading.multiByte += piece.multiByte;
+    reading.russianLike += piece.russianLike;
+  }
+  return reading;
+}
+
 }  // namespace
+
+std::size_t SkipAscii(std::string_view text, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  while (at + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, p + at, 8);
+    if ((word & 0x8080808080808080ULL) != 0) {
+      break;
+    }
+    at += 8;
+  }
+  while (at < n && p[at] < 0x80) {
+    ++at;
+  }
+  return at;
+}
+
+std::vector<std::size_t> CharacterPieces(std::string_view text, std::size_t pieces) {
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t k = 1; k < pieces; ++k) {
+    std::size_t at = std::max(cuts.back(), text.size() / pieces * k);
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+      ++at;
+    }
+    if (at > cuts.back() && at < text.size()) {
+      cuts.push_back(at);
+    }
+  }
+  cuts.push_back(text.size());
+  return cuts;
+}
 
 const char* CodePageName(TextCodePage page) {
   switch (page) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/utf8.h"
 
@@ -50,3 +51,11 @@ std::string FromUtf8(std::string_view utf8, TextCodePage page);
 // Decodes the UTF-8 character at text[at], moving at past it; a broken sequence gives U+FFFD
 // and moves one byte.
 char32_t NextUtf8(std::string_view text, std::size_t& at);
+
+// The first byte at or after at that is not ASCII (the text's size when there is none), found
+// eight bytes at a time.
+std::size_t SkipAscii(std::string_view text, std::size_t at);
+
+// Where to cut a text into about that many pieces of a size, each beginning where NextUtf8 steps
+// begin (at a byte that continues no UTF-8 sequence): offsets from 0 to the text's size.
+std::vector<std::size_t> CharacterPieces(std::string_view text, std::size_t pieces);

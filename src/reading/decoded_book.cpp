@@ -1,5 +1,7 @@
 #include "reading/decoded_book.h"
 
+#include "reading/in_parallel.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -36,17 +38,7 @@ void ForEachCharacter(std::string_view bytes, Ascii&& ascii, Other&& other) {
   std::size_t i = 0;
   while (i < n) {
     const std::size_t from = i;
-    while (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ULL) != 0) {
-        break;
-      }
-      i += 8;
-    }
-    while (i < n && p[i] < 0x80) {
-      ++i;
-    }
+    i = SkipAscii(bytes, i);
     if (i > from) {
       ascii(bytes.data() + from, i - from);
     }
@@ -65,14 +57,32 @@ void ForEachCharacter(std::string_view bytes, Ascii&& ascii, Other&& other) {
 
 DecodedBook DecodeUtf8(std::shared_ptr<const std::string> file) {
   const std::string_view bytes = std::string_view(*file).substr(ByteOrderMarkLength(*file));
+  // Counted and then written in pieces on every processor, each piece its own characters.
+  const std::vector<std::size_t> cuts = CharacterPieces(bytes, ParallelPieces(bytes.size(), 1024 * 1024));
+  const std::size_t pieces = cuts.size() - 1;
+  std::vector<std::vector<std::uint32_t>> pieceCounts(pieces);
+  std::vector<std::size_t> lengths(pieces + 1, 0);
+  InParallel(pieces, [&](std::size_t k) {
+    std::vector<std::uint32_t>& counted = pieceCounts[k];
+    counted.assign(0x10000, 0);
+    std::size_t length = 0;
+    ForEachCharacter(
+        bytes.substr(cuts[k], cuts[k + 1] - cuts[k]), [&](const char*, std::size_t run) { length += run; },
+        [&](char16_t c) {
+          ++counted[c];
+          ++length;
+        });
+    lengths[k + 1] = length;
+  });
   std::vector<std::uint32_t> counts(0x10000, 0);
-  std::size_t length = 0;
-  ForEachCharacter(
-      bytes, [&](const char*, std::size_t run) { length += run; },
-      [&](char16_t c) {
-        ++counts[c];
-        ++length;
-      });
+  for (const std::vector<std::uint32_t>& counted : pieceCounts) {
+    for (std::size_t c = 0; c < counts.size(); ++c) {
+      counts[c] += counted[c];
+    }
+  }
+  for (std::size_t k = 0; k < pieces; ++k) {
+    lengths[k + 1] += lengths[k];
+  }
   std::vector<char16_t> used;
   for (std::size_t c = 0x80; c < counts.size(); ++c) {
     if (counts[c] > 0) {
@@ -106,15 +116,17 @@ DecodedBook DecodeUtf8(std::shared_ptr<const std::string> file) {
   for (std::size_t c = 0x80; c < byteOf.size(); ++c) {
     byteOf[c] = byteOf[c] != 0 ? byteOf[c] : replacementByte;
   }
-  auto text = std::make_shared<std::string>(length, '\0');
-  char* out = text->data();
-  ForEachCharacter(
-      bytes,
-      [&](const char* run, std::size_t size) {
-        std::memcpy(out, run, size);
-        out += size;
-      },
-      [&](char16_t c) { *out++ = static_cast<char>(byteOf[c]); });
+  auto text = std::make_shared<std::string>(lengths[pieces], '\0');
+  InParallel(pieces, [&](std::size_t k) {
+    char* out = text->data() + lengths[k];
+    ForEachCharacter(
+        bytes.substr(cuts[k], cuts[k + 1] - cuts[k]),
+        [&](const char* run, std::size_t size) {
+          std::memcpy(out, run, size);
+          out += size;
+        },
+        [&](char16_t c) { *out++ = static_cast<char>(byteOf[c]); });
+  });
   DecodedBook book;
   book.file = std::move(file);
   book.text = std::move(text);

@@ -34,14 +34,9 @@ LayoutTable LayoutBytes(const CharacterTable& characters) {
   return table;
 }
 
-std::size_t PieceCount(std::size_t items, std::size_t minPiece) {
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  return std::max<std::size_t>(1, std::min(threads, items / minPiece));
-}
-
 std::string ForLayout(std::string_view file, const LayoutTable& table) {
   std::string out(file.size(), '\0');
-  const std::size_t pieces = PieceCount(file.size(), 1024 * 1024);
+  const std::size_t pieces = ParallelPieces(file.size(), 1024 * 1024);
   InParallel(pieces, [&](std::size_t k) {
     const std::size_t to = k + 1 == pieces ? file.size() : file.size() / pieces * (k + 1);
     for (std::size_t i = file.size() / pieces * k; i < to; ++i) {
@@ -101,7 +96,7 @@ DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& charac
   auto shown = std::make_shared<std::string>(at, '\n');
   display.m_runs.resize(spans.size());
   char* out = shown->data();
-  std::vector<char> fits(PieceCount(blocks.size(), 4096), 1);
+  std::vector<char> fits(ParallelPieces(blocks.size(), 4096), 1);
   InParallel(fits.size(), [&](std::size_t k) {
     const std::size_t first = blocks.size() / fits.size() * k;
     const std::size_t last = k + 1 == fits.size() ? blocks.size() : blocks.size() / fits.size() * (k + 1);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +108,39 @@ TEST(DecodedBook, APlaceInOneReadingIsTheSameByteOfTheFileInAnother) {
   EXPECT_EQ(SameCharacterIn(dos, 0, utf8), 0u) << "the byte order mark is no character";
   for (std::size_t c = 0; c <= unicode.size(); ++c) {
     EXPECT_EQ(SameCharacterIn(dos, SameCharacterIn(utf8, c, dos), utf8), c);
+  }
+}
+
+TEST(DecodedBook, ALargeUtf8BookReadInPiecesGivesWhatOneReadingGives) {
+  // Several megabytes, so that the reading is cut into pieces: two-, three-byte and broken
+  // sequences at every offset from a cut, runs of ASCII between.
+  std::string file;
+  const std::string parts[] = {"Жил-был ", "═╗", "\xD0", " x ", "\x80\x80", "ё", "\xE2\x95", "abcdefghijk"};
+  for (std::size_t i = 0; file.size() < 5 * 1024 * 1024; ++i) {
+    file += parts[i % std::size(parts)];
+    file += parts[(i * 7 + 3) % std::size(parts)];
+  }
+  const DecodedBook book = DecodeBook(File(file), TextCodePage::Utf8);
+  EXPECT_EQ(Shown(book), ToUtf8(file, TextCodePage::Utf8));
+  for (const std::size_t pieces : {1u, 2u, 7u, 64u}) {
+    const std::vector<std::size_t> cuts = CharacterPieces(file, pieces);
+    ASSERT_EQ(cuts.front(), 0u);
+    ASSERT_EQ(cuts.back(), file.size());
+    for (std::size_t k = 1; k + 1 < cuts.size(); ++k) {
+      EXPECT_LT(cuts[k - 1], cuts[k]);
+      EXPECT_NE(static_cast<unsigned char>(file[cuts[k]]) & 0xC0, 0x80) << "a cut inside a sequence";
+    }
+  }
+  // One broken byte anywhere rules UTF-8 out, whichever piece it falls in.
+  std::string valid;
+  while (valid.size() < 5 * 1024 * 1024) {
+    valid += "Жил-был кот ═╗ ";
+  }
+  EXPECT_EQ(CheckCodePage(valid).chosen, TextCodePage::Utf8);
+  for (const std::size_t at : {std::size_t{1}, valid.size() / 2 + 1, valid.size() - 1}) {
+    std::string broken = valid;
+    broken[at] = '\xFF';
+    EXPECT_FALSE(CheckCodePage(broken).possible[static_cast<std::size_t>(TextCodePage::Utf8)]) << at;
   }
 }
 
