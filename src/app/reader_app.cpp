@@ -9,6 +9,8 @@
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
 #include "platform/settings_file_store.h"
+#include "retrieval/book_extraction.h"
+#include "ui_base/work_pool.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -75,6 +77,8 @@ void CReaderApp::InitInstance() {
   for (const std::string& rejected : discs.rejected) {
     WidgetMessageBox(m_mainFrame).show(RejectedDiscMessage(rejected), "Error", MessageButtons::Ok, MessageOwner::Window);
   }
+  // The first book's worker starts while the catalogue loads.
+  RunInWorkPool(PrestartBookExtraction);
   // The catalogue is loaded and shown before the first event is handled.
   m_mainFrame->runCommand(CommandId::BookList);
   m_mainFrame->reopenBooks();

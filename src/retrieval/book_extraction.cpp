@@ -218,3 +218,20 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, s
   }
   return text;
 }
+
+void PrestartBookExtraction() {
+  class Quiet final : public MessageBoxSeam {
+   public:
+    MessageAnswer show(std::string_view, std::string_view, MessageButtons, MessageOwner) override {
+      return MessageAnswer::Ok;
+    }
+  } quiet;
+  const std::lock_guard turn(ExtractionMutex());
+  if (!LoadUnrarLibrary(quiet)) {
+    return;
+  }
+  if (UnrarLibrary().prestartWorker != nullptr) {
+    UnrarLibrary().prestartWorker();
+  }
+  ReleaseUnrarLibrary();
+}

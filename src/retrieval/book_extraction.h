@@ -29,3 +29,8 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, M
 std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, std::shared_ptr<CopySource> bytes,
                                            MessageBoxSeam& messages, ProgressSeam& progress,
                                            const CancelSignal* cancel = nullptr);
+
+// Loads the library and has it start the first book's worker ahead of time, then releases it
+// again; nothing is shown when it cannot be loaded (the first book says so). For a thread of the
+// work pool at the start, while the catalogue loads.
+void PrestartBookExtraction();

@@ -28,6 +28,7 @@ UnrarEntryPoints ResolveEntryPoints(void* handle) {
   Resolve(handle, "RARSetProcessDataProc", entries.setProcessDataProc);
   Resolve(handle, "RARSetPassword", entries.setPassword);
   Resolve(handle, "PagorinUnrarSetInterruptFd", entries.setInterruptFd);
+  Resolve(handle, "PagorinUnrarPrestartWorker", entries.prestartWorker);
   return entries;
 }
 

@@ -19,6 +19,7 @@ struct UnrarEntryPoints {
   decltype(&RARSetPassword) setPassword = nullptr;
   // The project's own library's extension, looked up after the seven; another library lacks it.
   decltype(&PagorinUnrarSetInterruptFd) setInterruptFd = nullptr;
+  decltype(&PagorinUnrarPrestartWorker) prestartWorker = nullptr;
 };
 
 inline constexpr const char* kUnrarLibraryName = "libunrar.so";

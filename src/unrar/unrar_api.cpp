@@ -119,6 +119,13 @@ UNRAR_EXPORT void RARSetPassword(RarHandle hArcData, char* Password) {
 
 UNRAR_EXPORT void PagorinUnrarSetInterruptFd(int fd) { SetWorkerInterruptFd(fd); }
 
+UNRAR_EXPORT void PagorinUnrarPrestartWorker(void) {
+  try {
+    Launch();  // its spares start the first at once
+  } catch (...) {
+  }
+}
+
 UNRAR_EXPORT int PagorinUnrarSpareWorker(void) {
   try {
     return static_cast<int>(Launch().spares->waitingPid());

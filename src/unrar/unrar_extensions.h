@@ -18,6 +18,9 @@ void PagorinUnrarSetInterruptFd(int fd);
 // id, once the one being started is there, or -1; the first call starts one.
 int PagorinUnrarSpareWorker(void);
 
+// Starts the spare now, without waiting for it, so that even the first archive finds it ready.
+void PagorinUnrarPrestartWorker(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,6 +12,7 @@
 #include "support/rar_write_options.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
+#include "support/spare_workers.h"
 #include "support/temp_dir.h"
 
 #include "built_unrar_library.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -354,4 +356,22 @@ TEST_F(BookExtraction, ABookWrittenWhileItIsUnpackedComesWholeFromACopyOfItsNewB
   EXPECT_EQ(progress.captions, (std::vector<std::string>{kReadingDiscCaption, "Unpacking Archive",
                                                           kReadingDiscCaption, "Unpacking Archive"}));
   EXPECT_FALSE(IsUnrarLibraryLoaded());
+}
+
+// Started at the program's start, the first book's worker is there before the first book: a
+// spare of the library, confined and waiting, with the library released again.
+TEST_F(BookExtraction, ThePrestartLeavesAWaitingWorkerAndTheLibraryReleased) {
+  PrestartBookExtraction();
+  EXPECT_FALSE(IsUnrarLibraryLoaded());
+  void* library = ::dlopen(BuiltUnrarLibrary().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr) << "the library stays mapped once loaded";
+  auto* waiting = reinterpret_cast<int (*)()>(::dlsym(library, "PagorinUnrarSpareWorker"));
+  ASSERT_NE(waiting, nullptr);
+  const int spare = waiting();
+  ::dlclose(library);
+  ASSERT_GT(spare, 0);
+  EXPECT_TRUE(IsWaitingSpareWorker(spare));
+  EXPECT_TRUE(extract(archive({{"BOOK.TXT", Bytes("first")}})));
+  EXPECT_EQ(m_text, "first");
+  EXPECT_TRUE(EndsAndIsReaped(spare)) << "the spare served the first book and was ended with it";
 }
