@@ -675,7 +675,8 @@ class Reflow {
     if ((line.flags & kChapterWord) != 0 && chapterWord(line) && startsParagraph && (breakBefore(i + 1) || endsParagraph(i))) {
       return static_cast<int>(HeadingReason::ChapterWord);
     }
-    if (centred(line) && startsParagraph && (breakBefore(i + 1) || endsParagraph(i))) {
+    // A signature or a line of dialogue may stand centred, but heads nothing.
+    if (centred(line) && m_text[line.contentBegin] != '-' && startsParagraph && (breakBefore(i + 1) || endsParagraph(i))) {
       return static_cast<int>(HeadingReason::Centred);
     }
     if ((line.flags & kCapitals) != 0 && alone) {
@@ -684,12 +685,43 @@ class Reflow {
     return -1;
   }
 
+  // "Глава 2", "ГЛАВА IV", "Часть первая", "Пролог": the word, then a number, an ordinal or
+  // nothing; "Книга - это зеркало" is a sentence.
   bool chapterWord(const Line& line) const {
-    std::size_t end = line.contentBegin;
-    while (end < line.contentEnd && (m_chars.flagsAt(end) & kLetter) != 0) {
-      end = m_chars.next(end);
+    const std::size_t end = wordEnd(line.contentBegin, line.contentEnd);
+    if (!IsChapterWord(m_chars.lowerWord(line.contentBegin, end, m_page))) {
+      return false;
     }
-    return IsChapterWord(m_chars.lowerWord(line.contentBegin, end, m_page));
+    std::size_t at = end;
+    while (at < line.contentEnd && IsBlank(m_text[at])) {
+      ++at;
+    }
+    std::size_t token = at;
+    while (token < line.contentEnd && !IsBlank(m_text[token])) {
+      ++token;
+    }
+    const std::string_view next = m_text.substr(at, token - at);
+    if (next.find_first_not_of(".:") == std::string_view::npos) {
+      return token == line.contentEnd;
+    }
+    if (at == end) {
+      return false;  // "Глава," goes on as a sentence
+    }
+    if ((next.front() >= '0' && next.front() <= '9') || IsNumberAlone(next)) {
+      return true;
+    }
+    const std::string word = m_chars.lowerWord(at, wordEnd(at, token), m_page);
+    static const char* const kOrdinals[] = {"перв",  "втор",  "трет",  "четв",  "пят",     "шест",
+                                            "седьм", "восьм", "девят", "десят", "последн", "заключ"};
+    return std::any_of(std::begin(kOrdinals), std::end(kOrdinals),
+                       [&](const char* ordinal) { return word.rfind(ordinal, 0) == 0; });
+  }
+
+  std::size_t wordEnd(std::size_t begin, std::size_t end) const {
+    while (begin < end && (m_chars.flagsAt(begin) & kLetter) != 0) {
+      begin = m_chars.next(begin);
+    }
+    return begin;
   }
 
   bool centred(const Line& line) const {

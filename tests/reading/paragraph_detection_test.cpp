@@ -298,13 +298,17 @@ TEST(ParagraphDetection, HeadingsOfTheUsualKindsAreCandidatesForTheContents) {
   }
   book += "конец.\n\nIV\n\n" + line + line + "последняя.\n\nГлава 2. Дорога\n\n" + line + "конец.\n\nЗИМНИЙ ВЕЧЕР\n\n" +
           line + line + "и ещё.\n";
+  // Neither a sentence that starts with a chapter's word nor a centred signature heads a chapter.
+  book += "\nКнига - это зеркало, в которое смотрится читатель.\n"
+          "                     -- Георг Кристоф Лихтенберг\n\n" +
+          line + "конец.\n\nЧасть первая\n\n" + line + "конец.\n";
   const TextLayout layout = Lay(book);
   ASSERT_EQ(layout.marking(), ParagraphMarking::HardWrapped);
   std::vector<std::string> found;
   for (const HeadingCandidate& h : layout.headings()) {
     found.push_back(ToUtf8(layout.text().substr(h.begin, h.end - h.begin), TextCodePage::Dos866));
   }
-  EXPECT_EQ(found, (std::vector<std::string>{"ГЛАВА ПЕРВАЯ", "IV", "Глава 2. Дорога", "ЗИМНИЙ ВЕЧЕР"}));
+  EXPECT_EQ(found, (std::vector<std::string>{"ГЛАВА ПЕРВАЯ", "IV", "Глава 2. Дорога", "ЗИМНИЙ ВЕЧЕР", "Часть первая"}));
 }
 
 TEST(ParagraphDetection, VerseTablesAndPseudoGraphicsKeepTheirLines) {
