@@ -413,7 +413,8 @@ WrapReach MeasureReach(const std::vector<Line>& lines, std::uint32_t width) {
 }
 
 // Justified text pads its lines with runs of blanks, as tables have them: where most lines that
-// hold such runs end at the same column, they are wrapped lines, not a table's rows.
+// hold such runs end at the same column and a good part of them go on in mid-sentence, they are
+// wrapped lines, not a table's rows (a table's rows right-aligned to one column start anew).
 void UnmarkJustifiedLines(std::vector<Line>& lines) {
   std::vector<std::uint32_t> edges(kEdgeBins + 1, 0);
   std::size_t columns = 0;
@@ -425,6 +426,15 @@ void UnmarkJustifiedLines(std::vector<Line>& lines) {
   }
   const auto common = static_cast<std::uint32_t>(std::max_element(edges.begin(), edges.end() - 1) - edges.begin());
   if (edges[common] < 8 || edges[common] * 2 < columns) {
+    return;
+  }
+  std::size_t goOn = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const Line& line = lines[i];
+    goOn += (line.flags & (kColumns | kBoxLine)) == kColumns && line.edge == common && lines[i + 1].blanksBefore == 0 &&
+            (lines[i + 1].flags & kSmallStart) != 0;
+  }
+  if (goOn * 4 < edges[common]) {
     return;
   }
   for (Line& line : lines) {

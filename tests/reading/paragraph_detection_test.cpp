@@ -147,6 +147,11 @@ TEST(ParagraphDetection, AHyphenFollowedByAStrayByteIsNoLineEndHyphen) {
   EXPECT_NE(shown.find("по-\xBF"), std::string::npos) << shown;
 }
 
+// The characters of a UTF-8 text.
+std::size_t Columns(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 // Words of a long sentence, for paragraphs of any length.
 std::vector<std::string> SentenceWords(std::size_t count) {
   static const char* const kWords[] = {"он", "шёл", "по", "длинной", "улице", "старого", "города", "и", "думал",
@@ -203,7 +208,13 @@ TEST(ParagraphDetection, JustifiedLinesAreNoTableThoughTheirBlanksRunWide) {
   }
   book += "Город        Жители     Год\n"
           "Москва       12000      1990\n"
-          "Тула         500        1991\n";
+          "Тула         500        1991\n\n";
+  // Rows right-aligned to one column are a table still, however many.
+  for (const char* row : {"Итого за январь", "Итого за февраль", "Итого за март", "Итого за апрель", "Итого за май",
+                          "Итого за июнь", "Итого за июль", "Итого за август", "Итого за сентябрь"}) {
+    const std::string name = row;
+    book += name + std::string(30 - Columns(name), ' ') + "1234\n";
+  }
   const TextLayout layout = Lay(book);
   ASSERT_EQ(layout.marking(), ParagraphMarking::HardWrapped);
   std::vector<BlockKind> kinds;
@@ -211,7 +222,7 @@ TEST(ParagraphDetection, JustifiedLinesAreNoTableThoughTheirBlanksRunWide) {
     kinds.push_back(block.kind);
   }
   using K = BlockKind;
-  EXPECT_EQ(kinds, (std::vector<BlockKind>{K::Paragraph, K::Paragraph, K::Paragraph, K::Table}));
+  EXPECT_EQ(kinds, (std::vector<BlockKind>{K::Paragraph, K::Paragraph, K::Paragraph, K::Table, K::Table}));
   EXPECT_EQ(LayoutRoundTripFault(layout), "");
 }
 
