@@ -170,6 +170,7 @@ bool MappedFile::map(FileWindow window) {
   guard.begin.store(reinterpret_cast<std::uintptr_t>(mapping), std::memory_order_relaxed);
   guard.used.store(true, std::memory_order_release);
   m_guard = slot;
+  m_valid = &guard.valid;
   m_mapping = mapping;
   m_mappingLength = length;
   m_data = static_cast<const char*>(mapping) + (window.start - mappingOffset);
@@ -213,16 +214,10 @@ void MappedFile::close() {
   m_mapping = nullptr;
   m_mappingLength = 0;
   m_guard = -1;
+  m_valid = nullptr;
   m_block.reset();
   m_data = nullptr;
   m_size = 0;
-}
-
-std::int64_t MappedFile::validSize() const {
-  if (m_guard < 0) {
-    return m_size;
-  }
-  return std::min(m_size, g_slots[m_guard].valid.load(std::memory_order_relaxed));
 }
 
 void MappedFile::refresh() const {
@@ -233,12 +228,4 @@ void MappedFile::refresh() const {
   if (::fstat(m_fd, &status) == 0) {
     Shrink(g_slots[m_guard].valid, ValidIn(g_slots[m_guard], status.st_size));
   }
-}
-
-std::string_view MappedFile::bytes(std::int64_t offset, std::size_t length) const {
-  const std::int64_t valid = validSize();
-  if (offset < 0 || offset >= valid) {
-    return {};
-  }
-  return {m_data + offset, static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), valid - offset))};
 }

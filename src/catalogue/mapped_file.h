@@ -2,6 +2,8 @@
 
 #include "catalogue/block_file_reader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -29,12 +31,20 @@ class MappedFile {
   // The length when the file was opened.
   std::int64_t size() const { return m_size; }
   // The bytes that are still the file's: size() unless the file has been cut since.
-  std::int64_t validSize() const;
+  std::int64_t validSize() const {
+    return m_valid != nullptr ? std::min(m_size, m_valid->load(std::memory_order_relaxed)) : m_size;
+  }
   // Looks at the file's length now, for a cut that no read has met yet.
   void refresh() const;
 
   // Up to length bytes from offset, never past validSize().
-  std::string_view bytes(std::int64_t offset, std::size_t length) const;
+  std::string_view bytes(std::int64_t offset, std::size_t length) const {
+    const std::int64_t valid = validSize();
+    if (offset < 0 || offset >= valid) {
+      return {};
+    }
+    return {m_data + offset, static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), valid - offset))};
+  }
   const char* data() const { return m_data; }
 
  private:
@@ -47,5 +57,6 @@ class MappedFile {
   void* m_mapping = nullptr;
   std::size_t m_mappingLength = 0;
   int m_guard = -1;  // the slot that the bus-error handler knows the mapping by
+  const std::atomic<std::int64_t>* m_valid = nullptr;  // the slot's note of the file's end
   std::unique_ptr<char[]> m_block;
 };

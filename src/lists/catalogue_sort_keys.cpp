@@ -59,14 +59,16 @@ const unsigned char* OemToAnsiTable() {
   return table.data();
 }
 
-// A text column: the texts where the file holds them, ranked as their conversions would be.
+// A text column: the texts where the file holds them, ranked as their conversions would be, each
+// record read once.
 void RankTextField(const BookTable& table, FieldDestination field, FieldPlace place, std::int32_t count,
                    ColumnSortKeys& keys) {
-  std::vector<std::string_view> texts(static_cast<std::size_t>(count));
+  FoldedTextRanker ranker(OemToAnsiTable());
+  std::vector<std::uint32_t> groups(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) {
-    texts[static_cast<std::size_t>(i)] = RawText(table.recordBytes(i), field, place);
+    groups[static_cast<std::size_t>(i)] = ranker.add(RawText(table.recordBytes(i), field, place));
   }
-  FoldedTextRanks ranked = RankFoldedTexts(texts, OemToAnsiTable());
+  FoldedTextRanks ranked = ranker.finish(std::move(groups));
   keys.ranks = std::move(ranked.ranks);
   keys.rankCount = ranked.rankCount;
 }

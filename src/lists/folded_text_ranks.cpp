@@ -23,12 +23,6 @@ std::uint64_t HashFolded(std::string_view text) {
   return hash ^ (hash >> 33);
 }
 
-struct Group {
-  std::uint64_t hash;
-  std::uint64_t prefix;
-  std::string_view text;  // the first text of the group
-};
-
 // The order of CompareAnsiTextFolded on the texts as the map gives them.
 int CompareMappedFolded(std::string_view a, std::string_view b, const unsigned char* map) {
   const std::size_t common = std::min(a.size(), b.size());
@@ -56,54 +50,52 @@ std::uint64_t MappedPrefix(std::string_view text, const unsigned char* map) {
 
 }  // namespace
 
-FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts) { return RankFoldedTexts(texts, nullptr); }
+FoldedTextRanker::FoldedTextRanker(const unsigned char* byteMap) : m_byteMap(byteMap), m_slots(1024, 0) {}
+
+FoldedTextRanker::~FoldedTextRanker() = default;
 
 // Texts are grouped by their own bytes (Latin capitals folded, which every map used keeps as it
-// is); with a map, groups whose texts map alike then sit side by side in the order and take one rank.
-FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts, const unsigned char* byteMap) {
-  FoldedTextRanks result;
-  result.ranks.resize(texts.size());
-  // Open addressing, at most half full: slot value = group + 1, 0 when free. The table grows with
-  // the distinct texts, so that a column of few of them probes a table that stays in the cache.
-  std::size_t capacity = 1024;
-  std::vector<std::uint32_t> slots(capacity, 0);
-  std::vector<Group> groups;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    const std::string_view text = texts[i];
-    const std::uint64_t hash = HashFolded(text);
-    std::size_t slot = hash & (capacity - 1);
-    for (;;) {
-      const std::uint32_t occupant = slots[slot];
-      if (occupant == 0) {
-        groups.push_back({hash, byteMap != nullptr ? MappedPrefix(text, byteMap) : FoldedPrefix(text), text});
-        slots[slot] = static_cast<std::uint32_t>(groups.size());
-        result.ranks[i] = static_cast<std::uint32_t>(groups.size() - 1);
-        if (groups.size() * 2 > capacity) {
-          capacity *= 2;
-          slots.assign(capacity, 0);
-          for (std::uint32_t g = 0; g < groups.size(); ++g) {
-            std::size_t free = groups[g].hash & (capacity - 1);
-            while (slots[free] != 0) {
-              free = (free + 1) & (capacity - 1);
-            }
-            slots[free] = g + 1;
+// is); with a map, groups whose texts map alike then sit side by side in the order and take one
+// rank. Open addressing, at most half full: slot value = group + 1, 0 when free. The table grows
+// with the distinct texts, so that a column of few of them probes a table that stays in the cache.
+std::uint32_t FoldedTextRanker::add(std::string_view text) {
+  const std::uint64_t hash = HashFolded(text);
+  std::size_t capacity = m_slots.size();
+  std::size_t slot = hash & (capacity - 1);
+  for (;;) {
+    const std::uint32_t occupant = m_slots[slot];
+    if (occupant == 0) {
+      m_groups.push_back({hash, m_byteMap != nullptr ? MappedPrefix(text, m_byteMap) : FoldedPrefix(text), text});
+      m_slots[slot] = static_cast<std::uint32_t>(m_groups.size());
+      if (m_groups.size() * 2 > capacity) {
+        capacity *= 2;
+        m_slots.assign(capacity, 0);
+        for (std::uint32_t g = 0; g < m_groups.size(); ++g) {
+          std::size_t free = m_groups[g].hash & (capacity - 1);
+          while (m_slots[free] != 0) {
+            free = (free + 1) & (capacity - 1);
           }
+          m_slots[free] = g + 1;
         }
-        break;
       }
-      const Group& group = groups[occupant - 1];
-      if (group.hash == hash && EqualAnsiTextFolded(group.text, text)) {
-        result.ranks[i] = occupant - 1;
-        break;
-      }
-      slot = (slot + 1) & (capacity - 1);
+      return static_cast<std::uint32_t>(m_groups.size() - 1);
     }
+    const Group& group = m_groups[occupant - 1];
+    if (group.hash == hash && EqualAnsiTextFolded(group.text, text)) {
+      return occupant - 1;
+    }
+    slot = (slot + 1) & (capacity - 1);
   }
+}
+
+FoldedTextRanks FoldedTextRanker::finish(std::vector<std::uint32_t> groupsOfTexts) {
+  const unsigned char* byteMap = m_byteMap;
   const auto compare = [byteMap](std::string_view a, std::string_view b) {
     return byteMap != nullptr ? CompareMappedFolded(a, b, byteMap) : CompareAnsiTextFolded(a, b);
   };
   // Without a map no two groups compare equal, so any sort gives the one order; with one, groups
   // that compare equal stand together, in whatever order.
+  const std::vector<Group>& groups = m_groups;
   std::vector<std::uint32_t> byText(groups.size());
   std::iota(byText.begin(), byText.end(), 0u);
   std::sort(byText.begin(), byText.end(), [&groups, &compare](std::uint32_t a, std::uint32_t b) {
@@ -122,9 +114,22 @@ FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts, const u
     }
     rankOfGroup[byText[at]] = rank;
   }
+  FoldedTextRanks result;
+  result.ranks = std::move(groupsOfTexts);
   for (std::uint32_t& of : result.ranks) {
     of = rankOfGroup[of];
   }
   result.rankCount = groups.empty() ? 0 : rank + 1;
   return result;
+}
+
+FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts) { return RankFoldedTexts(texts, nullptr); }
+
+FoldedTextRanks RankFoldedTexts(std::span<const std::string_view> texts, const unsigned char* byteMap) {
+  FoldedTextRanker ranker(byteMap);
+  std::vector<std::uint32_t> groups(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    groups[i] = ranker.add(texts[i]);
+  }
+  return ranker.finish(std::move(groups));
 }
