@@ -1,6 +1,6 @@
 // The book list on a catalogue of a million records: one header click (title, size), a sort by
-// three keys, the list's load and a find that finds nothing, each beside a baseline over the
-// same data in the same run.
+// three keys, the list's load, a find that finds nothing and the quick filter's keystrokes, each
+// beside a baseline over the same data in the same run.
 #include "bench_application.h"
 #include "catalogue/book_table.h"
 #include "lists/book_list_columns.h"
@@ -236,6 +236,24 @@ void BM_MemmemNoMatch(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 
+// One keystroke of the quick filter: the field goes from one text to the next, and the list
+// shows the rows that hold the words, the selected book kept where it is still there.
+void BM_FilterKeystroke(benchmark::State& state, const char* from, const char* to) {
+  LoadedBookList& books = BookListOf(state.range(0));
+  REQUIRE_LOADED(books);
+  books.resetOrder();
+  const QString before = QString::fromUtf8(from);
+  const QString after = QString::fromUtf8(to);
+  for (auto _ : state) {
+    state.PauseTiming();
+    books.list->setFilterText(before);
+    state.ResumeTiming();
+    books.list->setFilterText(after);
+  }
+  state.counters["rows_shown"] = books.list->itemCount();
+  books.list->setFilterText(QString());
+}
+
 #define LIST_BENCHMARK(...) \
   __VA_ARGS__->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
 
@@ -249,5 +267,13 @@ LIST_BENCHMARK(BENCHMARK(BM_SortThreeKeys));
 LIST_BENCHMARK(BENCHMARK(BM_BookListLoad));
 LIST_BENCHMARK(BENCHMARK(BM_FindNoMatch));
 LIST_BENCHMARK(BENCHMARK(BM_MemmemNoMatch));
+// The first letter shows the most rows; a letter typed on looks only at the rows shown; a word
+// that nothing holds, one with ё and two words look at every row; Esc shows them all again.
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_FilterKeystroke, first_letter, "", "т"));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_FilterKeystroke, typed_on, "толсто", "толстой"));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_FilterKeystroke, no_match, "", "эюя"));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_FilterKeystroke, word_with_yo, "", "тёмные"));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_FilterKeystroke, two_words, "", "аллеи толстой"));
+LIST_BENCHMARK(BENCHMARK_CAPTURE(BM_FilterKeystroke, escape, "тёмные аллеи", ""));
 
 }  // namespace

@@ -33,6 +33,19 @@ const std::array<unsigned char, 256>& LowerTable() {
   return table;
 }
 
+const std::array<unsigned char, 256>& LowerYoTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> lower = LowerTable();
+    constexpr unsigned char kYe = 0xE5;  // е, ё and Ё in code page 1251
+    constexpr unsigned char kYo = 0xB8;
+    constexpr unsigned char kCapitalYo = 0xA8;
+    lower[kYo] = kYe;
+    lower[kCapitalYo] = kYe;
+    return lower;
+  }();
+  return table;
+}
+
 }  // namespace
 
 unsigned char AnsiToLower(unsigned char c) { return LowerTable()[c]; }
@@ -47,3 +60,5 @@ std::string AnsiLowered(std::string_view text) {
   }
   return result;
 }
+
+const unsigned char* AnsiLowerYoTable() { return LowerYoTable().data(); }

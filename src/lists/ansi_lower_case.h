@@ -9,3 +9,5 @@ unsigned char AnsiToLower(unsigned char c);
 // The whole table, for loops over many bytes.
 const unsigned char* AnsiLowerTable();
 std::string AnsiLowered(std::string_view text);
+// The same table with ё and Ё folded to е too: what the reader means by a word typed either way.
+const unsigned char* AnsiLowerYoTable();

@@ -9,14 +9,18 @@
 #include "catalogue/book_table.h"
 #include "lists/find_flags.h"
 #include "lists/list_row_model.h"
+#include "lists/quick_filter.h"
 #include "lists/row_text_search.h"
 #include "platform/codepage.h"
 #include "platform/progress.h"
 #include "ui_base/long_operation_runner.h"
 
 #include <QApplication>
+#include <QString>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 // The bar of the load, moved from the thread that reads the table: by 5 at every record whose
 // index is a multiple of 5.
@@ -75,7 +79,36 @@ int CBookListCtrl::LoadCatalogue(BookTable& table, LongOperationRunner& runner, 
   rowModel().endAppend();
   setUpdatesEnabled(true);
   SelectItem(0);
+  if (!m_filterWords.empty()) {
+    applyFilter(m_filterWords, false);  // the new rows as the filter has them
+  }
   return 1;
+}
+
+void CBookListCtrl::setFilterText(const QString& text) {
+  std::vector<std::string> words = FilterWords(text);
+  if (words != m_filterWords) {
+    applyFilter(std::move(words), true);
+  }
+}
+
+void CBookListCtrl::applyFilter(std::vector<std::string> words, bool mayNarrow) {
+  ListRowModel& rows = rowModel();
+  const int selectedRow = firstSelectedRow();
+  const std::int32_t selectedItem = selectedRow >= 0 ? rows.itemAt(selectedRow) : -1;
+  if (words.empty()) {
+    rows.showAll();
+  } else {
+    // Typing on narrows what is shown; anything else looks at every row again.
+    const bool narrow = mayNarrow && rows.filtered() && FilterNarrows(words, m_filterWords);
+    rows.showItems(ItemsHoldingAll(rows, narrow ? rows.shownRows() : rows.rowOrder(), kFilterColumnCount, words));
+  }
+  m_filterWords = std::move(words);
+  const std::vector<std::int32_t>& shown = rows.shownRows();
+  const auto kept = std::find(shown.begin(), shown.end(), selectedItem);
+  const int row = kept != shown.end() ? static_cast<int>(kept - shown.begin()) : 0;
+  SelectItem(row);
+  m_lastMatchIndex = row;  // Find next goes on from the row shown selected
 }
 
 void CBookListCtrl::SelectItem(int row) {
@@ -122,8 +155,8 @@ std::size_t CBookListCtrl::rowTexts(std::int32_t item, int columnCount,
 }
 
 std::unique_ptr<ListRowMatcher> CBookListCtrl::rowMatcher(int columnCount, std::string_view pattern,
-                                                          bool matchCase) const {
-  return m_table != nullptr ? MatchCatalogueRows(*m_table, columnCount, pattern, matchCase) : nullptr;
+                                                          const unsigned char* fold) const {
+  return m_table != nullptr ? MatchCatalogueRows(*m_table, columnCount, pattern, fold) : nullptr;
 }
 
 bool CBookListCtrl::columnSortKeys(int column, bool numeric, std::int32_t itemCount, ColumnSortKeys& keys) const {

@@ -5,6 +5,9 @@
 #include "lists/find_state.h"
 #include "lists/list_ctrl_sort.h"
 
+#include <string>
+#include <vector>
+
 class BookTable;
 class LongOperationRunner;
 
@@ -28,6 +31,14 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   // Selects and focuses the row and scrolls it fully into view.
   void SelectItem(int row);
 
+  // The quick filter: only the rows whose title, author or genre hold every word of the text
+  // (blanks apart; case, and ё against е, aside) are shown, an empty text shows them all. The
+  // rows keep their order, and the selected book stays selected while it is shown (else the
+  // first row is).
+  void setFilterText(const QString& text);
+  // The first columns, which the filter looks at.
+  static constexpr int kFilterColumnCount = 3;
+
   // The find.
   void onEditFind();
   void onEditRepeat();
@@ -47,7 +58,8 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   std::size_t rowTexts(std::int32_t item, int columnCount,
                        std::span<std::string_view, kMaxRowParts> parts) const override;
   // Searches and sorts read the catalogue file's bytes, not the rows' texts.
-  std::unique_ptr<ListRowMatcher> rowMatcher(int columnCount, std::string_view pattern, bool matchCase) const override;
+  std::unique_ptr<ListRowMatcher> rowMatcher(int columnCount, std::string_view pattern,
+                                             const unsigned char* fold) const override;
   bool columnSortKeys(int column, bool numeric, std::int32_t itemCount, ColumnSortKeys& keys) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -57,9 +69,12 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
 
   // Runs the search with the state; false when nothing was found.
   bool searchNext();
+  // Shows the rows that hold the words, from those shown now when they only narrow the last words.
+  void applyFilter(std::vector<std::string> words, bool mayNarrow);
   void beep();
 
   const BookTable* m_table = nullptr;
   FindState m_findState;
   int m_lastMatchIndex = 0;
+  std::vector<std::string> m_filterWords;  // folded, as FilterWords gives them
 };

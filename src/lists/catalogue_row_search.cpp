@@ -2,7 +2,6 @@
 
 #include "catalogue/book_table.h"
 #include "catalogue/field_decoding.h"
-#include "lists/ansi_lower_case.h"
 #include "lists/catalogue_fields.h"
 #include "lists/row_text_search.h"
 #include "platform/codepage.h"
@@ -45,15 +44,14 @@ void AddField(PositionMask& mask, FieldPlace place) {
 
 class CatalogueRowMatcher final : public ListRowMatcher {
  public:
-  CatalogueRowMatcher(const BookTable& table, int columnCount, std::string_view pattern, bool matchCase)
-      : m_table(table),
-        m_columns(std::clamp(columnCount, 0, kColumnCount)),
-        m_pattern(matchCase ? std::string(pattern) : AnsiLowered(pattern)),
-        m_matchCase(matchCase) {
-    const unsigned char* lower = AnsiLowerTable();
+  CatalogueRowMatcher(const BookTable& table, int columnCount, std::string_view pattern, const unsigned char* fold)
+      : m_table(table), m_columns(std::clamp(columnCount, 0, kColumnCount)), m_pattern(pattern), m_textPattern(pattern, fold) {
+    for (char& c : m_pattern) {
+      c = fold != nullptr ? static_cast<char>(fold[static_cast<unsigned char>(c)]) : c;
+    }
     for (int byte = 0; byte < 256; ++byte) {
       const unsigned char ansi = OemByteToAnsi(static_cast<unsigned char>(byte));
-      m_key[static_cast<std::size_t>(byte)] = matchCase ? ansi : lower[ansi];
+      m_key[static_cast<std::size_t>(byte)] = fold != nullptr ? fold[ansi] : ansi;
     }
     for (int column = 0; column < m_columns; ++column) {
       switch (kColumnFields[static_cast<std::size_t>(column)]) {
@@ -63,7 +61,7 @@ class CatalogueRowMatcher final : public ListRowMatcher {
         case FieldDestination::FileName: AddField(m_textFields, kFileNamePlace); break;
         case FieldDestination::Size: m_size = MayBeNumberText(m_pattern, false); break;
         case FieldDestination::Disc: m_disc = MayBeNumberText(m_pattern, true); break;
-        case FieldDestination::IsNew: m_isNew = TextContains(kYes, m_pattern, matchCase); break;
+        case FieldDestination::IsNew: m_isNew = m_textPattern.inText(kYes); break;
         default: break;
       }
     }
@@ -95,10 +93,10 @@ class CatalogueRowMatcher final : public ListRowMatcher {
     if (m_startCount > 0 && textFieldsMatch(bytes)) {
       return true;
     }
-    if (m_size && TextContains(NumberText(record, kSizePlace, false), m_pattern, m_matchCase)) {
+    if (m_size && m_textPattern.inText(NumberText(record, kSizePlace, false))) {
       return true;
     }
-    if (m_disc && TextContains(NumberText(record, kDiscPlace, true), m_pattern, m_matchCase)) {
+    if (m_disc && m_textPattern.inText(NumberText(record, kDiscPlace, true))) {
       return true;
     }
     return m_isNew && ParseNumericField(record.substr(static_cast<std::size_t>(kIsNewPlace.offset),
@@ -198,7 +196,7 @@ class CatalogueRowMatcher final : public ListRowMatcher {
     const std::string_view cells[kColumnCount] = {book.title(),    book.author(),   book.genre(),  book.sizeText(),
                                                   book.fileName(), book.discText(), book.newText()};
     for (int column = 0; column < m_columns; ++column) {
-      if (TextContains(cells[column], m_pattern, m_matchCase)) {
+      if (m_textPattern.inText(cells[column])) {
         return true;
       }
     }
@@ -207,8 +205,8 @@ class CatalogueRowMatcher final : public ListRowMatcher {
 
   const BookTable& m_table;
   int m_columns;
-  std::string m_pattern;  // lowercased without matchCase
-  bool m_matchCase;
+  std::string m_pattern;  // folded
+  FoldedPattern m_textPattern;  // the same, for texts made from the record
   std::array<unsigned char, 256> m_key{};  // a file byte as the pattern's bytes are compared with it
   std::array<bool, 256> m_isStart{};
   std::array<unsigned char, kParallelStarts> m_starts{};
@@ -224,8 +222,8 @@ class CatalogueRowMatcher final : public ListRowMatcher {
 }  // namespace
 
 std::unique_ptr<ListRowMatcher> MatchCatalogueRows(const BookTable& table, int columnCount, std::string_view pattern,
-                                                   bool matchCase) {
+                                                   const unsigned char* fold) {
   // A cut since the last look is seen before the search reads the records.
   table.refreshFile();
-  return std::make_unique<CatalogueRowMatcher>(table, columnCount, pattern, matchCase);
+  return std::make_unique<CatalogueRowMatcher>(table, columnCount, pattern, fold);
 }

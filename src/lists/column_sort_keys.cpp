@@ -8,7 +8,7 @@
 ColumnSortKeys ReadColumnSortKeys(const ListRowModel& rows, int column, bool numeric) {
   ColumnSortKeys keys;
   keys.numeric = numeric;
-  const int count = rows.itemCount();
+  const int count = rows.allItemCount();
   if (rows.source().columnSortKeys(column, numeric, count, keys)) {
     keys.numeric = numeric;
     return keys;

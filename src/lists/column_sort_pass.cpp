@@ -72,22 +72,22 @@ ColumnSortPass::ColumnSortPass(CListCtrlSort& list, int column, bool numeric)
     : m_list(list), m_column(column), m_numeric(numeric) {
   const ListRowModel& rows = m_list.rowModel();
   const ColumnSortKeys& keys = m_list.sortKeysOf(m_column, m_numeric);
-  const int count = rows.itemCount();
+  // Every item, shown or not: the rows that a filter hides keep their place in the order.
+  const std::vector<std::int32_t>& order = rows.rowOrder();
   if (m_numeric) {
-    m_numberKeys.reserve(static_cast<std::size_t>(count));
-    for (int row = 0; row < count; ++row) {
-      const std::int32_t item = rows.itemAt(row);
+    m_numberKeys.reserve(order.size());
+    for (const std::int32_t item : order) {
       m_numberKeys.push_back({keys.values[static_cast<std::size_t>(item)], item});
     }
     return;
   }
   // The rank orders keys exactly as CompareTextAscending does, equal texts sharing one.
   m_rankCount = keys.rankCount;
-  m_textKeys.reserve(static_cast<std::size_t>(count));
-  for (int row = 0; row < count; ++row) {
-    const auto item = static_cast<std::size_t>(rows.itemAt(row));
-    const std::string_view text = keys.texts.empty() ? std::string_view() : keys.texts[item];
-    m_textKeys.push_back({text, static_cast<std::int32_t>(item), keys.ranks[item]});
+  m_textKeys.reserve(order.size());
+  for (const std::int32_t item : order) {
+    const auto at = static_cast<std::size_t>(item);
+    const std::string_view text = keys.texts.empty() ? std::string_view() : keys.texts[at];
+    m_textKeys.push_back({text, item, keys.ranks[at]});
   }
 }
 

@@ -4,13 +4,14 @@
 
 CListChildFrame::CListChildFrame(QWidget* parent) : QMdiSubWindow(parent) {}
 
-void CListChildFrame::attachList(CListCtrlSort* list, CommandTarget* listCommands) {
+void CListChildFrame::attachList(CListCtrlSort* list, CommandTarget* listCommands, QWidget* content) {
   m_list = list;
   m_listCommands = listCommands;
   if (listCommands != nullptr) {
     followCommandState(*listCommands);
   }
-  setWidget(list);  // the sub-window keeps it over the whole client area as it is resized
+  // The sub-window keeps it over the whole client area as it is resized.
+  setWidget(content != nullptr ? content : list);
   setFocusProxy(list);
 }
 

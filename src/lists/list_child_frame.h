@@ -20,8 +20,9 @@ class CListChildFrame : public QMdiSubWindow, public CommandTarget {
 
  protected:
   explicit CListChildFrame(QWidget* parent);
-  // The list and the commands it takes (nullptr: none).
-  void attachList(CListCtrlSort* list, CommandTarget* listCommands);
+  // The list and the commands it takes (nullptr: none); content, when given, fills the window
+  // and holds the list.
+  void attachList(CListCtrlSort* list, CommandTarget* listCommands, QWidget* content = nullptr);
   void focusInEvent(QFocusEvent* event) override;
 
  private:

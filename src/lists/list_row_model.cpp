@@ -25,6 +25,7 @@ void ListRowModel::endAppend() {
   if (m_pending.empty()) {
     return;
   }
+  showAll();
   const int first = itemCount();
   ++m_itemsGeneration;
   beginInsertRows({}, first, first + static_cast<int>(m_pending.size()) - 1);
@@ -47,6 +48,8 @@ void ListRowModel::deleteAllItems() {
   beginResetModel();
   ++m_itemsGeneration;
   m_rows.clear();
+  m_shown.clear();
+  m_filtered = false;
   m_data.clear();
   m_pending.clear();
   endResetModel();
@@ -65,6 +68,11 @@ std::string_view ListRowModel::textOfItem(std::int32_t item, int column) const {
   return m_source.cellText(item, column);
 }
 
+std::size_t ListRowModel::itemTexts(std::int32_t item, int columnCount,
+                                    std::span<std::string_view, ListTextSource::kMaxRowParts> parts) const {
+  return m_source.rowTexts(item, columnCount, parts);
+}
+
 void ListRowModel::applyOrder(std::vector<std::int32_t> order) {
   if (order.size() != m_rows.size()) {
     return;  // not an order of these items
@@ -77,10 +85,24 @@ void ListRowModel::applyOrder(std::vector<std::int32_t> order) {
     movedItems.push_back(itemAt(index.row()));
   }
   m_rows = std::move(order);
+  if (m_filtered) {
+    // The same items stay shown, in the new order.
+    std::vector<bool> shown(m_data.size(), false);
+    for (const std::int32_t item : m_shown) {
+      shown[static_cast<std::size_t>(item)] = true;
+    }
+    m_shown.clear();
+    for (const std::int32_t item : m_rows) {
+      if (shown[static_cast<std::size_t>(item)]) {
+        m_shown.push_back(item);
+      }
+    }
+  }
   if (!before.isEmpty()) {
+    const std::vector<std::int32_t>& rows = shownRows();
     std::vector<std::int32_t> rowOfItem(m_data.size());
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
-      rowOfItem[static_cast<std::size_t>(m_rows[row])] = static_cast<std::int32_t>(row);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      rowOfItem[static_cast<std::size_t>(rows[row])] = static_cast<std::int32_t>(row);
     }
     QModelIndexList after;
     after.reserve(before.size());
@@ -91,6 +113,23 @@ void ListRowModel::applyOrder(std::vector<std::int32_t> order) {
     changePersistentIndexList(before, after);
   }
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ListRowModel::showItems(std::vector<std::int32_t> items) {
+  beginResetModel();
+  m_shown = std::move(items);
+  m_filtered = true;
+  endResetModel();
+}
+
+void ListRowModel::showAll() {
+  if (!m_filtered) {
+    return;
+  }
+  beginResetModel();
+  m_shown = {};
+  m_filtered = false;
+  endResetModel();
 }
 
 int ListRowModel::rowCount(const QModelIndex& parent) const {

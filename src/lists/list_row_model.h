@@ -22,17 +22,21 @@ class ListRowModel final : public QAbstractTableModel {
   void insertColumn(int index, const QString& title, std::int32_t format);
 
   // Items are added at the end. Between beginAppend and endAppend the view sees none of the
-  // new rows, so a million of them cost one notification.
+  // new rows, so a million of them cost one notification. Both show every item again, as
+  // deleteAllItems does.
   void beginAppend(std::size_t expected);
   void append(std::int32_t data) { m_pending.push_back(data); }
   void endAppend();
   void appendItem(std::int32_t data);
   void deleteAllItems();
 
-  int itemCount() const { return static_cast<int>(m_rows.size()); }
+  // The rows shown: every item, or those that showItems left.
+  int itemCount() const { return static_cast<int>(shownRows().size()); }
+  // Every item, shown or not.
+  int allItemCount() const { return static_cast<int>(m_rows.size()); }
   // Changes whenever items come or go, so that what was read of their texts can be kept until then.
   std::uint64_t itemsGeneration() const { return m_itemsGeneration; }
-  std::int32_t itemAt(int row) const { return m_rows[static_cast<std::size_t>(row)]; }
+  std::int32_t itemAt(int row) const { return shownRows()[static_cast<std::size_t>(row)]; }
   std::int32_t dataOfRow(int row) const { return m_data[static_cast<std::size_t>(itemAt(row))]; }
   void setDataOfRow(int row, std::int32_t data) { m_data[static_cast<std::size_t>(itemAt(row))] = data; }
   std::string_view itemText(int row, int column) const;
@@ -41,11 +45,22 @@ class ListRowModel final : public QAbstractTableModel {
   // The text of an item by the order it was added in, wherever its row stands now.
   std::string_view textOfItem(std::int32_t item, int column) const;
   const ListTextSource& source() const { return m_source; }
+  // The same as rowTexts, for an item.
+  std::size_t itemTexts(std::int32_t item, int columnCount,
+                        std::span<std::string_view, ListTextSource::kMaxRowParts> parts) const;
 
-  // The items in row order. applyOrder takes a new order of the same items; selection, focus
-  // and every other persistent index move with their items.
+  // Every item in row order, shown or not. applyOrder takes a new order of the same items;
+  // selection, focus and every other persistent index move with their items.
   const std::vector<std::int32_t>& rowOrder() const { return m_rows; }
   void applyOrder(std::vector<std::int32_t> order);
+
+  // Shows only some items: those given, which must stand in the order of rowOrder. The rows
+  // are laid out anew: selection and focus go. showAll shows every item again.
+  void showItems(std::vector<std::int32_t> items);
+  void showAll();
+  bool filtered() const { return m_filtered; }
+  // The items of the rows shown, in their order.
+  const std::vector<std::int32_t>& shownRows() const { return m_filtered ? m_shown : m_rows; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -61,7 +76,9 @@ class ListRowModel final : public QAbstractTableModel {
 
   const ListTextSource& m_source;
   std::vector<Column> m_columns;
-  std::vector<std::int32_t> m_rows;     // row -> item
+  std::vector<std::int32_t> m_rows;     // row -> item, of all items
+  std::vector<std::int32_t> m_shown;    // row -> item, of the rows shown while filtered
+  bool m_filtered = false;
   std::vector<std::int32_t> m_data;     // item -> data value
   std::vector<std::int32_t> m_pending;  // data values of items not yet shown
   std::uint64_t m_itemsGeneration = 0;

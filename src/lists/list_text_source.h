@@ -34,11 +34,11 @@ class ListTextSource {
   }
 
   // For a source that can search its items where they are kept, without making their cell
-  // texts: whether an item's first columnCount cells hold the pattern (code page 1251, compared
-  // lowercased without matchCase) exactly as a search of those texts finds it. nullptr has them
-  // searched text by text.
+  // texts: whether an item's first columnCount cells hold the pattern (code page 1251, pattern and
+  // texts put through the fold table, or compared as they are without one) exactly as a search of
+  // those texts finds it. nullptr has them searched text by text.
   virtual std::unique_ptr<ListRowMatcher> rowMatcher(int /*columnCount*/, std::string_view /*pattern*/,
-                                                     bool /*matchCase*/) const {
+                                                     const unsigned char* /*fold*/) const {
     return nullptr;
   }
 

@@ -13,90 +13,195 @@
 
 namespace {
 
-// The bytes that lower to a pattern's first byte, where a match may start. Most have two, a small
-// and a capital letter (one for a digit or a sign), and then a scan can look at many bytes at once.
-struct StartBytes {
-  unsigned char first = 0;
-  unsigned char second = 0;
-  bool scannable = false;
-};
-
-StartBytes StartBytesOf(unsigned char loweredFirst, const unsigned char* lower) {
-  StartBytes starts;
-  int found = 0;
-  for (int c = 0; c < 256; ++c) {
-    if (lower[c] == loweredFirst) {
-      (found == 0 ? starts.first : starts.second) = static_cast<unsigned char>(c);
-      ++found;
-    }
-  }
-  if (found == 1) {
-    starts.second = starts.first;
-  }
-  starts.scannable = found == 1 || found == 2;
-  return starts;
-}
-
-// The first place from `at` up to `end` that holds one of the start bytes, or end.
-std::size_t NextStart(const unsigned char* bytes, std::size_t at, std::size_t end, const StartBytes& starts) {
+// The first place from `at` up to `end` that holds one of the start bytes, or end. Most letters
+// have two bytes that fold to them, a small and a capital one; е has four with ё folded to it.
+template <std::size_t Count>
+std::size_t NextStart(const unsigned char* bytes, std::size_t at, std::size_t end, const unsigned char* starts) {
 #if defined(__SSE2__)
-  const __m128i first = _mm_set1_epi8(static_cast<char>(starts.first));
-  const __m128i second = _mm_set1_epi8(static_cast<char>(starts.second));
-  for (; at + 16 <= end; at += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, first), _mm_cmpeq_epi8(chunk, second)));
-    if (hits != 0) {
-      return at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(hits)));
+  __m128i wanted[Count];
+  for (std::size_t i = 0; i < Count; ++i) {
+    wanted[i] = _mm_set1_epi8(static_cast<char>(starts[i]));
+  }
+  const auto hitsAt = [&](std::size_t from) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    __m128i equal = _mm_cmpeq_epi8(chunk, wanted[0]);
+    for (std::size_t i = 1; i < Count; ++i) {
+      equal = _mm_or_si128(equal, _mm_cmpeq_epi8(chunk, wanted[i]));
     }
+    return static_cast<unsigned>(_mm_movemask_epi8(equal));
+  };
+  for (; at + 16 <= end; at += 16) {
+    if (const unsigned hits = hitsAt(at); hits != 0) {
+      return at + static_cast<std::size_t>(std::countr_zero(hits));
+    }
+  }
+  // The rest in one look that ends at `end`, when the text reaches back far enough.
+  if (at < end && end >= 16) {
+    const std::size_t from = end - 16;
+    const unsigned hits = hitsAt(from) & ~((1u << (at - from)) - 1u);
+    return hits != 0 ? from + static_cast<std::size_t>(std::countr_zero(hits)) : end;
   }
 #endif
   for (; at < end; ++at) {
-    if (bytes[at] == starts.first || bytes[at] == starts.second) {
-      return at;
+    for (std::size_t i = 0; i < Count; ++i) {
+      if (bytes[at] == starts[i]) {
+        return at;
+      }
     }
   }
   return end;
 }
 
-// Compares lowercased on the fly, so that no cell is copied.
-bool ContainsLowered(std::string_view text, std::string_view loweredPattern, const unsigned char* lower,
-                     const StartBytes& starts = {}) {
-  if (loweredPattern.size() > text.size()) {
+// Compares folded on the fly, so that no cell is copied. A scan looks for the bytes of the
+// anchor, the pattern's rarest letter, and compares the whole pattern around each.
+template <std::size_t Count>
+bool ContainsFolded(std::string_view text, std::string_view folded, const unsigned char* fold,
+                    const unsigned char* starts, std::size_t anchor) {
+  if (folded.size() > text.size()) {
     return false;
   }
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* pattern = reinterpret_cast<const unsigned char*>(loweredPattern.data());
-  const std::size_t last = text.size() - loweredPattern.size();
+  const auto* pattern = reinterpret_cast<const unsigned char*>(folded.data());
+  const std::size_t last = text.size() - folded.size();
   for (std::size_t at = 0; at <= last; ++at) {
-    if (starts.scannable) {
-      at = NextStart(bytes, at, last + 1, starts);
-      if (at > last) {
+    if constexpr (Count > 0) {
+      const std::size_t found = NextStart<Count>(bytes, at + anchor, last + anchor + 1, starts);
+      if (found > last + anchor) {
         return false;
       }
-    } else if (lower[bytes[at]] != pattern[0]) {
+      at = found - anchor;
+    } else if (fold[bytes[at]] != pattern[0]) {
       continue;
     }
-    std::size_t i = 1;
-    while (i < loweredPattern.size() && lower[bytes[at + i]] == pattern[i]) {
+    std::size_t i = 0;
+    while (i < folded.size() && fold[bytes[at + i]] == pattern[i]) {
       ++i;
     }
-    if (i == loweredPattern.size()) {
+    if (i == folded.size()) {
       return true;
     }
   }
   return false;
 }
 
+// How often a folded byte stands in Russian and English texts, most often last: a space and
+// the letters by their frequency; other signs and digits are rarer than any letter.
+int Commonness(unsigned char folded) {
+  // о е а и н т с р в л к м д п у я ы ь г з б ч й х ж ш ю ц щ э ф ъ, in code page 1251
+  static constexpr unsigned char kCyrillic[] = {0xEE, 0xE5, 0xE0, 0xE8, 0xED, 0xF2, 0xF1, 0xF0, 0xE2, 0xEB, 0xEA,
+                                                0xEC, 0xE4, 0xEF, 0xF3, 0xFF, 0xFB, 0xFC, 0xE3, 0xE7, 0xE1, 0xF7,
+                                                0xE9, 0xF5, 0xE6, 0xF8, 0xFE, 0xF6, 0xF9, 0xFD, 0xF4, 0xFA};
+  static constexpr std::string_view kLatin = "etaoinsrhldcumfpgwybvkxjqz";
+  if (folded == ' ') {
+    return 100;
+  }
+  for (std::size_t i = 0; i < sizeof kCyrillic; ++i) {
+    if (kCyrillic[i] == folded) {
+      return 99 - static_cast<int>(i);
+    }
+  }
+  if (const std::size_t at = kLatin.find(static_cast<char>(folded)); at != std::string_view::npos) {
+    return 60 - static_cast<int>(at);
+  }
+  return 0;
+}
+
 }  // namespace
 
-bool TextContains(std::string_view text, std::string_view pattern, bool matchCase) {
-  if (pattern.empty()) {
+FoldedPattern::FoldedPattern(std::string_view pattern, const unsigned char* fold)
+    : m_folded(pattern), m_fold(fold), m_hasZero(pattern.find('\0') != std::string_view::npos) {
+  if (fold == nullptr || m_folded.empty()) {
+    return;
+  }
+  for (char& c : m_folded) {
+    c = static_cast<char>(fold[static_cast<unsigned char>(c)]);
+  }
+  for (std::size_t at = 1; at < m_folded.size(); ++at) {
+    if (Commonness(static_cast<unsigned char>(m_folded[at])) <
+        Commonness(static_cast<unsigned char>(m_folded[m_anchor]))) {
+      m_anchor = at;
+    }
+  }
+  int found = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (fold[c] == static_cast<unsigned char>(m_folded[m_anchor])) {
+      if (found < 4) {
+        m_starts[found] = static_cast<unsigned char>(c);
+      }
+      ++found;
+    }
+  }
+  // More would cost more compares than a look at one byte at a time.
+  m_startCount = found <= 4 ? found : 0;
+  if (m_startCount == 0) {
+    m_anchor = 0;
+  }
+  for (int i = found; i < 2 && m_startCount > 0; ++i) {
+    m_starts[i] = m_starts[0];
+  }
+  if (m_startCount == 3) {
+    m_starts[3] = m_starts[0];
+  }
+}
+
+bool FoldedPattern::inText(std::string_view text) const {
+  if (m_folded.empty()) {
     return true;
   }
-  if (matchCase) {
-    return text.find(pattern) != std::string_view::npos;
+  if (m_fold == nullptr) {
+    return text.find(m_folded) != std::string_view::npos;
   }
-  return ContainsLowered(text, pattern, AnsiLowerTable());
+  switch (m_startCount) {
+    case 1:
+    case 2:
+      return ContainsFolded<2>(text, m_folded, m_fold, m_starts, m_anchor);
+    case 3:
+    case 4:
+      return ContainsFolded<4>(text, m_folded, m_fold, m_starts, m_anchor);
+    default:
+      return ContainsFolded<0>(text, m_folded, m_fold, m_starts, 0);
+  }
+}
+
+ItemMatcher::ItemMatcher(const ListRowModel& rows, int columnCount, std::string_view pattern,
+                         const unsigned char* fold)
+    : m_rows(rows),
+      m_columnCount(columnCount),
+      m_pattern(pattern, fold),
+      m_sourceMatcher(rows.source().rowMatcher(columnCount, pattern, fold)) {}
+
+ItemMatcher::~ItemMatcher() = default;
+ItemMatcher::ItemMatcher(ItemMatcher&&) noexcept = default;
+
+bool ItemMatcher::matches(std::int32_t item) const {
+  if (m_sourceMatcher != nullptr) {
+    return m_sourceMatcher->matches(item);
+  }
+  // A zero byte ends every cell of a row's views, and no pattern holds one, so no match
+  // runs from one cell into the next.
+  std::string_view parts[ListTextSource::kMaxRowParts];
+  const std::size_t partCount =
+      m_pattern.holdsZero()
+          ? 0
+          : m_rows.itemTexts(item, m_columnCount, std::span<std::string_view, ListTextSource::kMaxRowParts>(parts));
+  if (partCount > 0) {
+    for (std::size_t part = 0; part < partCount; ++part) {
+      if (m_pattern.inText(parts[part])) {
+        return true;
+      }
+    }
+    return false;
+  }
+  for (int column = 0; column < m_columnCount; ++column) {
+    if (m_pattern.inText(m_rows.textOfItem(item, column))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TextContains(std::string_view text, std::string_view pattern, bool matchCase) {
+  return FoldedPattern(pattern, matchCase ? nullptr : AnsiLowerTable()).inText(text);
 }
 
 int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std::string_view pattern,
@@ -104,13 +209,8 @@ int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std:
   if (rows.itemCount() == 0) {
     return -1;
   }
-  const std::unique_ptr<ListRowMatcher> matcher = rows.source().rowMatcher(columnCount, pattern, matchCase);
-  const std::string folded = matchCase ? std::string(pattern) : AnsiLowered(pattern);
+  const ItemMatcher wanted(rows, columnCount, pattern, matchCase ? nullptr : AnsiLowerTable());
   const int count = rows.itemCount();
-  const bool hasZero = pattern.find('\0') != std::string_view::npos;
-  const unsigned char* lower = AnsiLowerTable();
-  const StartBytes starts =
-      matchCase || folded.empty() ? StartBytes() : StartBytesOf(static_cast<unsigned char>(folded[0]), lower);
   int row = start;
   // At most one look at every row, even when start is no row of the list.
   for (int examined = 0; examined < count; ++examined) {
@@ -122,30 +222,8 @@ int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std:
     if (row == start) {
       return -1;
     }
-    if (matcher != nullptr) {
-      if (matcher->matches(rows.itemAt(row))) {
-        return row;
-      }
-      continue;
-    }
-    // A zero byte ends every cell of a row's views, and no pattern holds one, so no match
-    // runs from one cell into the next.
-    std::string_view parts[ListTextSource::kMaxRowParts];
-    const std::size_t partCount =
-        hasZero ? 0 : rows.rowTexts(row, columnCount, std::span<std::string_view, ListTextSource::kMaxRowParts>(parts));
-    if (partCount > 0) {
-      for (std::size_t part = 0; part < partCount; ++part) {
-        if ((folded.empty() || matchCase) ? parts[part].find(folded) != std::string_view::npos
-                      : ContainsLowered(parts[part], folded, lower, starts)) {
-          return row;
-        }
-      }
-      continue;
-    }
-    for (int column = 0; column < columnCount; ++column) {
-      if (TextContains(rows.itemText(row, column), folded, matchCase)) {
-        return row;
-      }
+    if (wanted.matches(rows.itemAt(row))) {
+      return row;
     }
   }
   return -1;

@@ -206,7 +206,7 @@ TEST_F(BookListTest, FocusGivenToTheWindowLandsInTheList) {
   ASSERT_FALSE(list().hasFocus());
   m_frame.setFocus();
   EXPECT_TRUE(list().hasFocus());
-  EXPECT_EQ(m_frame.widget(), &list());
+  EXPECT_TRUE(m_frame.widget()->isAncestorOf(&list()));
 }
 
 TEST_F(BookListTest, CommandsGoToTheListFirst) {

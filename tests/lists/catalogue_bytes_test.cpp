@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -80,10 +81,10 @@ class CatalogueBytes : public ::testing::Test {
   }
 
   // The search of the texts, as the list searches cells that it has as texts.
-  bool textsHold(std::int32_t i, int columnCount, const std::string& pattern, bool matchCase) const {
-    const std::string folded = matchCase ? pattern : AnsiLowered(pattern);
+  bool textsHold(std::int32_t i, int columnCount, const std::string& pattern, const unsigned char* fold) const {
+    const FoldedPattern folded(pattern, fold);
     for (int column = 0; column < columnCount; ++column) {
-      if (TextContains(m_cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(column)], folded, matchCase)) {
+      if (folded.inText(m_cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(column)])) {
         return true;
       }
     }
@@ -91,17 +92,20 @@ class CatalogueBytes : public ::testing::Test {
   }
 
   void expectSearchesAgree(const std::vector<std::string>& patterns) {
+    // As they are (the find that matches case), lowercased (the find), and with ё as е (the filter).
+    const std::pair<const unsigned char*, const char*> folds[] = {
+        {nullptr, " match case"}, {AnsiLowerTable(), ""}, {AnsiLowerYoTable(), " yo as ye"}};
     for (const std::string& pattern : patterns) {
-      for (const bool matchCase : {false, true}) {
+      for (const auto& [fold, foldName] : folds) {
         for (const int columnCount : {1, 3, 5, kColumns}) {
-          const auto matcher = MatchCatalogueRows(m_table, columnCount, pattern, matchCase);
+          const auto matcher = MatchCatalogueRows(m_table, columnCount, pattern, fold);
           int found = 0;
           for (std::int32_t i = 0; i < m_table.count(); ++i) {
-            const bool expected = textsHold(i, columnCount, pattern, matchCase);
+            const bool expected = textsHold(i, columnCount, pattern, fold);
             found += expected ? 1 : 0;
             ASSERT_EQ(matcher->matches(i), expected)
                 << "pattern '" << AnsiToShownUtf8(pattern) << "' record " << i << " columns " << columnCount
-                << (matchCase ? " match case" : "");
+                << foldName;
           }
           m_everFound = m_everFound || found > 0;
         }
@@ -193,6 +197,7 @@ TEST_F(CatalogueBytes, TheSearchOnTheBytesFindsWhatTheSearchOfTheTextsFinds) {
   TempDir dir;
   load(dir.write("textsr.dbf", WriteCatalogue(UnusualRows())));
   expectSearchesAgree(patternsFromTexts(1));
+  expectSearchesAgree({"\xE5\xEB\xEA", "\xB8\xE6"});  // "елк" and "ёж": ё against е
   EXPECT_TRUE(m_everFound);
 }
 
