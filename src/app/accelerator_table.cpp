@@ -12,11 +12,12 @@ struct AcceleratorSpec {
 };
 
 // Only keys of commands that some window runs: a book's text cannot be cut, pasted or undone.
-const std::array<AcceleratorSpec, 8> kAccelerators = {{
+const std::array<AcceleratorSpec, 9> kAccelerators = {{
     {Qt::CTRL | Qt::Key_C, CommandId::Copy},
     {Qt::CTRL | Qt::Key_F, CommandId::Find},
     {Qt::CTRL | Qt::Key_H, CommandId::History},
     {Qt::CTRL | Qt::Key_L, CommandId::BookList},
+    {Qt::CTRL | Qt::Key_G, CommandId::GoToPlace},
     {QKeyCombination(Qt::Key_F3), CommandId::FindNext},
     {Qt::CTRL | Qt::Key_Insert, CommandId::Copy},
     {Qt::CTRL | Qt::Key_T, CommandId::Contents},

@@ -32,6 +32,7 @@ constexpr std::array<CommandStrings, kCommandCount> kCommands = {{
     {CommandId::Contents, "Показать заголовки книги и перейти к одному из них", "Содержание"},
     {CommandId::AutoScroll, "Прокручивать текст самой книгой: Вниз или + быстрее, Вверх или - медленнее, другая клавиша останавливает",
      "Автопрокрутка"},
+    {CommandId::GoToPlace, "Перейти к доле текста или к строке", "Перейти к…"},
 }};
 
 constexpr bool InEnumOrder() {

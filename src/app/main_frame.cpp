@@ -49,7 +49,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -242,12 +241,6 @@ void CMainFrame::createStatusBar() {
   m_placePane = new QLabel(bar);
   m_placePane->setObjectName(QStringLiteral("placePane"));
   bar->addPermanentWidget(m_placePane);
-  // The place follows scrolling, keys and the line count that completes meanwhile; reading it
-  // costs a few lookups.
-  m_placeTimer = new QTimer(this);
-  m_placeTimer->setInterval(200);
-  connect(m_placeTimer, &QTimer::timeout, this, &CMainFrame::updatePlacePane);
-  m_placeTimer->start();
   m_lockKeyPanes = new LockKeyPanes(*bar, m_lockKeyReader);
 }
 
@@ -290,6 +283,9 @@ CommandTarget* CMainFrame::activeTarget() const { return dynamic_cast<CommandTar
 bool CMainFrame::commandEnabled(CommandId command, const CommandTarget* target) const {
   if (IsWindowCommand(command)) {
     return !m_mdiArea->subWindowList().isEmpty();
+  }
+  if (command == CommandId::GoToPlace) {
+    return qobject_cast<CBookViewFrame*>(activeChild()) != nullptr;
   }
   if (IsFrameCommand(command)) {
     return true;
@@ -381,6 +377,9 @@ void CMainFrame::runCommand(CommandId command) {
     case CommandId::Exit:
       close();
       break;
+    case CommandId::GoToPlace:
+      goToPlace();
+      break;
     case CommandId::ParagraphLayout:
     case CommandId::AsInFileLayout:
       target->onCommand(command);
@@ -409,6 +408,14 @@ QMdiSubWindow* CMainFrame::CreateNewChild(QMdiSubWindow* child, WindowIconId ico
     connect(&target->commandState(), &CommandStateSignal::changed, this, [this, child] {
       if (child == activeChild()) {
         updateCommandUi();
+      }
+    });
+  }
+  if (auto* book = qobject_cast<CBookViewFrame*>(child)) {
+    // The place follows scrolling, keys and the line count that completes meanwhile.
+    connect(book->view(), &CBookView::placeChanged, this, [this, child] {
+      if (child == activeChild()) {
+        updatePlacePane();
       }
     });
   }

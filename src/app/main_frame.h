@@ -104,7 +104,7 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   static constexpr std::string_view kOpenBooksKey = "OpenBooks";
   static constexpr std::string_view kReopenBooksKey = "ReopenBooks";
   // Asks for a share of the text or a line and goes there in the active book.
-  void goToPlace() override;
+  void goToPlace();
   // True when the reader chose a drive with OK.
   bool onCdDrive();
   void onAppAbout();
@@ -189,7 +189,6 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   QToolBar* m_toolBar = nullptr;
   QLabel* m_messagePane = nullptr;
   QLabel* m_placePane = nullptr;
-  QTimer* m_placeTimer = nullptr;
   LockKeyPanes* m_lockKeyPanes = nullptr;
   QMenu* m_windowMenu = nullptr;
   QList<QAction*> m_windowListActions;

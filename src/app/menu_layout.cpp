@@ -13,11 +13,13 @@ constexpr std::array<MenuItemSpec, 4> kFileItems = {{
     {CommandId::Exit, "В&ыход"},
 }};
 
-constexpr std::array<MenuItemSpec, 4> kEditItems = {{
+constexpr std::array<MenuItemSpec, 6> kEditItems = {{
     {CommandId::Copy, "&Копировать\tCtrl+C"},
     kSeparator,
     {CommandId::Find, "&Найти...\tCtrl+F"},
     {CommandId::FindNext, "Найти &Следующие\tF3"},
+    kSeparator,
+    {CommandId::GoToPlace, "&Перейти к…\tCtrl+G"},
 }};
 
 constexpr std::array<MenuItemSpec, 5> kCodePageItems = {{

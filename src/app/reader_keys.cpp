@@ -72,7 +72,6 @@ int SteppedTextHeight(int height, TextSizeStep step) {
 
 void InstallReaderKeys(QWidget& window, ReaderKeyTarget& target) {
   AddKeys(window, "closeChildKeys", {QKeySequence(Qt::CTRL | Qt::Key_F4)}, [&target] { target.closeActiveChild(); });
-  AddKeys(window, "goToPlaceKeys", {QKeySequence(Qt::CTRL | Qt::Key_G)}, [&target] { target.goToPlace(); });
   AddKeys(window, "fullScreenKeys", {QKeySequence(Qt::Key_F11)}, [&target] { target.toggleFullScreen(); });
   AddKeys(window, "largerTextKeys",
           {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),

@@ -13,7 +13,6 @@ class ReaderKeyTarget {
   // The book list refuses, as it does to every close.
   virtual void closeActiveChild() = 0;
   virtual void toggleFullScreen() = 0;
-  virtual void goToPlace() = 0;
 
  protected:
   ~ReaderKeyTarget() = default;
@@ -22,7 +21,7 @@ class ReaderKeyTarget {
 // The keys that readers on this desktop expect beside the program's own table, as shortcuts of
 // window: Ctrl+F4 closes the active child window, F11 switches to and from full screen,
 // Ctrl+plus, Ctrl+minus and Ctrl+0 (also on the keypad) make the book text larger, smaller or
-// the chosen size, Ctrl+G goes to a share of the text or a line.
+// the chosen size.
 void InstallReaderKeys(QWidget& window, ReaderKeyTarget& target);
 
 // A child window's system menu claims the platform's close key (Ctrl+F4, or Ctrl+W on X11) for its

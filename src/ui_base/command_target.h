@@ -30,6 +30,7 @@ enum class CommandId {
   CodePageUtf8,
   Contents,
   AutoScroll,
+  GoToPlace,
 };
 
 // Signals that what a command target takes may have changed (a selection, a search text), so

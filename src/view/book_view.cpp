@@ -65,6 +65,9 @@ CBookView::CBookView(QWidget* parent)
   m_autoScrollTimer = new QTimer(this);
   m_autoScrollTimer->setTimerType(Qt::PreciseTimer);
   connect(m_autoScrollTimer, &QTimer::timeout, this, &CBookView::autoScrollFrame);
+  // The bar stands for the first line and the lines there are.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CBookView::notePlaceChange);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CBookView::notePlaceChange);
 }
 
 CBookView::~CBookView() {
@@ -263,6 +266,23 @@ void CBookView::finishLayout() const {
   viewport()->update();
   // Only the view's own state changed, whoever asked for it.
   emit const_cast<CBookView*>(this)->linesChanged();
+  notePlaceChange();  // the line numbers are there now
+}
+
+void CBookView::notePlaceChange() const {
+  if (m_placeChangeNoted) {
+    return;
+  }
+  m_placeChangeNoted = true;
+  // The layout is finished by const readers too; the notice changes nothing that they read.
+  auto* view = const_cast<CBookView*>(this);
+  QMetaObject::invokeMethod(
+      view,
+      [view] {
+        view->m_placeChangeNoted = false;
+        emit view->placeChanged();
+      },
+      Qt::QueuedConnection);
 }
 
 const LineLayout& CBookView::layout() const {

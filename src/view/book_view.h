@@ -160,6 +160,9 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void selectionChanged();
   // The reader changed the speed of scrolling by itself.
   void autoScrollSpeedChanged(int speed);
+  // The first visible line or the share of the text above it moved, or the lines of the whole
+  // text are counted now: once for all the changes that one event made, after it.
+  void placeChanged();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -194,6 +197,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   // share of the text before it is the share of the lines.
   int estimatedLineOf(int position) const;
   int estimatedCharOf(int line) const;
+  // Sends placeChanged once the event that changed the place is over.
+  void notePlaceChange() const;
 
   int caretLine() const;
   int caretLineIn(const LineLayout& lines) const;
@@ -241,6 +246,7 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   double m_estimatedLines = 0;
   mutable int m_barValue = -1;
   mutable bool m_syncingScrollBar = false;
+  mutable bool m_placeChangeNoted = false;
 
   int m_anchor = 0;
   int m_caret = 0;

@@ -22,7 +22,8 @@ struct ExpectedPopup {
 // The menu bar as the user sees it, item by item.
 const std::vector<ExpectedPopup> kExpectedMenu = {
     {"&Файл", {"Убрать &Инструменты", "Убрать &Состояние", "-", "В&ыход"}},
-    {"&Правка", {"&Копировать\tCtrl+C", "-", "&Найти...\tCtrl+F", "Найти &Следующие\tF3"}},
+    {"&Правка",
+     {"&Копировать\tCtrl+C", "-", "&Найти...\tCtrl+F", "Найти &Следующие\tF3", "-", "&Перейти к…\tCtrl+G"}},
     {"&Вид", {"&Абзацы", "&Как в файле", "-", "&Содержание\tCtrl+T", "Авто&прокрутка\tCtrl+R", "-", "К&одировка"}},
     {"&Настройки", {"&Шрифт", "&Подложка", "-", "&Компакт диск", "-", "&Открывать книги, открытые при выходе"}},
     {"По&иск", {"Поиск по &книгам\tCtrl+Shift+F", "-", "&Приостановить индексацию"}},
@@ -74,6 +75,7 @@ TEST(MainFrameMenu, EachItemIsTheActionOfItsCommand) {
       {"&UTF-8", CommandId::CodePageUtf8},
       {"&Содержание\tCtrl+T", CommandId::Contents},
       {"Авто&прокрутка\tCtrl+R", CommandId::AutoScroll},
+      {"&Перейти к…\tCtrl+G", CommandId::GoToPlace},
   };
   FrameFixture fixture;
   std::map<QString, QAction*> byText;

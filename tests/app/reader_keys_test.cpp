@@ -4,17 +4,20 @@
 #include "app/reader_keys.h"
 #include "catalogue/book_record.h"
 #include "frame_fixture.h"
+#include "view/book_place.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -23,6 +26,18 @@
 #include <vector>
 
 namespace {
+
+// What the views posted to themselves, and nothing of the platform's: the window stays active.
+void DeliverNotices() { QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); }
+
+// "line 0" to "line <count - 1>", one a line.
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int n = 0; n < count; ++n) {
+    text += "line " + std::to_string(n) + (n + 1 < count ? "\n" : "");
+  }
+  return text;
+}
 
 TEST(SteppedTextHeight, StepsAlongTheLadderAndHoldsAtItsEnds) {
   struct Case {
@@ -142,15 +157,17 @@ TEST_F(ReaderKeys, CtrlZeroReturnsToTheSizeChosenInTheFontDialog) {
 
 // The status bar tells where the reader is in the active book; Ctrl+G goes to a share or a line.
 TEST_F(ReaderKeys, TheStatusBarShowsThePlaceAndCtrlGGoesToAShareOrALine) {
-  std::string text;
-  for (int n = 0; n < 400; ++n) {
-    text += "line " + std::to_string(n) + (n + 1 < 400 ? "\n" : "");
-  }
+  const std::string text = NumberedLines(400);
   CBookView& view = *m_books.back()->view();
   view.setText(std::make_shared<const std::string>(text));
-  frame().updatePlacePane();
+  DeliverNotices();
   EXPECT_EQ(frame().placePane()->text(), QStringLiteral("0%, строка 1 из 400"));
 
+  // The key is the menu item's, which shows it.
+  QAction* goTo = frame().commandAction(CommandId::GoToPlace);
+  EXPECT_TRUE(goTo->isEnabled());
+  EXPECT_EQ(goTo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+  EXPECT_TRUE(goTo->text().endsWith(QStringLiteral("\tCtrl+G")));
   m_fixture.dialogs->textAnswers.push_back(QStringLiteral("200"));
   m_fixture.press(Qt::CTRL | Qt::Key_G);
   EXPECT_EQ(view.firstVisibleLine(), 199);
@@ -169,10 +186,51 @@ TEST_F(ReaderKeys, TheStatusBarShowsThePlaceAndCtrlGGoesToAShareOrALine) {
   m_fixture.press(Qt::CTRL | Qt::Key_G);
   EXPECT_EQ(view.firstVisibleLine(), before);
 
-  // No book active: no place.
+  // No book active: no place, and nowhere to go.
   frame().mdiArea()->setActiveSubWindow(frame().bookListFrame());
-  frame().updatePlacePane();
   EXPECT_TRUE(frame().placePane()->text().isEmpty());
+  EXPECT_FALSE(goTo->isEnabled());
+}
+
+// The pane follows the book as it moves and as its lines are counted, told by the book itself
+// before the next event: no clock reads it.
+TEST_F(ReaderKeys, ThePlacePaneFollowsTheBookAtOnce) {
+  const std::string text = NumberedLines(400);
+  CBookView& view = *m_books.back()->view();
+  view.setText(std::make_shared<const std::string>(text));
+  DeliverNotices();
+  ASSERT_EQ(frame().placePane()->text(), QStringLiteral("0%, строка 1 из 400"));
+  view.lineScroll(100);
+  DeliverNotices();
+  EXPECT_EQ(frame().placePane()->text(), PlaceText(PlaceIn(view)));
+  EXPECT_TRUE(frame().placePane()->text().endsWith(QStringLiteral("строка 101 из 400"))) << qPrintable(frame().placePane()->text());
+  view.verticalScrollBar()->setValue(200);  // as a drag of the bar
+  DeliverNotices();
+  EXPECT_TRUE(frame().placePane()->text().endsWith(QStringLiteral("строка 201 из 400"))) << qPrintable(frame().placePane()->text());
+  QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+  DeliverNotices();
+  EXPECT_EQ(frame().placePane()->text(), QStringLiteral("0%, строка 1 из 400"));
+
+  // Another book's moves leave the pane to the active one.
+  CBookView& other = *m_books.front()->view();
+  other.setText(std::make_shared<const std::string>(text));
+  other.lineScroll(300);
+  DeliverNotices();
+  EXPECT_EQ(frame().placePane()->text(), QStringLiteral("0%, строка 1 из 400"));
+
+  // A text whose lines are counted on other threads: the share at once, the line once they are.
+  std::string large;
+  while (large.size() < CBookView::kBackgroundLayoutFrom * 2) {
+    large += "A line of a long text, counted on other threads.\n";
+  }
+  view.setText(std::make_shared<const std::string>(large));
+  DeliverNotices();
+  if (!view.lineTableComplete()) {
+    EXPECT_EQ(frame().placePane()->text(), QStringLiteral("0%"));
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.lineTableComplete(); }, 10000));
+  DeliverNotices();
+  EXPECT_EQ(frame().placePane()->text(), QStringLiteral("0%, строка 1 из %1").arg(view.lineCount()));
 }
 
 TEST_F(ReaderKeys, TheKeysWorkWhicheverChildIsActive) {
@@ -266,3 +324,4 @@ TEST_F(ReaderKeysUnderX, CtrlF4ClosesTheActiveBookAndTheTextSizeKeysWork) {
 }
 
 }  // namespace
+
