@@ -26,7 +26,7 @@ constexpr char kNumeroSign = '\xB9';
 constexpr int kScannedBytes = 104;
 static_assert(kFileNamePlace.offset + kFileNamePlace.width <= kScannedBytes &&
               kTitlePlace.offset + kTitlePlace.width <= kScannedBytes && kScannedBytes <= kMinimumRecordLength - 1);
-// The start bytes compared at once; a pattern whose first letter more file bytes give is scanned
+// The anchor's bytes compared at once; a pattern whose anchor more file bytes give is scanned
 // byte by byte.
 constexpr int kParallelStarts = 4;
 
@@ -66,8 +66,9 @@ class CatalogueRowMatcher final : public ListRowMatcher {
       }
     }
     if (!m_pattern.empty()) {
+      m_anchor = RarestByteAt(m_pattern);
       for (int byte = 0; byte < 256; ++byte) {
-        if (m_key[static_cast<std::size_t>(byte)] == static_cast<unsigned char>(m_pattern[0])) {
+        if (m_key[static_cast<std::size_t>(byte)] == static_cast<unsigned char>(m_pattern[m_anchor])) {
           m_isStart[static_cast<std::size_t>(byte)] = true;
           if (m_startCount < kParallelStarts) {
             m_starts[static_cast<std::size_t>(m_startCount)] = static_cast<unsigned char>(byte);
@@ -151,7 +152,15 @@ class CatalogueRowMatcher final : public ListRowMatcher {
   }
 
   bool textFieldsMatch(const unsigned char* bytes) const {
-    const PositionMask starts = startMask(bytes);
+    // Where the anchor stands, moved back to where the pattern would start.
+    const PositionMask anchors = startMask(bytes);
+    const std::size_t back = m_anchor;
+    PositionMask starts = anchors;
+    if (back >= 64) {
+      starts = {anchors.high >> (back - 64), 0};
+    } else if (back > 0) {
+      starts = {anchors.low >> back | anchors.high << (64 - back), anchors.high >> back};
+    }
     std::uint64_t low = starts.low & m_textFields.low;
     std::uint64_t high = starts.high & m_textFields.high;
     while (low != 0) {
@@ -182,7 +191,7 @@ class CatalogueRowMatcher final : public ListRowMatcher {
       return false;
     }
     const auto* pattern = reinterpret_cast<const unsigned char*>(m_pattern.data());
-    for (std::size_t i = 1; i < m_pattern.size(); ++i) {
+    for (std::size_t i = 0; i < m_pattern.size(); ++i) {
       if (m_key[bytes[static_cast<std::size_t>(at) + i]] != pattern[i]) {
         return false;
       }
@@ -209,6 +218,8 @@ class CatalogueRowMatcher final : public ListRowMatcher {
   FoldedPattern m_textPattern;  // the same, for texts made from the record
   std::array<unsigned char, 256> m_key{};  // a file byte as the pattern's bytes are compared with it
   std::array<bool, 256> m_isStart{};
+  // The bytes of the anchor, the pattern's rarest letter, which the scan looks for.
+  std::size_t m_anchor = 0;
   std::array<unsigned char, kParallelStarts> m_starts{};
   int m_startCount = 0;
   PositionMask m_textFields;

@@ -84,8 +84,8 @@ bool ContainsFolded(std::string_view text, std::string_view folded, const unsign
   return false;
 }
 
-// How often a folded byte stands in Russian and English texts, most often last: a space and
-// the letters by their frequency; other signs and digits are rarer than any letter.
+// How often a folded byte stands in Russian and English texts, higher for more often: a blank,
+// then the letters by their frequency; other signs and digits are rarer than any letter.
 int Commonness(unsigned char folded) {
   // о е а и н т с р в л к м д п у я ы ь г з б ч й х ж ш ю ц щ э ф ъ, in code page 1251
   static constexpr unsigned char kCyrillic[] = {0xEE, 0xE5, 0xE0, 0xE8, 0xED, 0xF2, 0xF1, 0xF0, 0xE2, 0xEB, 0xEA,
@@ -108,6 +108,16 @@ int Commonness(unsigned char folded) {
 
 }  // namespace
 
+std::size_t RarestByteAt(std::string_view folded) {
+  std::size_t rarest = 0;
+  for (std::size_t at = 1; at < folded.size(); ++at) {
+    if (Commonness(static_cast<unsigned char>(folded[at])) < Commonness(static_cast<unsigned char>(folded[rarest]))) {
+      rarest = at;
+    }
+  }
+  return rarest;
+}
+
 FoldedPattern::FoldedPattern(std::string_view pattern, const unsigned char* fold)
     : m_folded(pattern), m_fold(fold), m_hasZero(pattern.find('\0') != std::string_view::npos) {
   if (fold == nullptr || m_folded.empty()) {
@@ -116,12 +126,7 @@ FoldedPattern::FoldedPattern(std::string_view pattern, const unsigned char* fold
   for (char& c : m_folded) {
     c = static_cast<char>(fold[static_cast<unsigned char>(c)]);
   }
-  for (std::size_t at = 1; at < m_folded.size(); ++at) {
-    if (Commonness(static_cast<unsigned char>(m_folded[at])) <
-        Commonness(static_cast<unsigned char>(m_folded[m_anchor]))) {
-      m_anchor = at;
-    }
-  }
+  m_anchor = RarestByteAt(m_folded);
   int found = 0;
   for (int c = 0; c < 256; ++c) {
     if (fold[c] == static_cast<unsigned char>(m_folded[m_anchor])) {

@@ -8,6 +8,10 @@
 class ListRowMatcher;
 class ListRowModel;
 
+// Where a scan for a folded pattern looks best: its byte that texts hold least often (Russian and
+// English letters by their frequency, a blank most often, other signs and digits seldom).
+std::size_t RarestByteAt(std::string_view folded);
+
 // A pattern made ready for a look at many texts: put through a folding table once (none for a
 // search that matches case), with the bytes that a match can start with.
 class FoldedPattern {
