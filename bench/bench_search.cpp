@@ -367,6 +367,47 @@ void BM_QueryFirstScreenWithSnippets(benchmark::State& state) {
   benchmark::DoNotOptimize(shown);
 }
 
+// The same first screen in the search window: from the query run to the snippets of its first
+// twenty rows shown, cut on the window's snippet threads.
+void BM_FirstScreenInWindow(benchmark::State& state) {
+  AppSetting* app = AppOrSkip(state);
+  if (app == nullptr) {
+    return;
+  }
+  app->frame->onSearchBooks();
+  CSearchWindow* search = app->frame->searchWindow();
+  if (search == nullptr) {
+    state.SkipWithError("no search window");
+    return;
+  }
+  CSearchResultsCtrl& results = search->results();
+  const auto shown = [&] {
+    const int rows = std::min(results.itemCount(), 20);
+    for (int row = 0; row < rows; ++row) {
+      if (results.itemText(row, CSearchResultsCtrl::kSnippetColumn).empty()) {
+        return false;
+      }
+    }
+    return true;
+  };
+  bool allShown = true;
+  Percentiles(state, Quotations(200, 2, false, 5), [&](const std::string& q) {
+    search->queryField().setText(AnsiToQString(q));
+    search->searchNow();
+    const auto start = std::chrono::steady_clock::now();
+    while (!shown()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+        allShown = false;
+        break;
+      }
+    }
+  });
+  if (!allShown) {
+    state.SkipWithError("the snippets of a first screen did not come");
+  }
+}
+
 // The books the opening benchmarks open, by turns: a few of the library's, of mean size.
 std::vector<std::int32_t> BooksToOpen() {
   const Corpus& corpus = TheCorpus();
@@ -504,5 +545,6 @@ BENCHMARK(BM_TokenizeOneThread)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_QueryTwoWords)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryPhrase)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryFirstScreenWithSnippets)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstScreenInWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenBook)->Arg(0)->Arg(1)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HitToPainted)->Arg(0)->Arg(1)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();

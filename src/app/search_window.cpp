@@ -150,7 +150,9 @@ CSearchWindow::CSearchWindow(SettingsStore& settings, const BookTable& table, In
   connect(m_results, &CListCtrlSort::bookChosen, this, [this](int record) { openResult(record); });
   connect(&m_indexing, &IndexController::progressChanged, this, &CSearchWindow::updateCoverage);
   updateCoverage();
-  m_snippetThread = std::thread([this] { snippetWork(); });
+  for (unsigned i = 0; i < kSnippetThreads; ++i) {
+    m_snippetThreads.emplace_back([this] { snippetWork(); });
+  }
 }
 
 CSearchWindow::~CSearchWindow() {
@@ -161,7 +163,9 @@ CSearchWindow::~CSearchWindow() {
   }
   m_cancel.request();
   m_jobsChanged.notify_all();
-  m_snippetThread.join();
+  for (std::thread& thread : m_snippetThreads) {
+    thread.join();
+  }
 }
 
 void CSearchWindow::openIndexes() {

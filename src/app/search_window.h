@@ -40,6 +40,8 @@ class CSearchWindow : public QMdiSubWindow {
   using BookOpening = std::function<CBookView*(std::int32_t record)>;
   static constexpr int kTypingPauseMs = 250;
   static constexpr std::size_t kSnippetCount = 30;
+  // Each snippet waits for its book's unpacking: the first screen's come on several threads.
+  static constexpr unsigned kSnippetThreads = 8;
 
   CSearchWindow(SettingsStore& settings, const BookTable& table, IndexController& indexing, DriveTable drives,
                 BookOpening opening, QWidget* parent = nullptr);
@@ -88,7 +90,7 @@ class CSearchWindow : public QMdiSubWindow {
   std::string m_ansiQuery;  // of the results shown
   bool m_exact = false;
 
-  // The snippets are cut on a thread of their own: each needs its book unpacked.
+  // The snippets are cut on threads of their own: each needs its book unpacked.
   std::mutex m_mutex;
   std::condition_variable m_jobsChanged;
   std::deque<SnippetJob> m_jobs;
@@ -97,7 +99,7 @@ class CSearchWindow : public QMdiSubWindow {
   std::uint64_t m_generation = 0;
   bool m_ending = false;
   CancelSignal m_cancel;
-  std::thread m_snippetThread;
+  std::vector<std::thread> m_snippetThreads;
 };
 
 // The menu "Поиск" before the window menu: "Поиск по книгам" (Ctrl+Shift+F), which runs `search`,
