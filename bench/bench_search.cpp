@@ -86,9 +86,14 @@ struct Corpus {
   std::string error;
 
   std::string text(std::int32_t record) const { return ReadFile(folder / "texts" / (std::to_string(record) + ".txt")); }
+  // As the reader's windows unpack a book, and as the indexing does.
   std::optional<std::string> unpack(const IndexedBook& book) const {
     const BookRecord* record = table.find(book.record);
     return record != nullptr ? UnpackQuietly(*record, 'D', drives, nullptr) : std::nullopt;
+  }
+  std::optional<std::string> unpackToIndex(const IndexedBook& book) const {
+    const BookRecord* record = table.find(book.record);
+    return record != nullptr ? UnpackForIndexing(*record, 'D', drives, nullptr) : std::nullopt;
   }
 };
 
@@ -209,7 +214,7 @@ void BM_IndexArchivesAllCores(benchmark::State& state) {
     auto index = std::make_unique<SearchIndex>(path, FormsOf(state));
     BackgroundIndexer::Options options;
     options.lowPriority = false;
-    BackgroundIndexer indexer(*index, [&](const IndexedBook& book) { return corpus->unpack(book); }, options);
+    BackgroundIndexer indexer(*index, [&](const IndexedBook& book) { return corpus->unpackToIndex(book); }, options);
     state.ResumeTiming();
     indexer.start(corpus->books);
     indexer.wait();
@@ -432,7 +437,7 @@ void BM_OpenBook(benchmark::State& state) {
   std::unique_ptr<BackgroundIndexer> indexer;
   if (state.range(0) != 0) {
     other = std::make_unique<SearchIndex>(dir.file("other.sqlite"));
-    indexer = std::make_unique<BackgroundIndexer>(*other, [&](const IndexedBook& book) { return corpus.unpack(book); });
+    indexer = std::make_unique<BackgroundIndexer>(*other, [&](const IndexedBook& book) { return corpus.unpackToIndex(book); });
     indexer->start(corpus.books);
     std::this_thread::sleep_for(std::chrono::seconds(2));  // well under way
   }

@@ -93,6 +93,14 @@ std::string CatalogueIdentity(const BookTable& table, int disc) {
   return identity;
 }
 
+// Extractions take turns in the process, first come first served: were every indexing thread to
+// queue for its turn, a book the reader opens would wait for all of them. The indexing threads
+// take their turns one at a time among themselves, so the reader waits for one book at most.
+std::mutex& IndexingExtractionTurn() {
+  static std::mutex turn;
+  return turn;
+}
+
 }  // namespace
 
 bool IndexedOnDisc(const BookRecord& book, int disc) { return book.disc == disc || (book.disc == 0 && disc == 1); }
@@ -112,6 +120,12 @@ std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, con
   // What a book view shows of it, in the check's code page.
   const DecodedBook decoded = DecodeBook(std::make_shared<const std::string>(std::move(*file)), std::nullopt);
   return AnsiBookText(*decoded.text, *decoded.characters);
+}
+
+std::optional<std::string> UnpackForIndexing(const BookRecord& book, char drive, const DriveTable& drives,
+                                             const CancelSignal* cancel) {
+  const std::lock_guard turn(IndexingExtractionTurn());
+  return UnpackQuietly(book, drive, drives, cancel);
 }
 
 struct IndexController::Disc {
@@ -271,7 +285,7 @@ std::unique_ptr<BackgroundIndexer> IndexController::makeIndexer(Disc& entry, con
     }
     std::optional<std::string> text;
     if (ReadDiscNumber(drive, drives) == disc) {
-      text = UnpackQuietly(*record, drive, drives, &m_cancel);
+      text = UnpackForIndexing(*record, drive, drives, &m_cancel);
     }
     // A disc taken out of the drive is no archive that failed: the indexer stops before this
     // book counts, and goes on when the disc is back.

@@ -27,6 +27,11 @@ class QTimer;
 std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, const DriveTable& drives,
                                          const CancelSignal* cancel);
 
+// The same for the indexing, whose threads take their turns to unpack one at a time, so that a
+// book the reader opens meanwhile waits for one of theirs at most.
+std::optional<std::string> UnpackForIndexing(const BookRecord& book, char drive, const DriveTable& drives,
+                                             const CancelSignal* cancel);
+
 // Whether the disc's index holds the book: a book of no disc goes with the first.
 bool IndexedOnDisc(const BookRecord& book, int disc);
 
