@@ -276,7 +276,7 @@ CodePageVerdict CheckCodePage(std::string_view text, TextCodePage stated) {
   constexpr std::size_t kPieces = 8;
   if (text.size() <= kCheckSample) {
     ScoreSinglePages(text, verdict.score);
-    verdict.score[page(TextCodePage::Utf8)] = ScoreUtf8(text);
+    verdict.score[page(TextCodePage::Utf8)] = utf8.valid ? ScoreUtf8(text) : 0;
   } else {
     const std::size_t pieceSize = kCheckSample / kPieces;
     for (std::size_t k = 0; k < kPieces; ++k) {
@@ -288,7 +288,7 @@ CodePageVerdict CheckCodePage(std::string_view text, TextCodePage stated) {
         piece.remove_suffix(1);
       }
       ScoreSinglePages(piece, verdict.score);
-      verdict.score[page(TextCodePage::Utf8)] += ScoreUtf8(piece);
+      verdict.score[page(TextCodePage::Utf8)] += utf8.valid ? ScoreUtf8(piece) : 0;
     }
   }
 

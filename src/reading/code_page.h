@@ -17,7 +17,7 @@ const char* CodePageName(TextCodePage page);
 
 // What the check found in a text. Each page's score is the log-likelihood of the text under the
 // letter-pair model read in that page, in sixteenths of a nat; it means something only beside
-// the other pages' scores for the same text.
+// the other pages' scores for the same text. UTF-8 scores 0 where its bytes rule it out.
 struct CodePageVerdict {
   // The page to show the text in: the stated one, unless another is likelier by a clear margin
   // or the stated one cannot be right.

@@ -2,6 +2,7 @@
 #include "book_view_fixture.h"
 
 #include "platform/codepage.h"
+#include "reading/decoded_book.h"
 #include "view/find_dialog.h"
 
 #include <QApplication>
@@ -68,13 +69,19 @@ void PrintTo(const FindCase& c, std::ostream* out) { *out << c.name; }
 
 class BookViewFindCases : public BookViewFind, public testing::WithParamInterface<FindCase> {};
 
-TEST_P(BookViewFindCases, SelectsWhatItFindsOrKeepsTheSelection) {
+TEST_P(BookViewFindCases, SelectsWhatItFindsOrKeepsTheSelectionInEveryCodePage) {
   const FindCase& c = GetParam();
-  load(kText);
-  view->setSelection(c.fromAnchor, c.fromCaret);
-  search(openDialog(), QString::fromUtf8(c.what), c.matchCase, c.wholeWord, c.down);
-  EXPECT_EQ(view->selectionStart(), c.start);
-  EXPECT_EQ(view->selectionEnd(), c.end);
+  for (const TextCodePage page : {TextCodePage::Windows1251, TextCodePage::Dos866, TextCodePage::Koi8R, TextCodePage::Utf8}) {
+    SCOPED_TRACE(CodePageName(page));
+    const DecodedBook book = DecodeBook(std::make_shared<const std::string>(FromUtf8(kText, page)), page);
+    view->setCharacters(book.characters);
+    view->setText(book.text);
+    view->setSelection(c.fromAnchor, c.fromCaret);
+    search(openDialog(), QString::fromUtf8(c.what), c.matchCase, c.wholeWord, c.down);
+    EXPECT_EQ(view->selectionStart(), c.start);
+    EXPECT_EQ(view->selectionEnd(), c.end);
+    EXPECT_EQ(view->selectedText(), QString::fromUtf8(kText).mid(c.start, c.end - c.start));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
