@@ -34,6 +34,10 @@ QFont DrawingFont(const QFont& font) {
   return drawn;
 }
 
+double FittedShare(const LineLayout& lines) {
+  return static_cast<double>(lines.fittedChars()) / static_cast<double>(std::max<std::size_t>(1, lines.end()));
+}
+
 int Clamp(long long value, int low, int high) {
   return static_cast<int>(std::clamp<long long>(value, low, std::max(low, high)));
 }
@@ -92,6 +96,7 @@ void CBookView::streamIn(std::shared_ptr<const std::string> text, const PieceSou
   m_display = DisplayText();
   m_shown = std::string_view();
   m_firstLine = 0;
+  m_fittedShare = -1;
   setSelection(0, 0);
   // The source hands out the whole text; what lies past the limit is taken and dropped. Once all
   // is taken the source is asked once more, so that it can end the stream. The text is all there
@@ -148,6 +153,7 @@ void CBookView::setBookLayout(BookLayout layout) {
   m_layout = LineLayout();
   m_page = PageLayout();
   m_bookLayout = layout;
+  m_fittedShare = -1;
   if (!m_fileText) {
     return;
   }
@@ -226,8 +232,9 @@ void CBookView::relayout(int topChar) {
   m_topChar = std::clamp(topChar, 0, static_cast<int>(m_shown.size()));
   m_layoutWidth = wrapWidth();
   m_barValue = -1;
-  if (m_shown.size() < kBackgroundLayoutFrom) {
+  if (m_shown.size() < kBackgroundLayoutFrom || m_fittedShare >= kWholeAtOnceShare) {
     LayOutInParallel(m_layout, m_shown, *m_advances, m_layoutWidth, LayoutThreadCount());
+    m_fittedShare = FittedShare(m_layout);
     m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());
   } else {
     // The page first; the whole layout follows on other threads, which only tell this thread
@@ -258,6 +265,7 @@ void CBookView::finishLayout() const {
     return;
   }
   m_layout = m_wholeLayout.take();
+  m_fittedShare = FittedShare(m_layout);
   m_page = PageLayout();
   m_barValue = -1;
   m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());

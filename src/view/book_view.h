@@ -31,7 +31,7 @@
 //
 // After a new text, width or font the view lays out and shows the page that holds the character
 // at the top at once, and counts the lines of the whole text on other threads meanwhile; whatever
-// asks for a line number waits for that count.
+// asks for a line number waits for that count. A text of lines that fit whole is counted at once.
 class CContentsDialog;
 class QTimer;
 
@@ -43,8 +43,11 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   static constexpr int kTextLimit = static_cast<int>(kExtractedTextLimit);
   // How much of the text the view takes per piece while it streams in.
   static constexpr std::size_t kStreamPiece = 256 * 1024;
-  // From this length on the lines of the whole text are counted on other threads.
+  // From this length on the lines of the whole text are counted on other threads, after the first
+  // page is shown; but once they have been counted and this share of the text was in lines that
+  // fit whole, a new width or font counts them before the first paint, since that is soon done.
   static constexpr std::size_t kBackgroundLayoutFrom = 512 * 1024;
+  static constexpr double kWholeAtOnceShare = 0.75;
   // The blank margin at either side of the lines, in pixels.
   static constexpr int kMargin = 2;
 
@@ -245,6 +248,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   // bar keeps its range), and the value the bar was moved to, if it was.
   double m_estimatedLines = 0;
   mutable int m_barValue = -1;
+  // The share of the text in lines that fit whole when its lines were last counted; -1 before.
+  mutable double m_fittedShare = -1;
   mutable bool m_syncingScrollBar = false;
   mutable bool m_placeChangeNoted = false;
 

@@ -39,6 +39,7 @@ void LineLayout::reset(std::string_view text, const AdvanceTable& table, std::in
   begin = std::min(begin, text.size());
   m_starts.assign(1, static_cast<std::int32_t>(begin));
   m_end = begin;
+  m_fitted = 0;
   m_lineStart = begin;
   m_breakAt = begin;
   m_x = 0;
@@ -59,6 +60,7 @@ void LineLayout::append(LineLayout&& next) {
   // The first line of the next layout is the one that this layout's last break started.
   m_starts.insert(m_starts.end(), next.m_starts.begin() + 1, next.m_starts.end());
   m_end = next.m_end;
+  m_fitted += next.m_fitted;
   m_lineStart = next.m_lineStart;
   m_breakAt = next.m_breakAt;
   m_x = next.m_x;
@@ -101,6 +103,7 @@ std::size_t LineLayout::skipFitting(std::size_t from, std::size_t end) {
     }
   }
   m_afterCr = false;
+  m_fitted += at - from;
   return at;
 }
 

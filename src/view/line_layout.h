@@ -41,6 +41,11 @@ class LineLayout {
   std::int64_t wrapWidth() const { return m_wrapWidth; }
 
   int lineCount() const { return static_cast<int>(m_starts.size()); }
+  // Room for that many lines in all, so that joining layouts copies each once.
+  void reserveLines(std::size_t lines) { m_starts.reserve(lines); }
+  // The characters of lines that fit whole, passed over without being wrapped one by one: what
+  // share of a text they are tells how soon it is laid out.
+  std::size_t fittedChars() const { return m_fitted; }
   // The first character of a line; the line must exist.
   int lineStart(int line) const { return m_starts[static_cast<std::size_t>(line)]; }
   // Where the line's characters end, before its paragraph break.
@@ -66,6 +71,7 @@ class LineLayout {
   std::int64_t m_wrapWidth = 1;
   std::vector<std::int32_t> m_starts;
   std::size_t m_end = 0;
+  std::size_t m_fitted = 0;
 
   // The state carried from one piece to the next.
   std::size_t m_lineStart = 0;

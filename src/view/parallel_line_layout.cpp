@@ -141,7 +141,12 @@ bool LayOutInParallel(LineLayout& layout, std::string_view text, const AdvanceTa
   if (failed.load()) {
     return false;
   }
+  std::size_t lines = 1;
+  for (const LineLayout& piece : pieces) {
+    lines += static_cast<std::size_t>(piece.lineCount()) - 1;
+  }
   layout = std::move(pieces[0]);
+  layout.reserveLines(lines);
   for (std::size_t k = 1; k < pieceCount; ++k) {
     layout.append(std::move(pieces[k]));
   }

@@ -250,6 +250,41 @@ TEST_F(BookViewBackgroundLayoutTest, ABarMovedBeforeTheLinesAreCountedShowsTheEs
   EXPECT_EQ(view->lineIndex(view->firstVisibleLine()), kept);
 }
 
+// Once the lines of a text have been counted and most of it was in lines that fit whole (as a DOS
+// text's own lines do), a new width or font counts them all before the first paint, and the bar
+// stands exactly at once; at a width where they wrap, the next change shows the page first again.
+TEST_F(BookViewBackgroundLayoutTest, ATextOfShortLinesIsCountedBeforeTheFirstPaintAfterAChange) {
+  auto lines = std::make_shared<std::string>();
+  for (int n = 0; lines->size() < 2 * CBookView::kBackgroundLayoutFrom; ++n) {
+    lines->append("line " + std::to_string(n) + std::string(static_cast<std::size_t>(n % 23), '.') + " end\r\n");
+  }
+  view->setText(lines);
+  EXPECT_FALSE(view->lineTableComplete()) << "a new text shows its page first";
+  waitForTheWholeTable();
+  view->scrollToChar(static_cast<int>(lines->size() / 2));
+  const QScrollBar& bar = *view->verticalScrollBar();
+  int topChar = view->firstVisibleChar();
+  const auto expectExactAtOnce = [&](const char* change) {
+    SCOPED_TRACE(change);
+    EXPECT_TRUE(view->lineTableComplete());
+    const std::vector<int> starts = SerialStarts(*view);
+    EXPECT_EQ(bar.maximum(), static_cast<int>(starts.size()) - view->linesPerPage());
+    EXPECT_EQ(bar.value(), view->firstVisibleLine());
+    EXPECT_EQ(view->firstVisibleLine(), LineHolding(starts, topChar));
+    topChar = view->firstVisibleChar();
+  };
+  view->resize(333, 300);
+  expectExactAtOnce("narrower");
+  view->ApplyViewFont(monospaceFont(8.25), Qt::black);
+  expectExactAtOnce("smaller");
+  view->resize(90, 300);  // the lines wrap now
+  expectExactAtOnce("wrapping");
+  view->resize(95, 300);
+  EXPECT_FALSE(view->lineTableComplete()) << "lines that wrap are counted after the page";
+  waitForTheWholeTable();
+  EXPECT_EQ(view->firstVisibleLine(), LineHolding(SerialStarts(*view), topChar));
+}
+
 TEST_F(BookViewBackgroundLayoutTest, AWindowThatGoesWhileItsLinesAreCountedLeavesNothingRunning) {
   for (int round = 0; round < 20; ++round) {
     auto other = std::make_unique<CBookView>();
