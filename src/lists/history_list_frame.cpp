@@ -24,8 +24,7 @@ CHistoryListFrame::CHistoryListFrame(SettingsStore& settings, ReadingHistory& hi
   m_list->SetKeyName(CHistoryListCtrl::kKeyName);
   m_list->InsertColumns(kHistoryListColumns);
   m_list->setShowSelectionAlways(false);
-  attachList(m_list, m_list);
-  m_list->show();
+  attachList(m_list, m_list);  // shown with the window, which must not show before it is placed
   m_list->Refill();
   setWindowTitle(QStringLiteral("История"));
 }

@@ -14,7 +14,8 @@ CBookViewFrame::CBookViewFrame(QWidget* parent) : QMdiSubWindow(parent), m_view(
   // The view takes the focus given to the frame even in a window that is not active (no window
   // manager gave it the focus): the keys the server still sends there go to the focus child.
   setFocusProxy(m_view);
-  m_view->show();
+  // The view shows with the frame: shown now, it would show the frame too, before the MDI area
+  // takes it, as a window of its own.
   followCommandState(*m_view);
 }
 
