@@ -494,11 +494,13 @@ void BM_HitToPainted(benchmark::State& state) {
   }
   std::size_t turn = 0;
   long long atHit = 0;
+  long long foundFirst = 0;  // the quoted sentence's book came first
   for (auto _ : state) {
     state.PauseTiming();
     const Hit& hit = hits[turn++ % hits.size()];
     search->queryField().setText(hit.query);
     search->searchNow();
+    foundFirst += search->results().itemCount() > 0 && search->results().itemData(0) == hit.record ? 1 : 0;
     state.ResumeTiming();
     CBookViewFrame* book = nullptr;
     if (state.range(0) != 0) {
@@ -518,6 +520,7 @@ void BM_HitToPainted(benchmark::State& state) {
     AppSetting::close(book);
     state.ResumeTiming();
   }
+  state.counters["found_first"] = static_cast<double>(foundFirst) / static_cast<double>(state.iterations());
   if (state.range(0) != 0 && atHit != state.iterations()) {
     state.SkipWithError("a hit did not open with its words selected");
   }
