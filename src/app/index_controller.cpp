@@ -336,10 +336,14 @@ void IndexController::stop() {
   m_timer->stop();
 }
 
-void IndexController::wait() {
+void IndexController::waitListed() {
   if (m_preparing.joinable()) {
     m_preparing.join();
   }
+}
+
+void IndexController::wait() {
+  waitListed();
   for (const auto& disc : m_discs) {
     disc->indexer->wait();
   }

@@ -68,6 +68,8 @@ class IndexController : public QObject {
   void stop();
   // Waits until the work of every disc has ended (for tests).
   void wait();
+  // Waits until the discs at hand are listed and their indexers begun, paused or not (for tests).
+  void waitListed();
 
   // Summed over the discs; finished when all have finished (or none started).
   IndexingProgress progress() const;

@@ -357,7 +357,9 @@ TEST_F(DiscChangeTest, TheOtherDiscIsIndexedOnceItIsInTheDrive) {
 TEST_F(DiscChangeTest, ADiscTakenOutCountsNoBookAsFailedAndGoesOnWhenItIsBack) {
   frame().indexing().setPaused(true);
   frame().indexing().start(m_table, m_fixture->drives, 'D');
-  ASSERT_TRUE(QTest::qWaitFor([&] { return frame().indexing().discs().size() == 1; }, 5000));
+  // Both discs looked for before the swap: a listing still going on would find disc 2 in the drive.
+  frame().indexing().waitListed();
+  ASSERT_EQ(frame().indexing().discs().size(), 1U);
   insert("disc2");
   frame().indexing().setPaused(false);
   frame().indexing().wait();
