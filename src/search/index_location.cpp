@@ -85,6 +85,7 @@ std::filesystem::path IndexFileFor(const std::filesystem::path& folder, std::str
       }
       std::filesystem::remove(latest.string() + ".lock", error);
     }
+    ::flock(lock, LOCK_UN);  // as the index does: a spawn in flight keeps a copy of the descriptor
   }
   ::close(lock);
   return wanted;

@@ -168,6 +168,9 @@ SearchIndex::~SearchIndex() {
   }
   m_db.reset();
   if (m_lockFd >= 0) {
+    // Unlocked before the close: a child another thread spawns holds a copy of the descriptor
+    // until its exec, and the lock would last as long for the next index opened in this process.
+    ::flock(m_lockFd, LOCK_UN);
     ::close(m_lockFd);
   }
 }

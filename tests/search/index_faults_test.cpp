@@ -6,15 +6,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -125,6 +128,30 @@ TEST(SearchIndexFaults, ASecondCopySearchesButDoesNotWrite) {
   // Once the first copy has gone, the next one writes.
   first.reset();
   EXPECT_EQ(InChild([&] { return SearchIndex(path).isWriter() ? 0 : 1; }), 0);
+}
+
+// A spare worker is spawned on a thread of its own whenever one is taken: a child on its way to
+// exec holds a copy of every descriptor, the index's lock among them.
+TEST(SearchIndexFaults, AnIndexClosedWhileAnotherThreadSpawnsLeavesTheNextOneTheWriter) {
+  TempDir dir;
+  const std::string path = dir.file("disc.sqlite");
+  std::atomic<bool> done{false};
+  std::thread spawner([&] {
+    char* arguments[] = {const_cast<char*>("true"), nullptr};
+    while (!done) {
+      pid_t child = 0;
+      if (::posix_spawnp(&child, "true", nullptr, nullptr, arguments, environ) == 0) {
+        ::waitpid(child, nullptr, 0);
+      }
+    }
+  });
+  int refused = 0;
+  for (int round = 0; round < 300; ++round) {
+    refused += SearchIndex(path).isWriter() ? 0 : 1;
+  }
+  done = true;
+  spawner.join();
+  EXPECT_EQ(refused, 0);
 }
 
 class FullDisk : public ::testing::Test {
