@@ -7,9 +7,12 @@
 #include "ui_base/view_settings.h"
 #include "platform/codepage.h"
 #include "platform/progress.h"
+#include "reading/hyphenation.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
+#include "view/display_text.h"
 #include "view/line_layout.h"
+#include "view/paragraph_fill.h"
 #include "view/parallel_line_layout.h"
 
 #include <benchmark/benchmark.h>
@@ -311,6 +314,40 @@ void BM_LineLayoutFileLines(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// The paragraphs of the 16 MB hard-wrapped book as the view shows them, wrapped plain (0) and
+// justified with hyphenation (1), on a given number of threads (0: every core).
+void BM_LineLayoutParagraphs(benchmark::State& state) {
+  static const DisplayText display = ParagraphDisplay(WrappedBook());
+  if (display.sameAsFile()) {
+    state.SkipWithError("the book shows as its file");
+    return;
+  }
+  const std::string_view text = *display.text();
+  const ViewWrap& wrap = TheViewWrap();
+  const bool justified = state.range(0) != 0;
+  const std::shared_ptr<const Hyphenation> hyphenation = Hyphenation::russian();
+  if (justified && hyphenation == nullptr) {
+    state.SkipWithError("no hyphenation patterns");
+    return;
+  }
+  const ParagraphFill fill(display, hyphenation);
+  const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1)) : LayoutThreadCount();
+  LineLayout layout;
+  for (auto _ : state) {
+    LayOutInParallel(layout, text, wrap.table, wrap.width, threads, nullptr, kMinLayoutPiece,
+                     justified ? &fill : nullptr);
+    benchmark::DoNotOptimize(layout.lineCount());
+  }
+  int hyphenated = 0;
+  for (int line = 0; line < layout.lineCount(); ++line) {
+    hyphenated += layout.hyphenated(line);
+  }
+  state.counters["lines"] = layout.lineCount();
+  state.counters["hyphenated"] = hyphenated;
+  state.counters["threads"] = threads;
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 }  // namespace
 
 // QTextEdit takes seconds on the 16M text: one run, three times, for the median.
@@ -336,3 +373,11 @@ BENCHMARK(BM_LineLayout)
     ->UseRealTime();
 BENCHMARK(BM_LineLayoutFileLines)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QTextEditPageDown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineLayoutParagraphs)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->ArgNames({"justified", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

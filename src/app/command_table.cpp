@@ -33,6 +33,7 @@ constexpr std::array<CommandStrings, kCommandCount> kCommands = {{
     {CommandId::AutoScroll, "Прокручивать текст самой книгой: Вниз или + быстрее, Вверх или - медленнее, другая клавиша останавливает",
      "Автопрокрутка"},
     {CommandId::GoToPlace, "Перейти к доле текста или к строке", "Перейти к…"},
+    {CommandId::JustifyLines, "Выровнять строки абзацев по ширине, с переносами", "По ширине"},
 }};
 
 constexpr bool InEnumOrder() {

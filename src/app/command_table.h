@@ -14,7 +14,7 @@ struct CommandStrings {
   std::string_view tooltip;
 };
 
-inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::GoToPlace) + 1;
+inline constexpr std::size_t kCommandCount = static_cast<std::size_t>(CommandId::JustifyLines) + 1;
 
 // Every command with its strings, in CommandId order.
 std::span<const CommandStrings> AllCommands();

@@ -165,6 +165,7 @@ void CMainFrame::createActions() {
   commandAction(CommandId::ToggleStatusBar)->setCheckable(true);
   commandAction(CommandId::ReopenBooks)->setCheckable(true);
   commandAction(CommandId::AutoScroll)->setCheckable(true);
+  commandAction(CommandId::JustifyLines)->setCheckable(true);
   auto* layouts = new QActionGroup(this);
   for (const CommandId choice : kLayoutCommands) {
     commandAction(choice)->setCheckable(true);
@@ -304,6 +305,7 @@ void CMainFrame::updateCommandUi() {
   commandAction(CommandId::ToggleToolBar)->setChecked(!m_toolBar->isHidden());
   commandAction(CommandId::ToggleStatusBar)->setChecked(!statusBar()->isHidden());
   commandAction(CommandId::ReopenBooks)->setChecked(m_settings.readInt(WindowMemory::kSection, kReopenBooksKey, 1) != 0);
+  commandAction(CommandId::JustifyLines)->setChecked(m_viewSettings.justified);
   for (const CommandId choice : {kLayoutCommands[0], kLayoutCommands[1], CommandId::AutoScroll}) {
     commandAction(choice)->setChecked(target != nullptr && target->commandChecked(choice));
   }
@@ -364,6 +366,11 @@ void CMainFrame::runCommand(CommandId command) {
       break;
     case CommandId::ToggleStatusBar:
       statusBar()->setVisible(statusBar()->isHidden());
+      break;
+    case CommandId::JustifyLines:
+      m_viewSettings.justified = !m_viewSettings.justified;
+      m_viewSettings.saveJustified(m_settings);
+      applyViewSettingsToOpenBooks(ViewChange::Justified);
       break;
     case CommandId::Cascade:
       onWindowCascade();
@@ -594,6 +601,8 @@ void CMainFrame::applyViewSettingsToOpenBooks(ViewChange change) {
     }
     if (change == ViewChange::Font) {
       ApplyFontToOpenBook(*entry.frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
+    } else if (change == ViewChange::Justified) {
+      entry.frame->view()->setJustified(m_viewSettings.justified);
     } else {
       ApplyBackgroundToOpenBook(*entry.frame, m_viewSettings.viewBkColor);
     }
@@ -713,6 +722,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   ApplyFontToOpenBook(*frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
   ApplyBackgroundToOpenBook(*frame, m_viewSettings.viewBkColor);
   frame->view()->setBookLayout(storedLayout(book.recordIndex));
+  frame->view()->setJustified(m_viewSettings.justified);
   {
     WidgetProgress loading(frame);
     frame->LoadBook(std::move(*text), codePage, loading);

@@ -140,7 +140,7 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   CSearchWindow* searchWindow() const;
 
   // Gives every open book the current font and text colour, or the current background.
-  enum class ViewChange { Font, Background };
+  enum class ViewChange { Font, Background, Justified };
   void applyViewSettingsToOpenBooks(ViewChange change);
 
   // A book shows its paragraphs unless the reader chose its file's lines for it.

@@ -30,9 +30,10 @@ constexpr std::array<MenuItemSpec, 5> kCodePageItems = {{
     {CommandId::CodePageUtf8, "&UTF-8"},
 }};
 
-constexpr std::array<MenuItemSpec, 7> kViewItems = {{
+constexpr std::array<MenuItemSpec, 8> kViewItems = {{
     {CommandId::ParagraphLayout, "&Абзацы"},
     {CommandId::AsInFileLayout, "&Как в файле"},
+    {CommandId::JustifyLines, "По &ширине"},
     kSeparator,
     {CommandId::Contents, "&Содержание\tCtrl+T"},
     {CommandId::AutoScroll, "Авто&прокрутка\tCtrl+R"},

@@ -31,6 +31,7 @@ enum class CommandId {
   Contents,
   AutoScroll,
   GoToPlace,
+  JustifyLines,
 };
 
 // Signals that what a command target takes may have changed (a selection, a search text), so

@@ -17,6 +17,7 @@ constexpr const char* kViewFontKey = "ViewFont";
 constexpr const char* kChosenHeightKey = "ViewFontChosenHeight";
 constexpr const char* kViewFontColorKey = "ViewFontColor";
 constexpr const char* kViewBkColorKey = "ViewBkColor";
+constexpr const char* kViewJustifiedKey = "ViewJustified";
 constexpr const char* kCdSection = "CD";
 constexpr const char* kCdDriveKey = "CDdrive";
 
@@ -68,6 +69,7 @@ void ViewSettings::load(const SettingsStore& settings, const DriveTable& drives)
                                     record.lfHeight != 0 ? record.lfHeight : DefaultViewFont().lfHeight);
   viewFontColor = ReadColor(settings, kViewFontColorKey, defaults.viewFontColor);
   viewBkColor = ReadColor(settings, kViewBkColorKey, defaults.viewBkColor);
+  justified = settings.readInt(kFontSection, kViewJustifiedKey, defaults.justified ? 1 : 0) != 0;
   cdDrive = settings.readInt(kCdSection, kCdDriveKey, defaults.cdDrive);
   if (cdDrive == kNoCdDrive) {
     DetectCdDrive(cdDrive, drives);
@@ -94,6 +96,10 @@ void ViewSettings::saveChosenFont(SettingsStore& settings) {
 
 void ViewSettings::saveBackground(SettingsStore& settings) const {
   settings.writeInt(kFontSection, kViewBkColorKey, StoredColor(viewBkColor));
+}
+
+void ViewSettings::saveJustified(SettingsStore& settings) const {
+  settings.writeInt(kFontSection, kViewJustifiedKey, justified ? 1 : 0);
 }
 
 void ViewSettings::saveCdDrive(SettingsStore& settings) const { saveCdDrive(settings, SettingsBatch()); }

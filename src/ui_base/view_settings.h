@@ -28,6 +28,8 @@ struct ViewSettings {
   QColor viewFontColor = Qt::black;
   QColor viewBkColor = Qt::white;
   std::int32_t cdDrive = kNoCdDrive;
+  // Paragraphs justified and hyphenated ("По ширине"), in every book view.
+  bool justified = false;
 
   // From the sections "Font" and "CD", with the defaults for what is absent.
   void load(const SettingsStore& settings, const DriveTable& drives);
@@ -40,6 +42,8 @@ struct ViewSettings {
   // text size goes back to, stored as "Font"/"ViewFontChosenHeight".
   void saveChosenFont(SettingsStore& settings);
   void saveBackground(SettingsStore& settings) const;
+  // "Font"/"ViewJustified", 1 or 0.
+  void saveJustified(SettingsStore& settings) const;
   void saveCdDrive(SettingsStore& settings) const;
   void saveCdDrive(SettingsStore& settings, SettingsBatch alongside) const;
 

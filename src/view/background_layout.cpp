@@ -33,13 +33,14 @@ void BackgroundLayout::forgetEndedRetirees() {
 
 void BackgroundLayout::prepare(std::shared_ptr<const std::string> owner, std::string_view text,
                                std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth,
-                               std::function<void()> done) {
+                               std::function<void()> done, std::shared_ptr<const LineFill> fill) {
   cancel();
   forgetEndedRetirees();
   m_job = std::make_unique<Job>();
   m_job->owner = std::move(owner);
   m_job->text = text;
   m_job->table = std::move(table);
+  m_job->fill = std::move(fill);
   m_job->wrapWidth = wrapWidth;
   m_job->done = std::move(done);
 }
@@ -54,7 +55,7 @@ void BackgroundLayout::launch() {
   // job outlives it: whoever drops the job waits for its end first.
   RunInWorkPool([work] {
     const bool complete = LayOutInParallel(work->layout, work->text, *work->table, work->wrapWidth,
-                                           LayoutThreadCount(), &work->cancelled);
+                                           LayoutThreadCount(), &work->cancelled, kMinLayoutPiece, work->fill.get());
     work->finished.store(true, std::memory_order_release);
     if (complete && work->done) {
       work->done();
@@ -79,9 +80,10 @@ LineLayout BackgroundLayout::take() {
   const std::int64_t wrapWidth = m_job->wrapWidth;
   const std::shared_ptr<const AdvanceTable> table = m_job->table;
   const std::shared_ptr<const std::string> owner = m_job->owner;
+  const std::shared_ptr<const LineFill> fill = m_job->fill;
   cancel();
   LineLayout layout;
-  LayOutInParallel(layout, text, *table, wrapWidth, LayoutThreadCount());
+  LayOutInParallel(layout, text, *table, wrapWidth, LayoutThreadCount(), nullptr, kMinLayoutPiece, fill.get());
   return layout;
 }
 

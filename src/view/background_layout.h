@@ -25,9 +25,11 @@ class BackgroundLayout {
 
   // Cancels any work and prepares the layout of text (a part of *owner) with the table at the
   // width; nothing runs until launch(), or until take() does the work itself. done runs on a
-  // worker thread once the whole layout is there (not after a cancel).
+  // worker thread once the whole layout is there (not after a cancel). The fill, if any, is the
+  // layout's, shared as the table is.
   void prepare(std::shared_ptr<const std::string> owner, std::string_view text,
-               std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth, std::function<void()> done);
+               std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth, std::function<void()> done,
+               std::shared_ptr<const LineFill> fill = nullptr);
   // Starts the prepared work in the work pool; nothing when it runs already or none is prepared.
   void launch();
   // Work prepared and not yet taken.
@@ -49,6 +51,7 @@ class BackgroundLayout {
   struct Job {
     std::shared_ptr<const std::string> owner;
     std::shared_ptr<const AdvanceTable> table;
+    std::shared_ptr<const LineFill> fill;
     std::string_view text;
     std::int64_t wrapWidth = 0;
     std::function<void()> done;

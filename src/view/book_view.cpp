@@ -1,7 +1,9 @@
 #include "view/book_view.h"
 
+#include "reading/hyphenation.h"
 #include "view/contents_dialog.h"
 #include "view/find_dialog.h"
+#include "view/paragraph_fill.h"
 #include "view/parallel_line_layout.h"
 #include "view/primary_selection.h"
 
@@ -141,6 +143,27 @@ void CBookView::makeShownText() {
   m_display = m_bookLayout == BookLayout::Paragraphs && m_fileText ? ParagraphDisplay(fileText(), *m_characters) : DisplayText();
   m_text = m_display.sameAsFile() ? m_fileText : m_display.text();
   m_shown = std::string_view(*m_text).substr(0, kTextLimit);
+  makeFill();
+}
+
+void CBookView::makeFill() {
+  m_fill = m_justified && m_bookLayout == BookLayout::Paragraphs && m_fileText
+               ? std::make_shared<const ParagraphFill>(m_display, Hyphenation::russian())
+               : nullptr;
+}
+
+void CBookView::setJustified(bool justified) {
+  if (justified == m_justified) {
+    return;
+  }
+  const int topChar = currentTopChar();
+  m_wholeLayout.cancel();
+  m_layout = LineLayout();
+  m_page = PageLayout();
+  m_justified = justified;
+  makeFill();
+  relayout(topChar);
+  commandStateChanged();
 }
 
 void CBookView::setBookLayout(BookLayout layout) {
@@ -233,7 +256,8 @@ void CBookView::relayout(int topChar) {
   m_layoutWidth = wrapWidth();
   m_barValue = -1;
   if (m_shown.size() < kBackgroundLayoutFrom || m_fittedShare >= kWholeAtOnceShare) {
-    LayOutInParallel(m_layout, m_shown, *m_advances, m_layoutWidth, LayoutThreadCount());
+    LayOutInParallel(m_layout, m_shown, *m_advances, m_layoutWidth, LayoutThreadCount(), nullptr, kMinLayoutPiece,
+                     m_fill.get());
     m_fittedShare = FittedShare(m_layout);
     m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());
   } else {
@@ -242,7 +266,7 @@ void CBookView::relayout(int topChar) {
     // and handed to the display (see paintEvent), so that they do not compete with it; whoever
     // asks for line numbers before makes the layout at once.
     m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(m_topChar), linesPerPage(),
-                        linesShown());
+                        linesShown(), m_fill.get());
     m_estimatedLines = estimatedLineCount();
     m_wholeLayout.prepare(m_text, m_shown, m_advances, m_layoutWidth, [this] {
       QMetaObject::invokeMethod(
@@ -253,7 +277,7 @@ void CBookView::relayout(int topChar) {
             }
           },
           Qt::QueuedConnection);
-    });
+    }, m_fill);
   }
   syncScrollBar();
   viewport()->update();
@@ -384,7 +408,7 @@ void CBookView::scrollToChar(int position) {
   if (m_wholeLayout.pending() && !m_wholeLayout.finished()) {
     m_topChar = position;
     m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(position), linesPerPage(),
-                        linesShown());
+                        linesShown(), m_fill.get());
     m_barValue = -1;
     syncScrollBar();
     viewport()->update();
@@ -419,6 +443,16 @@ int CBookView::lineIndex(int line) const {
 
 int CBookView::lineFromChar(int position) const { return layout().lineFromChar(position); }
 
+bool CBookView::lineJustified(int line) const {
+  const LineLayout& lines = layout();
+  return line >= 0 && line < lines.lineCount() && lines.justified(line);
+}
+
+bool CBookView::lineHyphenated(int line) const {
+  const LineLayout& lines = layout();
+  return line >= 0 && line < lines.lineCount() && lines.hyphenated(line);
+}
+
 void CBookView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   stopAutoScroll();
@@ -429,7 +463,7 @@ void CBookView::resizeEvent(QResizeEvent* event) {
   if (m_wholeLayout.pending()) {
     // Taller or lower: the page gains or loses lines.
     m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(m_topChar), linesPerPage(),
-                        linesShown());
+                        linesShown(), m_fill.get());
   } else {
     m_firstLine = std::min(m_firstLine, lastFirstLine());
   }
@@ -453,7 +487,7 @@ void CBookView::scrollContentsBy(int, int) {
     const int last = verticalScrollBar()->maximum();
     m_topChar = value > 0 && value >= last ? static_cast<int>(m_shown.size()) : estimatedCharOf(value);
     m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(m_topChar), linesPerPage(),
-                        linesShown());
+                        linesShown(), m_fill.get());
     m_barValue = value;
   } else {
     m_firstLine = Clamp(value, 0, lastFirstLine());
@@ -990,25 +1024,29 @@ void CBookView::paintLine(QPainter& painter, const LineLayout& lines, int line, 
   const auto pixels = [shift](std::int64_t units) {
     return kMargin + static_cast<qreal>(units + shift) / AdvanceTable::kUnitsPerPixel;
   };
+  std::vector<std::int64_t> xs;
+  lines.positionsOf(line, xs);
+  const auto xAt = [&](int position) { return xs[static_cast<std::size_t>(position - start)]; };
+  // A justified line draws each word at its place.
+  const bool spread = lines.justified(line);
 
   // A selection that runs on past the line's end shows its paragraph break as one blank.
   if (selectionEnd() > end && selectionStart() <= end && hasSelection() && end < lines.lineEnd(line)) {
-    const qreal left = pixels(lines.xOf(line, end));
+    const qreal left = pixels(xAt(end));
     painter.fillRect(QRectF(left, top, m_advances->width(' ') / static_cast<qreal>(AdvanceTable::kUnitsPerPixel),
                             m_lineHeight),
                      colours.color(QPalette::Highlight));
   }
 
   QString run;
-  std::int64_t x = 0;
   int runStart = start;
-  std::int64_t runX = 0;
   const auto flush = [&](int runEnd) {
     if (runEnd > runStart) {
       const bool selected = runStart >= selectedFrom && runEnd <= selectedTo && selectedFrom < selectedTo;
-      const qreal left = pixels(runX);
+      const qreal left = pixels(xAt(runStart));
       if (selected) {
-        painter.fillRect(QRectF(left, top, pixels(x) - left, m_lineHeight), colours.color(QPalette::Highlight));
+        painter.fillRect(QRectF(left, top, pixels(xAt(runEnd)) - left, m_lineHeight),
+                         colours.color(QPalette::Highlight));
         painter.setPen(colours.color(QPalette::HighlightedText));
       } else {
         painter.setPen(textColor);
@@ -1019,23 +1057,25 @@ void CBookView::paintLine(QPainter& painter, const LineLayout& lines, int line, 
     }
     run.clear();
     runStart = runEnd;
-    runX = x;
   };
   for (int i = start; i < end; ++i) {
     if (i == selectedFrom || i == selectedTo) {
       flush(i);
     }
     const auto byte = static_cast<unsigned char>(all[static_cast<std::size_t>(i)]);
-    if (byte == '\t') {
+    if (byte == '\t' || (spread && byte == ' ')) {
       flush(i);
-      x += m_advances->advanceAt(byte, x);
       flush(i + 1);
       continue;
     }
     run.append(DisplayCharOf(byte, *m_characters));
-    x += m_advances->width(byte);
   }
   flush(end);
+  if (lines.hyphenated(line)) {
+    // The hyphen of a broken word is drawn, never part of the text.
+    painter.setPen(textColor);
+    painter.drawText(QPointF(pixels(xAt(end)), top + m_ascent), QString(u'-'));
+  }
 }
 
 void CBookView::paintEvent(QPaintEvent*) {

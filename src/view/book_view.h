@@ -74,6 +74,14 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   // A new view shows the file's lines; a text without paragraphs shows them either way.
   void setBookLayout(BookLayout layout);
   BookLayout bookLayout() const { return m_bookLayout; }
+  // Justifies the lines of the paragraphs and breaks their words with hyphens (drawn only: the
+  // text, its copy and its search stay as they are), keeping the character at the top at the top.
+  // Only the paragraphs show so; the file's own lines never do.
+  void setJustified(bool justified);
+  bool justified() const { return m_justified; }
+  // The line is stretched to the width; it ends in a word broken with a drawn hyphen.
+  bool lineJustified(int line) const;
+  bool lineHyphenated(int line) const;
   // A position in text() as an offset of the file's text, and back.
   int fileOffsetOf(int position) const;
   int positionOfFileOffset(int fileOffset) const;
@@ -218,6 +226,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void paintLine(QPainter& painter, const LineLayout& lines, int line, int top) const;
   // Makes what the view shows from the file's text, in the chosen layout.
   void makeShownText();
+  // The fill of the lines for the shown text, when they are justified.
+  void makeFill();
   // How far a centred line stands right of the margin, in table units.
   std::int64_t lineShift(const LineLayout& lines, int line) const;
 
@@ -226,6 +236,9 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   CharacterClasses m_classes;
   BookLayout m_bookLayout = BookLayout::AsInFile;
   DisplayText m_display;
+  bool m_justified = false;
+  // How the paragraphs fill their lines, when justified; shared with the threads that lay out.
+  std::shared_ptr<const LineFill> m_fill;
   std::shared_ptr<const std::string> m_text;  // what is shown: the file's text or its paragraphs
   std::string_view m_shown;  // the text up to the limit
   QFont m_font;

@@ -131,6 +131,8 @@ DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& charac
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     if (blocks[b].kind == BlockKind::Heading) {
       display.m_centred.emplace_back(starts[b], starts[b] + blocks[b].shownLength);
+    } else if (blocks[b].kind == BlockKind::Paragraph) {
+      display.m_paragraphs.emplace_back(starts[b], starts[b] + blocks[b].shownLength);
     }
   }
   display.m_text = std::move(shown);

@@ -35,6 +35,8 @@ class DisplayText {
   std::size_t shownOffset(std::size_t file) const;
   // Whether the shown character lies in a heading, which shows centred.
   bool centred(std::size_t shown) const;
+  // The shown ranges of the paragraphs (not headings, verse, tables or pseudo-graphics), in order.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& paragraphs() const { return m_paragraphs; }
 
  private:
   friend DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& characters);
@@ -46,6 +48,7 @@ class DisplayText {
   std::shared_ptr<const std::string> m_text;
   std::vector<Run> m_runs;  // the file's bytes as they are shown, in order
   std::vector<std::pair<std::uint32_t, std::uint32_t>> m_centred;  // shown ranges
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> m_paragraphs;
 };
 
 // The paragraph display of a book's text whose bytes stand for the table's characters; the

@@ -1,6 +1,7 @@
 #include "view/line_layout.h"
 
 #include <algorithm>
+#include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -9,6 +10,14 @@
 namespace {
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
+bool IsBreak(unsigned char c) { return c == '\n' || c == '\r'; }
+// A Russian letter of code page 1251, which the hyphenation knows.
+bool IsLetter(unsigned char c) { return c >= 0xC0 || c == 0xA8 || c == 0xB8; }
+
+// Past this the letters of a word are not looked at for a hyphen.
+constexpr std::size_t kMaxHyphenatedWord = 64;
+// The letter runs of an overflowing word looked at for a break, the last ones before it.
+constexpr std::size_t kMaxRuns = 8;
 
 // The first control character (below 0x20) in [from, end), or end.
 const unsigned char* FindControl(const unsigned char* from, const unsigned char* end) {
@@ -32,12 +41,18 @@ const unsigned char* FindControl(const unsigned char* from, const unsigned char*
 LineLayout::LineLayout() : m_starts{0} {}
 
 void LineLayout::reset(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
-                       std::size_t begin) {
+                       std::size_t begin, const LineFill* fill) {
   m_text = text;
   m_table = &table;
+  m_fill = fill;
   m_wrapWidth = std::max<std::int64_t>(1, wrapWidth);
   begin = std::min(begin, text.size());
   m_starts.assign(1, static_cast<std::int32_t>(begin));
+  m_filling = fill != nullptr && fill->fills(text, begin);
+  m_flags.clear();
+  if (fill != nullptr) {
+    m_flags.push_back(m_filling ? kFilled : 0);
+  }
   m_end = begin;
   m_fitted = 0;
   m_lineStart = begin;
@@ -48,8 +63,9 @@ void LineLayout::reset(std::string_view text, const AdvanceTable& table, std::in
   m_afterCr = false;
 }
 
-void LineLayout::layOut(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth) {
-  reset(text, table, wrapWidth);
+void LineLayout::layOut(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
+                        const LineFill* fill) {
+  reset(text, table, wrapWidth, 0, fill);
   extend(text.size());
 }
 
@@ -59,6 +75,10 @@ void LineLayout::append(LineLayout&& next) {
   }
   // The first line of the next layout is the one that this layout's last break started.
   m_starts.insert(m_starts.end(), next.m_starts.begin() + 1, next.m_starts.end());
+  if (!m_flags.empty() && !next.m_flags.empty()) {
+    m_flags.back() = next.m_flags.front();
+    m_flags.insert(m_flags.end(), next.m_flags.begin() + 1, next.m_flags.end());
+  }
   m_end = next.m_end;
   m_fitted += next.m_fitted;
   m_lineStart = next.m_lineStart;
@@ -67,11 +87,16 @@ void LineLayout::append(LineLayout&& next) {
   m_xAtBreak = next.m_xAtBreak;
   m_inBlanks = next.m_inBlanks;
   m_afterCr = next.m_afterCr;
+  m_filling = next.m_filling;
   next.m_starts.assign(1, static_cast<std::int32_t>(next.m_end));
+  next.m_flags.resize(next.m_flags.empty() ? 0 : 1);
 }
 
 void LineLayout::startLine(std::size_t position) {
   m_starts.push_back(static_cast<std::int32_t>(position));
+  if (m_fill != nullptr) {
+    m_flags.push_back(m_filling ? kFilled : 0);
+  }
   m_lineStart = position;
   m_breakAt = position;
   m_inBlanks = false;
@@ -123,6 +148,11 @@ void LineLayout::extend(std::size_t end) {
         m_lineStart = m_breakAt = i + 1;
         m_afterCr = false;
       } else {
+        if (m_fill != nullptr) {
+          // The paragraph that the break starts, after the LF of a CR LF.
+          const std::size_t next = c == '\r' && i + 1 < m_text.size() && m_text[i + 1] == '\n' ? i + 2 : i + 1;
+          m_filling = m_fill->fills(m_text, next);
+        }
         startLine(i + 1);
         m_x = 0;
         m_afterCr = c == '\r';
@@ -143,7 +173,7 @@ void LineLayout::extend(std::size_t end) {
     }
     const std::int64_t width = table.width(c);
     if (m_x + width > m_wrapWidth && i > m_lineStart) {
-      if (m_breakAt > m_lineStart) {
+      if (m_breakAt > m_lineStart && !(m_filling && hyphenate(i))) {
         // The word moves to the next line whole; it holds no blanks, so its width is the rest.
         const std::int64_t wordWidth = m_x - m_xAtBreak;
         startLine(m_breakAt);
@@ -157,6 +187,60 @@ void LineLayout::extend(std::size_t end) {
     m_x += width;
   }
   m_end = end;
+}
+
+bool LineLayout::hyphenate(std::size_t i) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+  const std::size_t word = m_breakAt;
+  const std::size_t limit = std::min(m_text.size(), i + kMaxHyphenatedWord);
+  std::size_t wordEnd = i;
+  while (wordEnd < limit && !IsBlank(bytes[wordEnd]) && !IsBreak(bytes[wordEnd])) {
+    ++wordEnd;
+  }
+  // The runs of letters that begin before the overflow, with their break points.
+  struct Run {
+    std::size_t begin;
+    std::size_t end;
+    std::uint64_t points;
+  };
+  std::array<Run, kMaxRuns> runs{};
+  std::size_t runCount = 0;
+  for (std::size_t at = word; at < i;) {
+    if (!IsLetter(bytes[at])) {
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < wordEnd && IsLetter(bytes[end])) {
+      ++end;
+    }
+    if (runCount == kMaxRuns) {
+      std::move(runs.begin() + 1, runs.end(), runs.begin());
+      --runCount;
+    }
+    runs[runCount++] = {at, end, m_fill->hyphenPoints(m_text.substr(at, end - at))};
+    at = end;
+  }
+  // The last point that leaves the word's first part, with its hyphen, in the line.
+  const std::int64_t hyphen = m_table->width('-');
+  const std::int64_t before = m_x - m_xAtBreak;  // the word up to the overflow
+  std::int64_t tail = 0;                         // the word from p to the overflow
+  for (std::size_t p = i; p > word + 1; tail += m_table->width(bytes[--p])) {
+    const bool afterHyphen = bytes[p - 1] == '-' && IsLetter(bytes[p - 2]) && p < wordEnd && IsLetter(bytes[p]);
+    bool inserted = false;
+    for (std::size_t r = runCount; r-- > 0 && !afterHyphen && !inserted;) {
+      inserted = runs[r].begin < p && p < runs[r].end && ((runs[r].points >> (p - runs[r].begin)) & 1) != 0;
+    }
+    if ((afterHyphen || inserted) && m_xAtBreak + before - tail + (inserted ? hyphen : 0) <= m_wrapWidth) {
+      startLine(p);
+      if (inserted) {
+        m_flags[m_flags.size() - 2] |= kHyphenated;
+      }
+      m_x = tail;
+      return true;
+    }
+  }
+  return false;
 }
 
 int LineLayout::lineEnd(int line) const {
@@ -186,12 +270,66 @@ int LineLayout::lineFromChar(int position) const {
   return static_cast<int>(found - m_starts.begin()) - 1;
 }
 
+bool LineLayout::justified(int line) const {
+  return (flagsOf(line) & kFilled) != 0 && line + 1 < lineCount() && lineContentEnd(line) == lineEnd(line);
+}
+
+void LineLayout::positionsOf(int line, std::vector<std::int64_t>& xs) const {
+  const int start = lineStart(line);
+  const int end = lineContentEnd(line);
+  xs.resize(static_cast<std::size_t>(end - start) + 1);
+  std::int64_t x = 0;
+  for (int i = start; i < end; ++i) {
+    xs[static_cast<std::size_t>(i - start)] = x;
+    if (m_table != nullptr) {
+      x += m_table->advanceAt(static_cast<unsigned char>(m_text[static_cast<std::size_t>(i)]), x);
+    }
+  }
+  xs.back() = x;
+  if (m_table == nullptr || !justified(line)) {
+    return;
+  }
+  const auto blank = [this](int i) { return IsBlank(static_cast<unsigned char>(m_text[static_cast<std::size_t>(i)])); };
+  // The words end at the last one; blanks after it hang past the width.
+  int wordsEnd = end;
+  while (wordsEnd > start && blank(wordsEnd - 1)) {
+    --wordsEnd;
+  }
+  const std::int64_t width = m_wrapWidth - (hyphenated(line) ? m_table->width('-') : 0);
+  const std::int64_t extra = width - xs[static_cast<std::size_t>(wordsEnd - start)];
+  // The gaps between words: runs of blanks after a word (the line's leading blanks are none).
+  const auto gapAt = [&](int i) { return i > start && blank(i) && !blank(i - 1); };
+  std::int64_t gaps = 0;
+  for (int i = start; i < wordsEnd; ++i) {
+    gaps += gapAt(i);
+  }
+  if (extra <= 0 || gaps == 0) {
+    return;
+  }
+  // Each gap gets its share, so that the last word ends at the width to the unit.
+  std::int64_t added = 0;
+  std::int64_t gap = 0;
+  for (int i = start; i < end; ++i) {
+    xs[static_cast<std::size_t>(i - start)] += added;
+    if (i < wordsEnd && gapAt(i)) {
+      added += extra * (gap + 1) / gaps - extra * gap / gaps;
+      ++gap;
+    }
+  }
+  xs.back() += added;
+}
+
 std::int64_t LineLayout::xOf(int line, int position) const {
   if (m_table == nullptr) {
     return 0;
   }
   const int start = lineStart(line);
   const int end = std::clamp(position, start, lineContentEnd(line));
+  if (justified(line)) {
+    std::vector<std::int64_t> xs;
+    positionsOf(line, xs);
+    return xs[static_cast<std::size_t>(end - start)];
+  }
   std::int64_t x = 0;
   for (int i = start; i < end; ++i) {
     x += m_table->advanceAt(static_cast<unsigned char>(m_text[static_cast<std::size_t>(i)]), x);
@@ -204,6 +342,18 @@ int LineLayout::positionAtX(int line, std::int64_t x) const {
   const int end = lineContentEnd(line);
   if (m_table == nullptr) {
     return start;
+  }
+  if (justified(line)) {
+    std::vector<std::int64_t> xs;
+    positionsOf(line, xs);
+    for (int i = start; i < end; ++i) {
+      const std::int64_t left = xs[static_cast<std::size_t>(i - start)];
+      const std::int64_t advance = xs[static_cast<std::size_t>(i - start) + 1] - left;
+      if (x < left + advance / 2 + advance % 2) {
+        return i;
+      }
+    }
+    return end;
   }
   std::int64_t left = 0;
   for (int i = start; i < end; ++i) {

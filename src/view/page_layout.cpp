@@ -12,7 +12,7 @@ constexpr std::size_t kStride = 16 * 1024;
 }  // namespace
 
 PageLayout LayOutPage(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
-                      std::size_t topChar, int linesPerPage, int linesShown) {
+                      std::size_t topChar, int linesPerPage, int linesShown, const LineFill* fill) {
   topChar = std::min(topChar, text.size());
   linesPerPage = std::max(1, linesPerPage);
   linesShown = std::max(linesPerPage, linesShown);
@@ -21,7 +21,7 @@ PageLayout LayOutPage(std::string_view text, const AdvanceTable& table, std::int
   PageLayout page;
   for (;;) {
     LineLayout& lines = page.lines;
-    lines.reset(text, table, wrapWidth, begin);
+    lines.reset(text, table, wrapWidth, begin, fill);
     // The last line may still grow while text follows: only the lines before it are final.
     const auto holdsThePage = [&] {
       return lines.end() > topChar && lines.lineCount() > lines.lineFromChar(static_cast<int>(topChar)) + linesShown;

@@ -16,6 +16,6 @@ struct PageLayout {
 
 // The page whose first line holds topChar, with linesShown lines from there (fewer at the end of
 // the text); near the end the page reaches back so that, like the whole layout's, it shows a full
-// last page of linesPerPage lines.
+// last page of linesPerPage lines. The fill, if any, is the whole layout's.
 PageLayout LayOutPage(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
-                      std::size_t topChar, int linesPerPage, int linesShown);
+                      std::size_t topChar, int linesPerPage, int linesShown, const LineFill* fill = nullptr);

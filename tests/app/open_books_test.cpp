@@ -7,6 +7,7 @@
 #include "lists/history_list_frame.h"
 #include "modal_driver.h"
 #include "platform/codepage.h"
+#include "platform/drive_table.h"
 #include "support/dbase_writer.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
@@ -580,6 +581,32 @@ TEST_F(OpenBooksTest, TheSpeedOfScrollingByItselfIsRememberedForEveryBookAndItsI
   CBookViewFrame* other = openAndGetFrame(4);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(other->view()->autoScrollSpeed(), 8);
+}
+
+TEST_F(OpenBooksTest, JustifiedLinesAreOneChoiceForEveryBookKeptWithTheViewSettings) {
+  CBookViewFrame* first = openAndGetFrame(5);
+  ASSERT_NE(first, nullptr);
+  QAction* justify = frame().commandAction(CommandId::JustifyLines);
+  EXPECT_TRUE(justify->isEnabled() && justify->isCheckable());
+  EXPECT_FALSE(justify->isChecked()) << "ragged unless chosen";
+  EXPECT_FALSE(first->view()->justified());
+
+  justify->trigger();
+  EXPECT_TRUE(justify->isChecked());
+  EXPECT_TRUE(first->view()->justified()) << "an open book follows";
+  EXPECT_EQ(m_fixture->settings.readInt("Font", "ViewJustified", -1), 1);
+  CBookViewFrame* second = openAndGetFrame(4);
+  ASSERT_NE(second, nullptr);
+  EXPECT_TRUE(second->view()->justified()) << "a book opened after";
+  ViewSettings loaded;
+  loaded.load(m_fixture->settings, DriveTable());
+  EXPECT_TRUE(loaded.justified) << "kept for the next session";
+
+  justify->trigger();
+  EXPECT_FALSE(justify->isChecked());
+  EXPECT_FALSE(first->view()->justified());
+  EXPECT_FALSE(second->view()->justified());
+  EXPECT_EQ(m_fixture->settings.readInt("Font", "ViewJustified", -1), 0);
 }
 
 TEST_F(OpenBooksTest, ABookClosedInOneLayoutReopensAtTheSameSentenceInTheOther) {

@@ -12,35 +12,12 @@
 
 namespace {
 
-// The characters of a UTF-8 text.
-std::size_t Columns(const std::string& utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 // A DOS text wrapped at 64 columns: paragraphs of several lines, the first indented, CR LF.
 std::string HardWrappedUtf8(int paragraphs) {
   const std::vector<std::string> words = {"капитан", "дочка", "метель", "степь", "кибитка", "ямщик", "буран",
                                           "вожатый", "крепость", "комендант", "тулуп", "заячий", "дорога",
                                           "ночлег", "умёт", "казак", "сани", "ветер"};
-  std::string text;
-  std::size_t next = 0;
-  for (int p = 0; p < paragraphs; ++p) {
-    std::string line = "     ";
-    const int count = 40 + p % 7;
-    for (int w = 0; w < count; ++w) {
-      const std::string& word = words[next++ % words.size()];
-      const std::string piece = w + 1 == count ? word + "." : word;
-      if (Columns(line) + Columns(piece) > 64) {
-        line.pop_back();  // the blank before the break
-        text += line + "\r\n";
-        line.clear();
-      }
-      line += piece + " ";
-    }
-    line.pop_back();
-    text += line + "\r\n";
-  }
-  return text;
+  return ::HardWrappedUtf8(words, paragraphs, 40);
 }
 
 class BookLayoutTest : public BookViewTest {

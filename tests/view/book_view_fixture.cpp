@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 void BookViewTest::SetUp() {
   TheLastTextSearch() = {};
@@ -84,4 +86,29 @@ void TypeText(QWidget* widget, const QString& text) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
     QApplication::sendEvent(widget, &release);
   }
+}
+
+std::string HardWrappedUtf8(const std::vector<std::string>& words, int paragraphs, int firstWords) {
+  const auto columns = [](const std::string& utf8) {
+    return std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; });
+  };
+  std::string text;
+  std::size_t next = 0;
+  for (int p = 0; p < paragraphs; ++p) {
+    std::string line = "     ";
+    const int count = firstWords + p % 7;
+    for (int w = 0; w < count; ++w) {
+      const std::string& word = words[next++ % words.size()];
+      const std::string piece = w + 1 == count ? word + "." : word;
+      if (columns(line) + columns(piece) > 64) {
+        line.pop_back();  // the blank before the break
+        text += line + "\r\n";
+        line.clear();
+      }
+      line += piece + " ";
+    }
+    line.pop_back();
+    text += line + "\r\n";
+  }
+  return text;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A shown book view in a monospace font, so that wrapping can be foreseen by counting columns.
 class BookViewTest : public testing::Test {
@@ -26,6 +27,10 @@ class BookViewTest : public testing::Test {
 
   std::unique_ptr<CBookView> view;
 };
+
+// A DOS text wrapped at 64 columns, CR LF: paragraph p of firstWords + p % 7 words taken in turn
+// from the list (the last one with a full stop), its first line indented.
+std::string HardWrappedUtf8(const std::vector<std::string>& words, int paragraphs, int firstWords);
 
 // Types any text into a widget, one key event per character (QTest's helpers know only Latin-1).
 void TypeText(QWidget* widget, const QString& text);

@@ -1,8 +1,14 @@
-// Wrapping of display lines over a table of known widths, without a font.
+// Wrapping of display lines over a table of known widths, without a font; justified lines and
+// words broken with a drawn hyphen.
+#include "platform/codepage.h"
 #include "view/line_layout.h"
+#include "view/page_layout.h"
+#include "view/parallel_line_layout.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +230,230 @@ TEST(LineLayoutPositions, LineFromCharAndXFollowTheLines) {
   EXPECT_EQ(layout.positionAtX(2, kCharWidth / 2), 11);
   EXPECT_EQ(layout.positionAtX(2, 100 * kCharWidth), 13);
   EXPECT_EQ(layout.positionAtX(1, 100 * kCharWidth), 8) << "not past the paragraph break";
+}
+
+// ---- justified and hyphenated lines ------------------------------------------------------
+
+// Fills every paragraph but those that start with '#'; words break at the points of its table
+// (by their UTF-8 form), or, with everywhere set, between any two letters but the first and last.
+class TableFill : public LineFill {
+ public:
+  std::map<std::string, std::vector<int>> points;
+  bool everywhere = false;
+
+  bool fills(std::string_view text, std::size_t start) const override {
+    return start >= text.size() || text[start] != '#';
+  }
+  std::uint64_t hyphenPoints(std::string_view word) const override {
+    std::uint64_t bits = 0;
+    if (everywhere) {
+      for (std::size_t k = 2; k + 2 <= word.size(); ++k) {
+        bits |= std::uint64_t{1} << k;
+      }
+      return bits;
+    }
+    const auto found = points.find(AnsiToUtf8(word));
+    if (found != points.end()) {
+      for (const int k : found->second) {
+        bits |= std::uint64_t{1} << k;
+      }
+    }
+    return bits;
+  }
+};
+
+// The lines as UTF-8, a '-' after each one the layout hyphenated.
+std::vector<std::string> HyphenatedLines(const LineLayout& layout) {
+  std::vector<std::string> lines;
+  for (int line = 0; line < layout.lineCount(); ++line) {
+    const auto start = static_cast<std::size_t>(layout.lineStart(line));
+    const auto end = static_cast<std::size_t>(layout.lineEnd(line));
+    lines.push_back(AnsiToUtf8(layout.text().substr(start, end - start)) + (layout.hyphenated(line) ? "-" : ""));
+  }
+  return lines;
+}
+
+struct BreakCase {
+  const char* name;
+  const char* text;
+  int widthInChars;
+  std::map<std::string, std::vector<int>> points;
+  std::vector<std::string> lines;  // a trailing '-' is the hyphen drawn, not in the text
+};
+
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+
+class HyphenatedWrap : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(HyphenatedWrap, BreaksTheWordThatDoesNotFit) {
+  const BreakCase& c = GetParam();
+  const AdvanceTable table = EvenTable();
+  TableFill fill;
+  fill.points = c.points;
+  const std::string text = Utf8ToAnsi(c.text);
+  LineLayout layout;
+  layout.layOut(text, table, c.widthInChars * kCharWidth, &fill);
+  EXPECT_EQ(HyphenatedLines(layout), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HyphenatedWrap,
+    testing::Values(
+        BreakCase{"AtTheLastPointThatFitsWithItsHyphen", "аа вгдежз ии", 7, {{"вгдежз", {2, 3, 4}}},
+                  {"аа вгд-", "ежз ии"}},
+        BreakCase{"NoPointFitsTheWordMovesWhole", "аа вгдежз ии", 7, {{"вгдежз", {4}}}, {"аа ", "вгдежз ", "ии"}},
+        BreakCase{"NoPointsTheWordMovesWhole", "аа вгдежз", 7, {}, {"аа ", "вгдежз"}},
+        BreakCase{"AfterAHyphenOfTheTextWithoutAnother", "аа бв-где", 6, {}, {"аа бв-", "где"}},
+        BreakCase{"PunctuationGoesWithItsWord", "аа «вгдежз»", 7, {{"вгдежз", {2, 3}}}, {"аа «вг-", "дежз»"}},
+        BreakCase{"TheSecondWordOfACompound", "а северо-западный", 13, {{"западный", {2, 5}}},
+                  {"а северо-за-", "падный"}},
+        BreakCase{"EveryLineOfAParagraph", "а бвгдеж бвгдеж бвгдеж", 7, {{"бвгдеж", {2, 3, 4}}},
+                  {"а бвгд-", "еж бвг-", "деж бв-", "гдеж"}},
+        BreakCase{"AnUnfilledParagraphKeepsItsWords", "#а вгдежз", 7, {{"вгдежз", {2, 3}}}, {"#а ", "вгдежз"}},
+        BreakCase{"LatinWordsStayWhole", "aa bcdefg", 7, {{"bcdefg", {2, 3}}}, {"aa ", "bcdefg"}},
+        BreakCase{"AWordLongerThanALineBreaksAsBefore", "вгдежзий", 5, {{"вгдежзий", {2, 3}}},
+                  {"вгдеж", "зий"}},
+        BreakCase{"TheNextParagraphStartsAfresh", "аа вгдежз\nаа", 7, {{"вгдежз", {3}}},
+                  {"аа вгд-", "ежз\n", "аа"}}));
+
+// Whatever the width, a justified line's last word ends at the width to the unit (its hyphen
+// with it), the gaps between its words widen evenly and nothing else moves; a paragraph's last
+// line and the lines of an unfilled paragraph are not justified; every character of the text
+// shows once, the hyphens being none of them.
+TEST(JustifiedLines, FillTheWidthExactlyButAParagraphsLastLine) {
+  const AdvanceTable table = UnevenTable();
+  TableFill fill;
+  fill.everywhere = true;
+  const std::vector<std::string> words = {"а", "по", "слово", "длинное", "переносится", "«кавычки»,", "и", "—"};
+  std::mt19937 random(7);
+  std::string text;
+  for (int paragraph = 0; paragraph < 60; ++paragraph) {
+    if (paragraph % 5 == 4) {
+      text += "#";
+    }
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int w = 0; w < count; ++w) {
+      text += (w > 0 ? (random() % 9 == 0 ? "  " : " ") : "") + Utf8ToAnsi(words[random() % words.size()]);
+    }
+    text += paragraph % 3 == 0 ? "\r\n" : "\n";
+  }
+  for (const std::int64_t width : {60, 133, 250, 401, 777}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    LineLayout layout;
+    layout.layOut(text, table, width, &fill);
+    std::string shown;
+    int justified = 0;
+    for (int line = 0; line < layout.lineCount(); ++line) {
+      const int start = layout.lineStart(line);
+      const int end = layout.lineContentEnd(line);
+      shown += text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(layout.lineEnd(line) - start));
+      const std::string_view content = std::string_view(text).substr(static_cast<std::size_t>(start),
+                                                                     static_cast<std::size_t>(end - start));
+      std::size_t ink = content.size();
+      while (ink > 0 && IsBlank(content[ink - 1])) {
+        --ink;
+      }
+      const bool gaps = content.substr(0, ink).find(' ') != std::string_view::npos;
+      const bool lastOfParagraph = line + 1 == layout.lineCount() || end != layout.lineEnd(line);
+      const bool unfilled = text[static_cast<std::size_t>(ParagraphStartBefore(text, static_cast<std::size_t>(start)))] == '#';
+      ASSERT_EQ(layout.justified(line), !lastOfParagraph && !unfilled) << "line " << line;
+      if (layout.hyphenated(line)) {
+        ASSERT_FALSE(unfilled);
+        ASSERT_FALSE(IsBlank(text[static_cast<std::size_t>(end) - 1]));
+        ASSERT_FALSE(IsBlank(text[static_cast<std::size_t>(end)]));
+      }
+      std::vector<std::int64_t> xs;
+      layout.positionsOf(line, xs);
+      ASSERT_EQ(xs.size(), content.size() + 1);
+      std::int64_t natural = 0;
+      std::int64_t added = 0;
+      for (std::size_t k = 0; k < content.size(); ++k) {
+        ASSERT_EQ(layout.xOf(line, start + static_cast<int>(k)), xs[k]);
+        const std::int64_t widened = xs[k + 1] - xs[k] - table.width(static_cast<unsigned char>(content[k]));
+        if (widened != 0) {
+          ASSERT_TRUE(layout.justified(line));
+          ASSERT_EQ(content[k], ' ') << "only a gap between words widens";
+          ASSERT_TRUE(k > 0 && content[k - 1] != ' ' && k < ink);
+        }
+        natural += table.width(static_cast<unsigned char>(content[k]));
+        added += widened;
+      }
+      const std::int64_t hyphen = layout.hyphenated(line) ? table.width('-') : 0;
+      if (layout.justified(line) && gaps) {
+        ++justified;
+        EXPECT_EQ(xs[ink] + hyphen, width) << "line " << line;
+      } else {
+        EXPECT_EQ(added, 0) << "line " << line;
+      }
+      if (ink > 1) {
+        EXPECT_LE(xs[ink] - added + hyphen, width) << "line " << line << " is wider than the width";
+      }
+    }
+    EXPECT_EQ(shown, text);
+    EXPECT_GT(justified, 10);
+  }
+}
+
+// Laid out in pieces, on threads, or as a page from a paragraph's start, the lines and their
+// hyphens are those of the whole text at once.
+TEST(JustifiedLines, PiecesAndPagesGiveTheWholeLayoutsLines) {
+  const AdvanceTable table = UnevenTable();
+  TableFill fill;
+  fill.everywhere = true;
+  std::string text;
+  std::mt19937 random(3);
+  const std::string words[] = {Utf8ToAnsi("переносится"), Utf8ToAnsi("слово"), Utf8ToAnsi("и"), "#"};
+  for (int i = 0; i < 20000; ++i) {
+    text += words[random() % 4];
+    text += random() % 17 == 0 ? (random() % 2 == 0 ? "\r\n" : "\n") : " ";
+  }
+  LineLayout whole;
+  whole.layOut(text, table, 300, &fill);
+  const std::vector<std::string> lines = HyphenatedLines(whole);
+  ASSERT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.back() == '-'; }),
+            lines.end());
+  for (const std::size_t piece : {1u, 5u, 333u}) {
+    LineLayout pieces;
+    pieces.reset(text, table, 300, 0, &fill);
+    for (std::size_t end = piece; end < text.size() + piece; end += piece) {
+      pieces.extend(end);
+    }
+    EXPECT_EQ(HyphenatedLines(pieces), lines) << "pieces of " << piece;
+  }
+  LineLayout parallel;
+  ASSERT_TRUE(LayOutInParallel(parallel, text, table, 300, 4, nullptr, 2048, &fill));
+  EXPECT_EQ(HyphenatedLines(parallel), lines);
+  for (int line = 0; line < whole.lineCount(); ++line) {
+    ASSERT_EQ(parallel.justified(line), whole.justified(line)) << "line " << line;
+  }
+  const std::size_t top = text.size() / 2;
+  const PageLayout page = LayOutPage(text, table, 300, top, 10, 11, &fill);
+  const int first = whole.lineFromChar(page.lines.lineStart(0));
+  for (int line = 0; line + 1 < page.lines.lineCount(); ++line) {
+    ASSERT_EQ(page.lines.lineStart(line), whole.lineStart(first + line));
+    ASSERT_EQ(page.lines.hyphenated(line), whole.hyphenated(first + line));
+    ASSERT_EQ(page.lines.justified(line), whole.justified(first + line));
+  }
+}
+
+// A click lands on the character drawn there, in the widened gaps too.
+TEST(JustifiedLines, PositionsFollowTheWidenedGaps) {
+  const AdvanceTable table = EvenTable();
+  TableFill fill;
+  const std::string text = Utf8ToAnsi("аа бб вв гггггггг");
+  LineLayout layout;
+  layout.layOut(text, table, 10 * kCharWidth, &fill);
+  ASSERT_EQ(HyphenatedLines(layout), (std::vector<std::string>{"аа бб вв ", "гггггггг"}));
+  ASSERT_TRUE(layout.justified(0));
+  // 8 characters over 10: each of the two gaps one character wider.
+  EXPECT_EQ(layout.xOf(0, 3), 4 * kCharWidth);
+  EXPECT_EQ(layout.xOf(0, 6), 8 * kCharWidth);
+  EXPECT_EQ(layout.xOf(0, 8), 10 * kCharWidth);
+  EXPECT_EQ(layout.positionAtX(0, 4 * kCharWidth - 1), 3);
+  EXPECT_EQ(layout.positionAtX(0, 4 * kCharWidth + kCharWidth / 2), 4);
+  EXPECT_EQ(layout.positionAtX(0, 2 * kCharWidth + kCharWidth / 2), 2) << "the widened gap is the blank's";
+  EXPECT_FALSE(layout.justified(1));
+  EXPECT_EQ(layout.xOf(1, 13), 4 * kCharWidth);
 }
 
 }  // namespace
