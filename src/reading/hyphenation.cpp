@@ -5,9 +5,11 @@
 #include <hyphen.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -23,6 +25,29 @@ char32_t LowerRussian(char32_t c) {
   }
   return c;
 }
+
+// The answers for the words a thread asked last, one slot per hash: a layout asks for the words
+// at the ends of its lines, and a book repeats its words.
+struct BreakCache {
+  static constexpr std::size_t kSlots = 2048;
+  struct Slot {
+    std::uint32_t dictionary = 0;  // 0: empty
+    std::uint8_t length = 0;
+    char word[Hyphenation::kMaxWord];
+    std::uint64_t points = 0;
+  };
+  std::array<Slot, kSlots> slots;
+};
+
+std::size_t SlotOf(std::string_view word) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : word) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  }
+  return hash % BreakCache::kSlots;
+}
+
+std::atomic<std::uint32_t> g_dictionaries{0};
 
 bool IsRussianLetter(char32_t c) { return (c >= U'а' && c <= U'я') || c == U'е'; }
 
@@ -102,7 +127,7 @@ std::shared_ptr<const Hyphenation> Hyphenation::russian() {
 }
 
 Hyphenation::Hyphenation(_HyphenDict* dict, bool utf8, const std::array<std::uint32_t, 256>& letters)
-    : m_dict(dict), m_utf8(utf8), m_letters(letters) {}
+    : m_dict(dict), m_id(g_dictionaries.fetch_add(1) + 1), m_utf8(utf8), m_letters(letters) {}
 
 Hyphenation::~Hyphenation() { hnj_hyphen_free(m_dict); }
 
@@ -110,6 +135,19 @@ std::uint64_t Hyphenation::breaks(std::string_view word) const {
   if (word.size() < 2 * kMinPart || word.size() > kMaxWord) {
     return 0;
   }
+  thread_local std::unique_ptr<BreakCache> cache = std::make_unique<BreakCache>();
+  BreakCache::Slot& slot = cache->slots[SlotOf(word)];
+  if (slot.dictionary == m_id && slot.length == word.size() && std::memcmp(slot.word, word.data(), word.size()) == 0) {
+    return slot.points;
+  }
+  slot.points = patternBreaks(word);
+  slot.dictionary = m_id;
+  slot.length = static_cast<std::uint8_t>(word.size());
+  std::memcpy(slot.word, word.data(), word.size());
+  return slot.points;
+}
+
+std::uint64_t Hyphenation::patternBreaks(std::string_view word) const {
   // Each letter takes at most two bytes of UTF-8 (Cyrillic).
   char bytes[2 * kMaxWord + 1];
   std::size_t length = 0;
@@ -127,31 +165,52 @@ std::uint64_t Hyphenation::breaks(std::string_view word) const {
   }
   bytes[length] = '\0';
   char hyphens[2 * kMaxWord + 5] = {};
-  char** rep = nullptr;
-  int* pos = nullptr;
-  int* cut = nullptr;
   const int minLeft = std::max<int>(kMinPart, m_dict->lhmin);
   const int minRight = std::max<int>(kMinPart, m_dict->rhmin);
-  const int failed = hnj_hyphen_hyphenate3(m_dict, bytes, static_cast<int>(length), hyphens, nullptr, &rep, &pos,
-                                           &cut, minLeft, minRight, minLeft, minRight);
   std::uint64_t points = 0;
-  if (failed == 0 && rep == nullptr) {
-    // For a UTF-8 dictionary libhyphen gives the points by character already. hyphens[k] odd:
-    // a break after character k.
-    for (std::size_t k = 0; k + 1 < word.size(); ++k) {
-      if ((hyphens[k] & 1) != 0) {
-        points |= std::uint64_t{1} << (k + 1);
+  // A word of letters alone has no compound parts: the patterns of the level below them (where
+  // libhyphen keeps a dictionary's own) give its points as hnj_hyphen_hyphenate3 would, in a
+  // fraction of its time. Letters a dictionary forbids to part take the general way.
+  HyphenDict* patterns = m_dict->nextlevel != nullptr ? m_dict->nextlevel : m_dict;
+  if (m_dict->nohyphen == nullptr && patterns->nohyphen == nullptr) {
+    if (hnj_hyphen_hyphenate(patterns, bytes, static_cast<int>(length), hyphens) != 0) {
+      return 0;
+    }
+  } else {
+    char** rep = nullptr;
+    int* pos = nullptr;
+    int* cut = nullptr;
+    const int failed = hnj_hyphen_hyphenate3(m_dict, bytes, static_cast<int>(length), hyphens, nullptr, &rep, &pos,
+                                             &cut, minLeft, minRight, minLeft, minRight);
+    if (rep != nullptr) {
+      // A break that changes letters (Schiffahrt) is none for a text shown as it is.
+      for (std::size_t k = 0; k < length; ++k) {
+        std::free(rep[k]);
+      }
+      std::free(rep);
+      std::fill(hyphens, hyphens + length, '0');
+    }
+    std::free(pos);
+    std::free(cut);
+    if (failed != 0) {
+      return 0;
+    }
+    if (m_utf8) {
+      // hyphenate3 gives a UTF-8 word's points by character already.
+      for (std::size_t k = word.size() - 1; k-- > 0;) {
+        hyphens[2 * k + 1] = hyphens[k];
       }
     }
   }
-  if (rep != nullptr) {
-    // A break that changes letters (Schiffahrt) is none for a text that is shown as it is.
-    for (std::size_t k = 0; k < length; ++k) {
-      std::free(rep[k]);
+  // hyphens[b] odd: a break after byte b; a letter takes two bytes in UTF-8.
+  const std::size_t bytesPerLetter = m_utf8 ? 2 : 1;
+  for (std::size_t k = 0; k + 1 < word.size(); ++k) {
+    const std::size_t left = k + 1;
+    const std::size_t right = word.size() - left;
+    if ((hyphens[bytesPerLetter * left - 1] & 1) != 0 && left >= static_cast<std::size_t>(minLeft) &&
+        right >= static_cast<std::size_t>(minRight)) {
+      points |= std::uint64_t{1} << left;
     }
-    std::free(rep);
   }
-  std::free(pos);
-  std::free(cut);
   return points;
 }

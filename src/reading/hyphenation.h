@@ -33,13 +33,16 @@ class Hyphenation {
 
   // The break points of a word in code page 1251: bit k set when it may break before its character
   // k. None for a word longer than kMaxWord or holding a character that is no letter of the
-  // dictionary's charset.
+  // dictionary's charset. The answers of the words asked last are kept, per thread.
   std::uint64_t breaks(std::string_view word) const;
 
  private:
   Hyphenation(_HyphenDict* dict, bool utf8, const std::array<std::uint32_t, 256>& letters);
+  // What libhyphen answers, without the cache.
+  std::uint64_t patternBreaks(std::string_view word) const;
 
   _HyphenDict* m_dict;
+  std::uint32_t m_id;  // tells this dictionary's answers in a thread's cache from another's
   bool m_utf8;
   // Each 1251 byte as the dictionary writes the letter in lower case (UTF-8: its code point);
   // 0 for no letter.

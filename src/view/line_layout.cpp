@@ -18,6 +18,9 @@ bool IsLetter(unsigned char c) { return c >= 0xC0 || c == 0xA8 || c == 0xB8; }
 constexpr std::size_t kMaxHyphenatedWord = 64;
 // The letter runs of an overflowing word looked at for a break, the last ones before it.
 constexpr std::size_t kMaxRuns = 8;
+// A word's part never has fewer letters, whatever the language: a word too short for two such
+// parts, or a line with room for less, is not asked about.
+constexpr std::size_t kMinPart = 2;
 
 // The first control character (below 0x20) in [from, end), or end.
 const unsigned char* FindControl(const unsigned char* from, const unsigned char* end) {
@@ -197,6 +200,13 @@ bool LineLayout::hyphenate(std::size_t i) {
   while (wordEnd < limit && !IsBlank(bytes[wordEnd]) && !IsBreak(bytes[wordEnd])) {
     ++wordEnd;
   }
+  const std::int64_t hyphen = m_table->width('-');
+  const std::int64_t before = m_x - m_xAtBreak;  // the word up to the overflow
+  // The last place where the word's first part and a hyphen fit: no point after it is asked for.
+  std::size_t fitting = i;
+  for (std::int64_t tail = 0; fitting > word && m_xAtBreak + before - tail + hyphen > m_wrapWidth;) {
+    tail += m_table->width(bytes[--fitting]);
+  }
   // The runs of letters that begin before the overflow, with their break points.
   struct Run {
     std::size_t begin;
@@ -214,21 +224,21 @@ bool LineLayout::hyphenate(std::size_t i) {
     while (end < wordEnd && IsLetter(bytes[end])) {
       ++end;
     }
-    if (runCount == kMaxRuns) {
-      std::move(runs.begin() + 1, runs.end(), runs.begin());
-      --runCount;
+    if (at + kMinPart <= fitting && end - at >= 2 * kMinPart) {
+      if (runCount == kMaxRuns) {
+        std::move(runs.begin() + 1, runs.end(), runs.begin());
+        --runCount;
+      }
+      runs[runCount++] = {at, end, m_fill->hyphenPoints(m_text.substr(at, end - at))};
     }
-    runs[runCount++] = {at, end, m_fill->hyphenPoints(m_text.substr(at, end - at))};
     at = end;
   }
   // The last point that leaves the word's first part, with its hyphen, in the line.
-  const std::int64_t hyphen = m_table->width('-');
-  const std::int64_t before = m_x - m_xAtBreak;  // the word up to the overflow
-  std::int64_t tail = 0;                         // the word from p to the overflow
+  std::int64_t tail = 0;  // the word from p to the overflow
   for (std::size_t p = i; p > word + 1; tail += m_table->width(bytes[--p])) {
     const bool afterHyphen = bytes[p - 1] == '-' && IsLetter(bytes[p - 2]) && p < wordEnd && IsLetter(bytes[p]);
     bool inserted = false;
-    for (std::size_t r = runCount; r-- > 0 && !afterHyphen && !inserted;) {
+    for (std::size_t r = runCount; r-- > 0 && !afterHyphen && !inserted && p <= fitting;) {
       inserted = runs[r].begin < p && p < runs[r].end && ((runs[r].points >> (p - runs[r].begin)) & 1) != 0;
     }
     if ((afterHyphen || inserted) && m_xAtBreak + before - tail + (inserted ? hyphen : 0) <= m_wrapWidth) {
