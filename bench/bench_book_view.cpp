@@ -330,7 +330,7 @@ void BM_LineLayoutParagraphs(benchmark::State& state) {
     state.SkipWithError("no hyphenation patterns");
     return;
   }
-  const ParagraphFill fill(display, hyphenation);
+  const ParagraphFill fill(display, PageCharacters(TextCodePage::Windows1251), hyphenation);
   const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1)) : LayoutThreadCount();
   LineLayout layout;
   for (auto _ : state) {

@@ -5,12 +5,10 @@
 #include <hyphen.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 namespace {
@@ -25,29 +23,6 @@ char32_t LowerRussian(char32_t c) {
   }
   return c;
 }
-
-// The answers for the words a thread asked last, one slot per hash: a layout asks for the words
-// at the ends of its lines, and a book repeats its words.
-struct BreakCache {
-  static constexpr std::size_t kSlots = 2048;
-  struct Slot {
-    std::uint32_t dictionary = 0;  // 0: empty
-    std::uint8_t length = 0;
-    char word[Hyphenation::kMaxWord];
-    std::uint64_t points = 0;
-  };
-  std::array<Slot, kSlots> slots;
-};
-
-std::size_t SlotOf(std::string_view word) {
-  std::uint32_t hash = 2166136261u;
-  for (const char c : word) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  }
-  return hash % BreakCache::kSlots;
-}
-
-std::atomic<std::uint32_t> g_dictionaries{0};
 
 bool IsRussianLetter(char32_t c) { return (c >= U'а' && c <= U'я') || c == U'е'; }
 
@@ -95,26 +70,28 @@ std::shared_ptr<const Hyphenation> Hyphenation::load(const std::string& path) {
   if (dict == nullptr) {
     return nullptr;
   }
-  std::array<std::uint32_t, 256> letters{};
-  std::array<int, 0x10000> koi8{};
-  koi8.fill(0);
+  std::array<std::uint32_t, kCyrillicBlock> letters{};
+  std::array<int, kCyrillicBlock> koi8{};
   for (int b = 0x80; b < 256; ++b) {
-    koi8[ByteToUnicode(TextCodePage::Koi8R, static_cast<unsigned char>(b))] = b;
+    const char16_t c = ByteToUnicode(TextCodePage::Koi8R, static_cast<unsigned char>(b));
+    if (c >= kCyrillicFirst && c < kCyrillicFirst + kCyrillicBlock) {
+      koi8[c - kCyrillicFirst] = b;
+    }
   }
-  for (int b = 0x80; b < 256; ++b) {
-    const char32_t lower = LowerRussian(ByteToUnicode(TextCodePage::Windows1251, static_cast<unsigned char>(b)));
+  for (std::size_t k = 0; k < kCyrillicBlock; ++k) {
+    const char32_t lower = LowerRussian(static_cast<char32_t>(kCyrillicFirst + k));
     if (!IsRussianLetter(lower)) {
       continue;
     }
     switch (charset) {
       case DictionaryCharset::Koi8R:
-        letters[static_cast<std::size_t>(b)] = static_cast<std::uint32_t>(koi8[lower]);
+        letters[k] = static_cast<std::uint32_t>(koi8[lower - kCyrillicFirst]);
         break;
       case DictionaryCharset::Windows1251:
-        letters[static_cast<std::size_t>(b)] = 0xE0 + (lower - U'а');
+        letters[k] = 0xE0 + (lower - U'а');
         break;
       default:
-        letters[static_cast<std::size_t>(b)] = lower;
+        letters[k] = lower;
         break;
     }
   }
@@ -126,33 +103,101 @@ std::shared_ptr<const Hyphenation> Hyphenation::russian() {
   return patterns;
 }
 
-Hyphenation::Hyphenation(_HyphenDict* dict, bool utf8, const std::array<std::uint32_t, 256>& letters)
-    : m_dict(dict), m_id(g_dictionaries.fetch_add(1) + 1), m_utf8(utf8), m_letters(letters) {}
+Hyphenation::Hyphenation(_HyphenDict* dict, bool utf8, const std::array<std::uint32_t, kCyrillicBlock>& letters)
+    : m_dict(dict),
+      m_utf8(utf8),
+      m_minLeft(std::max<int>(kMinPart, dict->lhmin)),
+      m_minRight(std::max<int>(kMinPart, dict->rhmin)),
+      m_letters(letters) {
+  tabulate();
+}
 
 Hyphenation::~Hyphenation() { hnj_hyphen_free(m_dict); }
 
-std::uint64_t Hyphenation::breaks(std::string_view word) const {
-  if (word.size() < 2 * kMinPart || word.size() > kMaxWord) {
-    return 0;
+namespace {
+
+constexpr std::uint16_t kRestart = 0xFFFF;
+
+}  // namespace
+
+void Hyphenation::tabulate() {
+  // A word of letters alone has no compound parts: the level below the compound one (where
+  // libhyphen keeps a dictionary's own patterns) gives its points. Patterns that change letters
+  // at a break, or letters the dictionary forbids to part, take libhyphen's general way.
+  const HyphenDict* patterns = m_dict->nextlevel != nullptr ? m_dict->nextlevel : m_dict;
+  if (patterns->num_states <= 0 || patterns->num_states >= kRestart) {
+    return;
   }
-  thread_local std::unique_ptr<BreakCache> cache = std::make_unique<BreakCache>();
-  BreakCache::Slot& slot = cache->slots[SlotOf(word)];
-  if (slot.dictionary == m_id && slot.length == word.size() && std::memcmp(slot.word, word.data(), word.size()) == 0) {
-    return slot.points;
+  for (int s = 0; s < patterns->num_states; ++s) {
+    if (patterns->states[s].repl != nullptr) {
+      return;
+    }
   }
-  slot.points = patternBreaks(word);
-  slot.dictionary = m_id;
-  slot.length = static_cast<std::uint8_t>(word.size());
-  std::memcpy(slot.word, word.data(), word.size());
-  return slot.points;
+  // The bytes a prepared word holds: the dot and the letters' bytes.
+  std::vector<unsigned char> alphabet{'.'};
+  char bytes[4];
+  for (std::size_t k = 0; k < kCyrillicBlock; ++k) {
+    if (m_letters[k] == 0) {
+      continue;
+    }
+    const char16_t one = static_cast<char16_t>(kCyrillicFirst + k);
+    const std::size_t length = prepare(std::u16string_view(&one, 1), bytes);
+    for (std::size_t at = 1; at + 1 < length; ++at) {
+      alphabet.push_back(static_cast<unsigned char>(bytes[at]));
+    }
+  }
+  std::sort(alphabet.begin(), alphabet.end());
+  alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
+  // The sequences never to part, nohyphenl + 1 of them (libhyphen adds the apostrophe and the
+  // hyphen), matter only when made of letters.
+  for (const HyphenDict* level : {static_cast<const HyphenDict*>(m_dict), patterns}) {
+    const char* sequence = level->nohyphen;
+    for (int k = 0; sequence != nullptr && k <= level->nohyphenl; ++k, sequence += std::strlen(sequence) + 1) {
+      const bool ofLetters = *sequence != '\0' && std::all_of(sequence, sequence + std::strlen(sequence), [&](char c) {
+        return std::binary_search(alphabet.begin(), alphabet.end(), static_cast<unsigned char>(c));
+      });
+      if (ofLetters) {
+        return;
+      }
+    }
+  }
+  m_symbolCount = alphabet.size() + 1;  // symbol 0: a byte of none of them
+  for (std::size_t k = 0; k < alphabet.size(); ++k) {
+    m_symbols[alphabet[k]] = static_cast<std::uint8_t>(k + 1);
+  }
+  const auto states = static_cast<std::size_t>(patterns->num_states);
+  m_next.assign(states * m_symbolCount, kRestart);
+  m_matchLength.assign(states, 0);
+  m_matches.assign(states, nullptr);
+  for (std::size_t s = 0; s < states; ++s) {
+    const char* match = patterns->states[s].match;
+    m_matches[s] = match;
+    m_matchLength[s] = static_cast<std::uint8_t>(match != nullptr ? std::min<std::size_t>(std::strlen(match), 255) : 0);
+    for (std::size_t symbol = 1; symbol < m_symbolCount; ++symbol) {
+      const char ch = static_cast<char>(alphabet[symbol - 1]);
+      // libhyphen's walk: the state's transition on the byte, else its fallback's, until none
+      // is left; then the byte is passed over from the first state.
+      for (int at = static_cast<int>(s); at >= 0;) {
+        const HyphenState& state = patterns->states[at];
+        const HyphenTrans* found = std::find_if(state.trans, state.trans + state.num_trans,
+                                                [ch](const HyphenTrans& t) { return t.ch == ch; });
+        if (found != state.trans + state.num_trans) {
+          m_next[s * m_symbolCount + symbol] = static_cast<std::uint16_t>(found->new_state);
+          break;
+        }
+        at = state.fallback_state;
+      }
+    }
+  }
+  m_tabulated = true;
 }
 
-std::uint64_t Hyphenation::patternBreaks(std::string_view word) const {
-  // Each letter takes at most two bytes of UTF-8 (Cyrillic).
-  char bytes[2 * kMaxWord + 1];
+std::size_t Hyphenation::prepare(std::u16string_view word, char* bytes) const {
   std::size_t length = 0;
-  for (const char c : word) {
-    const std::uint32_t letter = m_letters[static_cast<unsigned char>(c)];
+  bytes[length++] = '.';
+  for (const char16_t c : word) {
+    const std::size_t k = static_cast<std::size_t>(c - kCyrillicFirst);
+    const std::uint32_t letter = c >= kCyrillicFirst && k < kCyrillicBlock ? m_letters[k] : 0;
     if (letter == 0) {
       return 0;
     }
@@ -163,54 +208,96 @@ std::uint64_t Hyphenation::patternBreaks(std::string_view word) const {
       bytes[length++] = static_cast<char>(0x80 | (letter & 0x3F));
     }
   }
+  bytes[length++] = '.';
   bytes[length] = '\0';
-  char hyphens[2 * kMaxWord + 5] = {};
-  const int minLeft = std::max<int>(kMinPart, m_dict->lhmin);
-  const int minRight = std::max<int>(kMinPart, m_dict->rhmin);
-  std::uint64_t points = 0;
-  // A word of letters alone has no compound parts: the patterns of the level below them (where
-  // libhyphen keeps a dictionary's own) give its points as hnj_hyphen_hyphenate3 would, in a
-  // fraction of its time. Letters a dictionary forbids to part take the general way.
-  HyphenDict* patterns = m_dict->nextlevel != nullptr ? m_dict->nextlevel : m_dict;
-  if (m_dict->nohyphen == nullptr && patterns->nohyphen == nullptr) {
-    if (hnj_hyphen_hyphenate(patterns, bytes, static_cast<int>(length), hyphens) != 0) {
-      return 0;
-    }
-  } else {
-    char** rep = nullptr;
-    int* pos = nullptr;
-    int* cut = nullptr;
-    const int failed = hnj_hyphen_hyphenate3(m_dict, bytes, static_cast<int>(length), hyphens, nullptr, &rep, &pos,
-                                             &cut, minLeft, minRight, minLeft, minRight);
-    if (rep != nullptr) {
-      // A break that changes letters (Schiffahrt) is none for a text shown as it is.
-      for (std::size_t k = 0; k < length; ++k) {
-        std::free(rep[k]);
-      }
-      std::free(rep);
-      std::fill(hyphens, hyphens + length, '0');
-    }
-    std::free(pos);
-    std::free(cut);
-    if (failed != 0) {
-      return 0;
-    }
-    if (m_utf8) {
-      // hyphenate3 gives a UTF-8 word's points by character already.
-      for (std::size_t k = word.size() - 1; k-- > 0;) {
-        hyphens[2 * k + 1] = hyphens[k];
-      }
-    }
-  }
-  // hyphens[b] odd: a break after byte b; a letter takes two bytes in UTF-8.
+  return length;
+}
+
+std::uint64_t Hyphenation::pointsOf(std::u16string_view word, const char* hyphens) const {
+  // A letter takes two bytes in UTF-8.
   const std::size_t bytesPerLetter = m_utf8 ? 2 : 1;
-  for (std::size_t k = 0; k + 1 < word.size(); ++k) {
-    const std::size_t left = k + 1;
-    const std::size_t right = word.size() - left;
-    if ((hyphens[bytesPerLetter * left - 1] & 1) != 0 && left >= static_cast<std::size_t>(minLeft) &&
-        right >= static_cast<std::size_t>(minRight)) {
+  std::uint64_t points = 0;
+  for (std::size_t left = static_cast<std::size_t>(m_minLeft); left + static_cast<std::size_t>(m_minRight) <= word.size();
+       ++left) {
+    if ((hyphens[bytesPerLetter * left - 1] & 1) != 0) {
       points |= std::uint64_t{1} << left;
     }
   }
   return points;
+}
+
+std::uint64_t Hyphenation::breaks(std::u16string_view word) const {
+  if (word.size() < 2 * kMinPart || word.size() > kMaxWord) {
+    return 0;
+  }
+  if (!m_tabulated) {
+    return libraryBreaks(word);
+  }
+  char bytes[2 * kMaxWord + 3];
+  const std::size_t length = prepare(word, bytes);
+  if (length == 0) {
+    return 0;
+  }
+  // The numbers of the patterns that match, placed as libhyphen places them.
+  char raw[2 * kMaxWord + 3];
+  std::fill(raw, raw + length, '0');
+  std::size_t state = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::uint16_t next = m_next[state * m_symbolCount + m_symbols[static_cast<unsigned char>(bytes[i])]];
+    if (next == kRestart) {
+      state = 0;
+      continue;
+    }
+    state = next;
+    const std::size_t matched = m_matchLength[state];
+    if (matched != 0 && matched <= i + 1) {
+      const char* match = m_matches[state];
+      char* at = raw + (i + 1 - matched);
+      for (std::size_t k = 0; k < matched; ++k) {
+        at[k] = std::max(at[k], match[k]);
+      }
+    }
+  }
+  // raw[p] stands after byte p of the prepared word, which is byte p - 1 of the word.
+  return pointsOf(word, raw + 1);
+}
+
+std::uint64_t Hyphenation::libraryBreaks(std::u16string_view word) const {
+  if (word.size() < 2 * kMinPart || word.size() > kMaxWord) {
+    return 0;
+  }
+  char prepared[2 * kMaxWord + 3];
+  const std::size_t length = prepare(word, prepared);
+  if (length == 0) {
+    return 0;
+  }
+  char* bytes = prepared + 1;
+  const int size = static_cast<int>(length - 2);
+  bytes[size] = '\0';
+  char hyphens[2 * kMaxWord + 5] = {};
+  char** rep = nullptr;
+  int* pos = nullptr;
+  int* cut = nullptr;
+  const int failed = hnj_hyphen_hyphenate3(m_dict, bytes, size, hyphens, nullptr, &rep, &pos, &cut, m_minLeft,
+                                           m_minRight, m_minLeft, m_minRight);
+  if (rep != nullptr) {
+    // A break that changes letters (Schiffahrt) is none for a text shown as it is.
+    for (int k = 0; k < size; ++k) {
+      std::free(rep[k]);
+    }
+    std::free(rep);
+    std::fill(hyphens, hyphens + size, '0');
+  }
+  std::free(pos);
+  std::free(cut);
+  if (failed != 0) {
+    return 0;
+  }
+  if (m_utf8) {
+    // hyphenate3 gives a UTF-8 word's points by character: back to the last byte of each.
+    for (std::size_t k = word.size(); k-- > 0;) {
+      hyphens[2 * k + 1] = hyphens[k];
+    }
+  }
+  return pointsOf(word, hyphens);
 }

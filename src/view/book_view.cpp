@@ -148,7 +148,7 @@ void CBookView::makeShownText() {
 
 void CBookView::makeFill() {
   m_fill = m_justified && m_bookLayout == BookLayout::Paragraphs && m_fileText
-               ? std::make_shared<const ParagraphFill>(m_display, Hyphenation::russian())
+               ? std::make_shared<const ParagraphFill>(m_display, *m_characters, Hyphenation::russian())
                : nullptr;
 }
 

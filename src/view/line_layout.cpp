@@ -11,8 +11,6 @@ namespace {
 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 bool IsBreak(unsigned char c) { return c == '\n' || c == '\r'; }
-// A Russian letter of code page 1251, which the hyphenation knows.
-bool IsLetter(unsigned char c) { return c >= 0xC0 || c == 0xA8 || c == 0xB8; }
 
 // Past this the letters of a word are not looked at for a hyphen.
 constexpr std::size_t kMaxHyphenatedWord = 64;
@@ -216,12 +214,12 @@ bool LineLayout::hyphenate(std::size_t i) {
   std::array<Run, kMaxRuns> runs{};
   std::size_t runCount = 0;
   for (std::size_t at = word; at < i;) {
-    if (!IsLetter(bytes[at])) {
+    if (!m_fill->isLetter(bytes[at])) {
       ++at;
       continue;
     }
     std::size_t end = at;
-    while (end < wordEnd && IsLetter(bytes[end])) {
+    while (end < wordEnd && m_fill->isLetter(bytes[end])) {
       ++end;
     }
     if (at + kMinPart <= fitting && end - at >= 2 * kMinPart) {
@@ -236,7 +234,7 @@ bool LineLayout::hyphenate(std::size_t i) {
   // The last point that leaves the word's first part, with its hyphen, in the line.
   std::int64_t tail = 0;  // the word from p to the overflow
   for (std::size_t p = i; p > word + 1; tail += m_table->width(bytes[--p])) {
-    const bool afterHyphen = bytes[p - 1] == '-' && IsLetter(bytes[p - 2]) && p < wordEnd && IsLetter(bytes[p]);
+    const bool afterHyphen = bytes[p - 1] == '-' && m_fill->isLetter(bytes[p - 2]) && p < wordEnd && m_fill->isLetter(bytes[p]);
     bool inserted = false;
     for (std::size_t r = runCount; r-- > 0 && !afterHyphen && !inserted && p <= fitting;) {
       inserted = runs[r].begin < p && p < runs[r].end && ((runs[r].points >> (p - runs[r].begin)) & 1) != 0;

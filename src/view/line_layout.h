@@ -2,6 +2,7 @@
 
 #include "view/advance_table.h"
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@ class LineFill {
   virtual bool fills(std::string_view text, std::size_t paragraphStart) const = 0;
   // Where a word of letters may break: bit k set for a break before its character k.
   virtual std::uint64_t hyphenPoints(std::string_view word) const = 0;
+  // The bytes of the text that are letters a word may break between.
+  bool isLetter(unsigned char byte) const { return m_letters[byte]; }
+
+ protected:
+  std::array<bool, 256> m_letters{};
 };
 
 // The display lines of a text wrapped at a width: paragraphs end at CR LF, CR or LF, lines break

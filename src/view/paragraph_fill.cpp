@@ -4,8 +4,26 @@
 
 #include <algorithm>
 
-ParagraphFill::ParagraphFill(const DisplayText& display, std::shared_ptr<const Hyphenation> hyphenation)
-    : m_sameAsFile(display.sameAsFile()), m_paragraphs(display.paragraphs()), m_hyphenation(std::move(hyphenation)) {}
+namespace {
+
+bool IsRussianLetter(char16_t c) { return (c >= u'А' && c <= u'я') || c == u'Ё' || c == u'ё'; }
+
+// Box drawing, blocks and shades, and the ASCII look-alikes that an extraction in 1251 drew them with.
+bool DrawsLines(char16_t c) { return (c >= 0x2500 && c <= 0x259F) || c == u'|' || c == u'+' || c == u'='; }
+
+}  // namespace
+
+ParagraphFill::ParagraphFill(const DisplayText& display, const CharacterTable& characters,
+                             std::shared_ptr<const Hyphenation> hyphenation)
+    : m_sameAsFile(display.sameAsFile()),
+      m_paragraphs(display.paragraphs()),
+      m_characters(characters),
+      m_hyphenation(std::move(hyphenation)) {
+  for (std::size_t b = 0; b < 256; ++b) {
+    m_letters[b] = IsRussianLetter(characters[b]);
+    m_lines[b] = DrawsLines(characters[b]);
+  }
+}
 
 bool ParagraphFill::fills(std::string_view text, std::size_t paragraphStart) const {
   if (!m_sameAsFile) {
@@ -22,10 +40,10 @@ bool ParagraphFill::fills(std::string_view text, std::size_t paragraphStart) con
     if (c == '\n' || c == '\r') {
       break;
     }
-    // Tabs and wide gaps align columns; the extraction draws boxes with +, | and =.
+    // Tabs and wide gaps align columns.
     blanks = c == ' ' && inText ? blanks + 1 : 0;
     inText = inText || c != ' ';
-    if (c == '\t' || c == '|' || c == '+' || c == '=' || blanks > 2) {
+    if (c == '\t' || m_lines[c] || blanks > 2) {
       return false;
     }
   }
@@ -33,5 +51,12 @@ bool ParagraphFill::fills(std::string_view text, std::size_t paragraphStart) con
 }
 
 std::uint64_t ParagraphFill::hyphenPoints(std::string_view word) const {
-  return m_hyphenation != nullptr ? m_hyphenation->breaks(word) : 0;
+  if (m_hyphenation == nullptr || word.size() > Hyphenation::kMaxWord) {
+    return 0;
+  }
+  char16_t letters[Hyphenation::kMaxWord];
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    letters[k] = m_characters[static_cast<unsigned char>(word[k])];
+  }
+  return m_hyphenation->breaks(std::u16string_view(letters, word.size()));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,12 @@ namespace {
 
 // The word (UTF-8) with a '-' at each of its break points.
 std::string Hyphenated(const Hyphenation& hyphenation, const std::string& utf8) {
-  const std::string word = FromUtf8(utf8, TextCodePage::Windows1251);
+  std::u16string word;
+  for (std::size_t at = 0; at < utf8.size();) {
+    word.push_back(static_cast<char16_t>(NextUtf8(utf8, at)));
+  }
   const std::uint64_t points = hyphenation.breaks(word);
+  EXPECT_EQ(hyphenation.libraryBreaks(word), points) << utf8;
   std::string out;
   std::size_t at = 0;
   for (std::size_t k = 0; at < utf8.size(); ++k) {
@@ -65,7 +70,29 @@ TEST(RussianHyphenation, BreaksWordsWhereThePatternsSay) {
   for (const WordCase& c : cases) {
     EXPECT_EQ(Hyphenated(*russian, c.word), c.broken) << c.word;
   }
-  EXPECT_EQ(russian->breaks(std::string(Hyphenation::kMaxWord + 1, '\xE0')), 0u) << "too long a word stays whole";
+  EXPECT_EQ(russian->breaks(std::u16string(Hyphenation::kMaxWord + 1, u'а')), 0u) << "too long a word stays whole";
+}
+
+// The patterns run from a table give what libhyphen itself gives, for any word of letters.
+TEST(RussianHyphenation, TheTableGivesLibhyphensOwnPoints) {
+  const std::shared_ptr<const Hyphenation> russian = Hyphenation::russian();
+  if (russian == nullptr) {
+    GTEST_SKIP() << "hyphen-ru is not installed";
+  }
+  std::mt19937 random(11);
+  int broken = 0;
+  for (int n = 0; n < 50000; ++n) {
+    std::u16string word(1 + random() % 30, u'а');
+    for (char16_t& c : word) {
+      const auto pick = static_cast<unsigned>(random() % 70);
+      c = pick < 32 ? static_cast<char16_t>(u'а' + pick) : pick < 64 ? static_cast<char16_t>(u'А' + pick - 32)
+                                                                       : pick < 67 ? u'ё' : u'Ё';
+    }
+    const std::uint64_t points = russian->breaks(word);
+    ASSERT_EQ(points, russian->libraryBreaks(word)) << "word " << n;
+    broken += points != 0;
+  }
+  EXPECT_GT(broken, 20000);
 }
 
 // One set of patterns written in each charset a dictionary may have.

@@ -241,6 +241,14 @@ class TableFill : public LineFill {
   std::map<std::string, std::vector<int>> points;
   bool everywhere = false;
 
+  // The Russian letters of code page 1251.
+  TableFill() {
+    for (std::size_t b = 0xC0; b < 256; ++b) {
+      m_letters[b] = true;
+    }
+    m_letters[0xA8] = m_letters[0xB8] = true;
+  }
+
   bool fills(std::string_view text, std::size_t start) const override {
     return start >= text.size() || text[start] != '#';
   }
