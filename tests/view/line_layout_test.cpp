@@ -373,7 +373,6 @@ TEST(JustifiedLines, FillTheWidthExactlyButAParagraphsLastLine) {
       std::vector<std::int64_t> xs;
       layout.positionsOf(line, xs);
       ASSERT_EQ(xs.size(), content.size() + 1);
-      std::int64_t natural = 0;
       std::int64_t added = 0;
       for (std::size_t k = 0; k < content.size(); ++k) {
         ASSERT_EQ(layout.xOf(line, start + static_cast<int>(k)), xs[k]);
@@ -383,7 +382,6 @@ TEST(JustifiedLines, FillTheWidthExactlyButAParagraphsLastLine) {
           ASSERT_EQ(content[k], ' ') << "only a gap between words widens";
           ASSERT_TRUE(k > 0 && content[k - 1] != ' ' && k < ink);
         }
-        natural += table.width(static_cast<unsigned char>(content[k]));
         added += widened;
       }
       const std::int64_t hyphen = layout.hyphenated(line) ? table.width('-') : 0;
