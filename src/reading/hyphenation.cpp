@@ -135,7 +135,7 @@ void Hyphenation::tabulate() {
   }
   // The bytes a prepared word holds: the dot and the letters' bytes.
   std::vector<unsigned char> alphabet{'.'};
-  char bytes[4];
+  char bytes[8];  // a letter of UTF-8 between two dots, and the end
   for (std::size_t k = 0; k < kCyrillicBlock; ++k) {
     if (m_letters[k] == 0) {
       continue;
