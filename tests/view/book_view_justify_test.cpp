@@ -171,6 +171,54 @@ TEST_F(BookViewJustifyTest, TheReadingPlaceCountsTheFilesCharactersOnly) {
   EXPECT_EQ(view->lineFromChar(top), view->firstVisibleLine() + (view->firstVisibleChar() < top ? 1 : 0));
 }
 
+// A book of a paragraph to a line shows as its file: its lines longer than a screen are prose and
+// justified; a table's line (wide gaps), a line drawn with boxes and a short line are not, wrap as
+// they may.
+TEST_F(BookViewTest, InABookOfLongLinesOnlyItsProseIsJustified) {
+  if (!std::filesystem::exists(Hyphenation::kRussianPatterns)) {
+    GTEST_SKIP() << "hyphen-ru is not installed";
+  }
+  std::string prose;
+  const std::vector<std::string> words = {"путешествие", "и", "обстоятельства", "неожиданно", "в", "метель"};
+  for (int w = 0; w < 30; ++w) {
+    prose += (w > 0 ? " " : "") + words[static_cast<std::size_t>(w) % words.size()];
+  }
+  const std::vector<std::string> lines = {
+      prose,
+      "Иванов        12      300      сторож      Петров         7       45      кучер",
+      "| Иванов | 12 | 300 | сторож | Петров | 7 | 45 | кучер | Сидоров | 31 | 1200 | писарь |",
+      "Буря мглою небо кроет, вихри снежные крутя;",
+      prose + ".",
+  };
+  std::string book;
+  for (const std::string& line : lines) {
+    book += line + "\r\n";
+  }
+  view->setBookLayout(BookLayout::Paragraphs);
+  load(book);
+  ASSERT_EQ(view->text(), view->fileText()) << "no display text of its own";
+  view->resize(200, 300);
+  view->setJustified(true);
+  const std::string text(view->text());
+  std::vector<std::size_t> starts;  // of the file's lines
+  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+    starts.push_back(at);
+  }
+  int hyphenated = 0;
+  for (int line = 0; line + 1 < view->lineCount(); ++line) {
+    const auto start = static_cast<std::size_t>(view->lineIndex(line));
+    const std::size_t fileLine = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), start) - starts.begin()) - 1;
+    const bool prosed = fileLine == 0 || fileLine == 4;
+    const bool last = text[static_cast<std::size_t>(view->lineIndex(line + 1)) - 1] == '\n';
+    EXPECT_EQ(view->lineJustified(line), prosed && !last) << "line " << line << " of file line " << fileLine;
+    if (!prosed) {
+      EXPECT_FALSE(view->lineHyphenated(line)) << "line " << line;
+    }
+    hyphenated += view->lineHyphenated(line);
+  }
+  EXPECT_GT(hyphenated, 0);
+}
+
 // The window as the X server shows it: justified lines end at the right margin, ragged ones do not,
 // and a stanza of verse looks the same either way.
 class BookViewJustifyUnderX : public BookViewJustifyTest {
