@@ -101,6 +101,38 @@ class HitSteps final : public QObject {
   std::vector<TextRange> m_hits;
 };
 
+// Up, Down and the page keys in the query field move the results' selection, so that Enter there
+// opens the row the reader picked without leaving the field.
+class ResultKeysFromField final : public QObject {
+ public:
+  ResultKeysFromField(QLineEdit& field, QWidget& results) : QObject(&field), m_results(results) {
+    field.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) {
+      return QObject::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown: {
+        QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+        QApplication::sendEvent(&m_results, &copy);
+        return true;
+      }
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+
+ private:
+  QWidget& m_results;
+};
+
 }  // namespace
 
 CSearchWindow::CSearchWindow(SettingsStore& settings, const BookTable& table, IndexController& indexing,
@@ -133,6 +165,7 @@ CSearchWindow::CSearchWindow(SettingsStore& settings, const BookTable& table, In
   layout->addLayout(statusRow);
   setWidget(body);
   setFocusProxy(m_query);
+  new ResultKeysFromField(*m_query, *m_results);
 
   m_typingPause = new QTimer(this);
   m_typingPause->setSingleShot(true);
@@ -142,7 +175,10 @@ CSearchWindow::CSearchWindow(SettingsStore& settings, const BookTable& table, In
   connect(m_exactForm, &QCheckBox::toggled, this, &CSearchWindow::searchNow);
   // Enter in the field goes to the best book, as it would from the list.
   connect(m_query, &QLineEdit::returnPressed, this, [this] {
-    searchNow();
+    // A search not run yet runs now; a list already shown keeps the row the reader moved to.
+    if (m_typingPause->isActive()) {
+      searchNow();
+    }
     if (m_results->itemCount() > 0) {
       openResult(m_results->itemData(m_results->firstSelectedRow() >= 0 ? m_results->firstSelectedRow() : 0));
     }

@@ -298,6 +298,25 @@ TEST_F(BookSearchTest, TheExactFormKeepsOnlyTheTypedForm) {
   EXPECT_EQ(search.results().itemCount(), 0);
 }
 
+TEST_F(BookSearchTest, DownInTheQueryFieldPicksTheNextResultAndEnterOpensIt) {
+  indexAll();
+  CSearchWindow& search = openSearch();
+  search.queryField().setText(QStringLiteral("капитана"));
+  search.searchNow();
+  ASSERT_EQ(search.results().itemCount(), 2);
+  const int second = search.results().itemData(1);
+  QTest::keyClick(&search.queryField(), Qt::Key_Down);
+  QTest::keyClick(&search.queryField(), Qt::Key_Down);
+  QTest::keyClick(&search.queryField(), Qt::Key_Up);
+  EXPECT_EQ(search.results().firstSelectedRow(), 0);
+  QTest::keyClick(&search.queryField(), Qt::Key_Down);
+  EXPECT_EQ(search.results().firstSelectedRow(), 1);
+  EXPECT_EQ(search.queryField().text(), QStringLiteral("капитана"));
+  QTest::keyClick(&search.queryField(), Qt::Key_Return);
+  ASSERT_EQ(frame().openBookList().size(), 1U);
+  EXPECT_EQ(frame().openBookList().back().book->recordIndex, second);
+}
+
 TEST_F(BookSearchTest, ABadQuerySaysSo) {
   indexAll();
   CSearchWindow& search = openSearch();
