@@ -44,10 +44,11 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   // How much of the text the view takes per piece while it streams in.
   static constexpr std::size_t kStreamPiece = 256 * 1024;
   // From this length on the lines of the whole text are counted on other threads, after the first
-  // page is shown; but once they have been counted and this share of the text was in lines that
-  // fit whole, a new width or font counts them before the first paint, since that is soon done.
+  // page is shown; but once they have been counted and at least this share of the text was in
+  // lines that fit whole (which cost a fraction of wrapped ones), a new width or font counts them
+  // before the first paint: that settles sooner than a page first and the rest after it.
   static constexpr std::size_t kBackgroundLayoutFrom = 512 * 1024;
-  static constexpr double kWholeAtOnceShare = 0.75;
+  static constexpr double kWholeAtOnceShare = 0.3;
   // The blank margin at either side of the lines, in pixels.
   static constexpr int kMargin = 2;
 
