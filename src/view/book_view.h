@@ -31,7 +31,8 @@
 //
 // After a new text, width or font the view lays out and shows the page that holds the character
 // at the top at once, and counts the lines of the whole text on other threads meanwhile; whatever
-// asks for a line number waits for that count. A text of lines that fit whole is counted at once.
+// asks for a line number waits for that count. A text of many lines that fit whole is counted at
+// once.
 class CContentsDialog;
 class QTimer;
 

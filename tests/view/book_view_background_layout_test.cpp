@@ -250,7 +250,7 @@ TEST_F(BookViewBackgroundLayoutTest, ABarMovedBeforeTheLinesAreCountedShowsTheEs
   EXPECT_EQ(view->lineIndex(view->firstVisibleLine()), kept);
 }
 
-// Once the lines of a text have been counted and most of it was in lines that fit whole (as a DOS
+// Once the lines of a text have been counted and much of it was in lines that fit whole (as a DOS
 // text's own lines do), a new width or font counts them all before the first paint, and the bar
 // stands exactly at once; at a width where they wrap, the next change shows the page first again.
 TEST_F(BookViewBackgroundLayoutTest, ATextOfShortLinesIsCountedBeforeTheFirstPaintAfterAChange) {
