@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "search/search_index.h"
 #include "support/dbase_writer.h"
+#include "support/eventually.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
 #include "support/temp_dir.h"
@@ -202,10 +203,10 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
   EXPECT_EQ(search.coverageLabel().text(), QStringLiteral("В индексе 4 из 4 книг"));
   TypeInto(search.queryField(), QStringLiteral("смотрел на тихое море"));
   // Searched once the typing pauses.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return search.results().itemCount() > 0; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return search.results().itemCount() > 0; }, kEventuallyMs));
   EXPECT_EQ(search.results().itemData(0), 1);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn).empty(); }, 5000));
+      [&] { return !search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn).empty(); }, kEventuallyMs));
   const std::string snippet = AnsiToUtf8(search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn));
   EXPECT_EQ(snippet, kOwnSentence);
   std::vector<std::string> marked;

@@ -3,6 +3,7 @@
 #include "app/xcb_xkb.h"
 #include "app/xkb_lock_keys.h"
 #include "frame_fixture.h"
+#include "support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ class LockKeysUnderX : public ::testing::Test {
     xcb_flush(m_connection);
   }
   bool becomes(const LockKeyState& expected) {
-    return QTest::qWaitFor([&] { return m_xkb->state() == expected; }, 3000);
+    return QTest::qWaitFor([&] { return m_xkb->state() == expected; }, kEventuallyMs);
   }
 
   XkbLockKeys* m_xkb = nullptr;
@@ -108,7 +109,7 @@ TEST_F(LockKeysUnderX, ThePanesLightWithoutAKeyPressInThisProgram) {
   ASSERT_TRUE(becomes({false, false, false}));
   EXPECT_EQ(panes->capsPane()->text(), QString());
   lock(XCB_MOD_MASK_LOCK);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return panes->capsPane()->text() == QStringLiteral("CAP"); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return panes->capsPane()->text() == QStringLiteral("CAP"); }, kEventuallyMs));
   EXPECT_EQ(panes->numPane()->text(), QString());
 }
 

@@ -1,4 +1,5 @@
 #include "frame_fixture.h"
+#include "support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +173,7 @@ TEST(MainFrameMenu, F10OpensTheFirstMenuWhereverTheFocusIs) {
   QAction* first = bar->actions().first();
   EXPECT_EQ(bar->activeAction(), first);
   ASSERT_NE(first->menu(), nullptr);
-  EXPECT_TRUE(QTest::qWaitFor([first] { return first->menu()->isVisible(); }, 2000)) << "the menu opens";
+  EXPECT_TRUE(QTest::qWaitFor([first] { return first->menu()->isVisible(); }, kEventuallyMs)) << "the menu opens";
   EXPECT_EQ(first->text(), QStringLiteral("&Файл"));
   first->menu()->close();
 }

@@ -4,6 +4,7 @@
 #include "app/reader_keys.h"
 #include "catalogue/book_record.h"
 #include "frame_fixture.h"
+#include "support/eventually.h"
 #include "view/book_place.h"
 #include "view/book_view.h"
 #include "view/book_view_frame.h"
@@ -228,7 +229,7 @@ TEST_F(ReaderKeys, ThePlacePaneFollowsTheBookAtOnce) {
   if (!view.lineTableComplete()) {
     EXPECT_EQ(frame().placePane()->text(), QStringLiteral("0%"));
   }
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view.lineTableComplete(); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.lineTableComplete(); }, kEventuallyMs));
   DeliverNotices();
   EXPECT_EQ(frame().placePane()->text(), QStringLiteral("0%, строка 1 из %1").arg(view.lineCount()));
 }

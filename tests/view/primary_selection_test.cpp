@@ -1,4 +1,5 @@
 #include "book_view_fixture.h"
+#include "support/eventually.h"
 
 #include "view/primary_selection.h"
 
@@ -28,7 +29,7 @@ class PrimarySelectionUnderX : public BookViewTest {
   static QClipboard* clipboard() { return QGuiApplication::clipboard(); }
   static QString primary() { return clipboard()->text(QClipboard::Selection); }
   static bool primaryBecomes(const QString& text) {
-    return QTest::qWaitFor([&] { return primary() == text; }, 2000);
+    return QTest::qWaitFor([&] { return primary() == text; }, kEventuallyMs);
   }
 };
 
