@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/spare_workers.h"
 #include "support/temp_dir.h"
 #include "unrar_api.h"
 #include "worker_archive.h"
@@ -105,8 +106,8 @@ TEST_F(WorkerFailures, AWorkerThatDiesOnOpeningGivesNoHandle) {
   int result = -1;
   EXPECT_EQ(open("open-dies", result), nullptr);
   EXPECT_EQ(result, ERAR_BAD_DATA);
-  int status = 0;
-  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "no child of this process is left";
+  // The API's spare that an earlier test in this process started may wait; nothing else may.
+  EXPECT_TRUE(NoWorkerLeftButWaitingSpares()) << "no other child of this process is left";
 }
 
 TEST_F(WorkerFailures, TheInterruptDescriptorEndsAWaitAtOnceAndLeavesItsByte) {
