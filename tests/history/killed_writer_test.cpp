@@ -11,6 +11,7 @@
 
 #include <QSettings>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -37,11 +38,25 @@ pid_t StartCloser(const std::string& settings, long firstClose) {
   const std::string first = std::to_string(firstClose);
   char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(settings.c_str()),
                              const_cast<char*>(first.c_str()), nullptr};
-  pid_t child = -1;
-  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ) != 0) {
+  int output[2];
+  if (::pipe2(output, O_CLOEXEC) != 0) {
     return -1;
   }
-  return child;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  pid_t child = -1;
+  const bool spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(output[1]);
+  // Once its closes begin: a start slowed by a busy machine is no part of the delay before the kill.
+  char begun = 0;
+  const bool began = spawned && ::read(output[0], &begun, 1) == 1;
+  ::close(output[0]);
+  if (spawned && !began) {
+    ::waitpid(child, nullptr, 0);
+  }
+  return began ? child : -1;
 }
 
 // How many of the closes first, first + 1, ... lead from `before` to `after`, as the closer
