@@ -175,7 +175,8 @@ TEST_F(SpareWorkers, TheOwnerEndsItsSpareAndLeavesNoProcess) {
   m_spares.reset();
   EXPECT_TRUE(ProcessIsGone(spare));
   EXPECT_TRUE(ProcessIsGone(next));
-  EXPECT_TRUE(ChildProcesses().empty());
+  // Nothing else but the API's spare, which an earlier test in this process may have started.
+  EXPECT_TRUE(NoWorkerLeftButWaitingSpares());
 }
 
 // A process that is killed cannot end its spare itself: the spare follows it.
