@@ -20,6 +20,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -118,11 +119,17 @@ void CListCtrlSort::SaveColumnWidths() {
   if (GetColumnCount() > 0 && static_cast<int>(m_columnsToFit.size()) == GetColumnCount()) {
     return;  // nothing fitted or sized yet: the next list fits its columns itself
   }
-  std::vector<int> widths;
+  // By column index, not by display position. A column fitted to the window stores no width: cut
+  // in a narrow window, it would stay cut in every wider one after.
+  std::string text;
   for (int column = 0; column < GetColumnCount(); ++column) {
-    widths.push_back(columnWidth(column));  // by column index, not by display position
+    if (!m_fittedWidths.contains(column)) {
+      text += FormatColumnWidths(std::array{columnWidth(column)});
+    } else {
+      text += ',';
+    }
   }
-  m_settings.writeText(m_sectionName, m_keyName, FormatColumnWidths(widths));
+  m_settings.writeText(m_sectionName, m_keyName, text);
 }
 
 int CListCtrlSort::cellWidthFor(const QModelIndex& index) const {

@@ -153,6 +153,19 @@ TEST_F(ColumnFitTest, AColumnTheReaderSizedIsNotFittedAndAnUntouchedEmptyListSto
   EXPECT_GT(list.columnWidth(2), 70);
 }
 
+TEST_F(ColumnFitTest, AColumnCutInANarrowWindowIsFittedAgainByTheNextListNotStoredCut) {
+  {
+    const auto narrow = filled(40, 30);
+    narrow->setColumnWidth(0, 90);  // by the reader
+    narrow->resize(160, narrow->height());
+    ASSERT_LT(narrow->columnWidth(1), uncutWidth(*narrow, m_titles[0]));
+  }
+  EXPECT_EQ(m_settings.readText("ColumnWidths", "HistoryList", ""), "90,,,,");
+  const auto wide = filled(12, 8);
+  EXPECT_EQ(wide->columnWidth(0), 90);
+  EXPECT_GE(wide->columnWidth(1), uncutWidth(*wide, m_titles[3]));
+}
+
 TEST_F(ColumnFitTest, ACutCellShowsItsWholeTextAsATooltipAnUncutOneNone) {
   m_settings.writeText("ColumnWidths", "HistoryList", "70,90,400,70,");
   const auto list = filled(30, 3);
