@@ -6,7 +6,6 @@
 #include "lists/list_row_model.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -83,8 +82,6 @@ CSearchResultsCtrl::CSearchResultsCtrl(SettingsStore& settings, const BookTable&
   InsertColumns(kSearchResultColumns);
   AddNumericColumn(4);
   setItemDelegateForColumn(kSnippetColumn, new SnippetDelegate(*this));
-  // The snippet is the last column and the longest text: it takes the room the window has to its right.
-  horizontalHeader()->setStretchLastSection(true);
 }
 
 const CSearchResultsCtrl::Marks& CSearchResultsCtrl::marksOfRow(int row) const {

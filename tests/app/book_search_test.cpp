@@ -27,7 +27,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -317,23 +316,6 @@ TEST_F(BookSearchTest, DownInTheQueryFieldPicksTheNextResultAndEnterOpensIt) {
   QTest::keyClick(&search.queryField(), Qt::Key_Return);
   ASSERT_EQ(frame().openBookList().size(), 1U);
   EXPECT_EQ(frame().openBookList().back().book->recordIndex, second);
-}
-
-TEST_F(BookSearchTest, TheSnippetColumnReachesTheListsRightEdgeAsTheWindowWidens) {
-  indexAll();
-  CSearchWindow& search = openSearch();
-  search.queryField().setText(QStringLiteral("капитана"));
-  search.searchNow();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn).empty(); }, 5000));
-  const QHeaderView& header = *search.results().horizontalHeader();
-  for (const int width : {1500, 2200, 1700}) {
-    search.results().resize(width, 300);
-    QApplication::processEvents();
-    const int snippetEnd = header.sectionViewportPosition(CSearchResultsCtrl::kSnippetColumn) +
-                           header.sectionSize(CSearchResultsCtrl::kSnippetColumn);
-    EXPECT_EQ(snippetEnd, search.results().viewport()->width()) << width;
-  }
 }
 
 TEST_F(BookSearchTest, ABadQuerySaysSo) {
