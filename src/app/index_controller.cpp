@@ -433,9 +433,10 @@ void IndexController::refresh() {
   tellFaults();
   if (m_pane != nullptr) {
     m_pane->setText(PaneText(now, m_paused));
-    // Once done, the pane stays only to count the books that could not be read, or those of a
-    // disc that left the drive.
-    m_pane->setVisible(m_started && (!now.finished || now.failed != 0 || now.done < now.total ||
+    // The pane shows only books still to index (or paused), those that could not be read, or
+    // those of a disc that left the drive: a listing that finds every book indexed (each start,
+    // each book opened) shows nothing, where a pane shown until the next tick flashed "0 из 0".
+    m_pane->setVisible(m_started && (m_paused || now.failed != 0 || now.done < now.total ||
                                      now.status != WriteStatus::Ok));
   }
   if (now.finished && m_started) {

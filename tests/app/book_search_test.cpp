@@ -334,6 +334,35 @@ TEST_F(BookSearchTest, ABadQuerySaysSo) {
 }
 
 // The library with a book on disc 2 as well, and drive D a link to the disc that is in it.
+// Every archive readable: once all are indexed, nothing is left for the pane to tell.
+class WholeLibraryTest : public BookSearchTest {
+ protected:
+  std::vector<CatalogueRow> catalogueRows() const override {
+    std::vector<CatalogueRow> rows = BookSearchTest::catalogueRows();
+    rows.pop_back();
+    return rows;
+  }
+};
+
+TEST_F(WholeLibraryTest, ALibraryIndexedWholeShowsNoPaneAtTheNextStartNorWhenABookOpens) {
+  indexAll();
+  EXPECT_FALSE(frame().indexing().pane()->isVisibleTo(&frame()));
+  frame().close();
+  m_fixture.reset();
+  m_fixture = makeFixture();
+  m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
+  frame().indexing().start(m_table, m_fixture->drives, 'D');
+  EXPECT_FALSE(frame().indexing().pane()->isVisibleTo(&frame()));
+  frame().indexing().wait();
+  EXPECT_EQ(frame().indexing().progress().done, 3U);
+  EXPECT_FALSE(frame().indexing().pane()->isVisibleTo(&frame()));
+  // As opening a book looks at the drives again.
+  frame().indexing().discsChanged(m_fixture->drives, 'D');
+  EXPECT_FALSE(frame().indexing().pane()->isVisibleTo(&frame()));
+  frame().indexing().wait();
+  EXPECT_FALSE(frame().indexing().pane()->isVisibleTo(&frame()));
+}
+
 class DiscChangeTest : public BookSearchTest {
  protected:
   void SetUp() override {
