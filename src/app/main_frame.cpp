@@ -727,7 +727,6 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
     WidgetProgress loading(frame);
     frame->LoadBook(std::move(*text), codePage, loading);
   }
-  frame->repaint();
 
   // The stored place in the text wins over the stored line, which holds only at the width and
   // font it was counted at.
@@ -741,7 +740,9 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
     view->ScrollToLine(line);
   }
   view->setUpdatesEnabled(true);
-  view->viewport()->update();
+  // The first picture is the stored page: painted before the scroll, the top of the book showed
+  // for as long as it took to lay out and paint a page that was then dropped.
+  frame->repaint();
 
   m_openBookList.push_back(OpenBookEntry{frame, &book});
   connect(frame, &CBookViewFrame::closing, this, &CMainFrame::OnBookViewClosed);

@@ -185,6 +185,35 @@ TEST_F(OpenBooksTest, ABookOpensWithItsCaptionTheViewSettingsAndItsStoredLine) {
   EXPECT_EQ(openRecords(), (std::vector<std::int32_t>{0}));
 }
 
+// Which line each paint of a book's text showed (its empty page painted before the text is loaded
+// shows no line).
+class PaintedLines final : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      if (auto* view = qobject_cast<CBookView*>(watched->parent());
+          view != nullptr && view->viewport() == watched && !view->text().empty()) {
+        lines.push_back(view->firstVisibleLine());
+      }
+    }
+    return false;
+  }
+  std::vector<int> lines;
+};
+
+// The top of the book would show first, for as long as it took to lay out and paint it.
+TEST_F(OpenBooksTest, ABookAtItsStoredLineIsFirstPaintedThere) {
+  m_history.remember(0, 25);
+  PaintedLines painted;
+  qApp->installEventFilter(&painted);
+  CBookViewFrame* book = openAndGetFrame(0);
+  qApp->removeEventFilter(&painted);
+  ASSERT_NE(book, nullptr);
+  ASSERT_FALSE(painted.lines.empty());
+  EXPECT_EQ(painted.lines.front(), 25);
+  EXPECT_EQ(book->view()->firstVisibleLine(), 25);
+}
+
 // The books open at exit open again at the next start, at their places, the one read last
 // active; unless the reader switched that off in the Settings menu.
 TEST_F(OpenBooksTest, TheBooksOpenAtExitOpenAgainAtTheNextStart) {
