@@ -242,10 +242,9 @@ std::int64_t CBookView::wrapWidth() const {
 }
 
 int CBookView::currentTopChar() const {
-  if (m_wholeLayout.pending()) {
-    return m_topChar;
-  }
-  return m_layout.lineStart(std::clamp(m_firstLine, 0, m_layout.lineCount() - 1));
+  // What the reader sees at the top: the page's first line starts before the character it was
+  // laid out for, and a new layout keeps the line that holds that start, not the later character.
+  return firstVisibleChar();
 }
 
 void CBookView::relayout(int topChar) {

@@ -157,4 +157,60 @@ TEST_F(BookLayoutTest, ATextWithoutParagraphsShowsItsOwnLinesEitherWay) {
   EXPECT_EQ(view->positionOfFileOffset(9), 9);
 }
 
+// A new font size or width keeps the character that was at the top in the first line shown, in
+// either layout, for a short text laid out at once and a long one whose page shows first.
+struct KeptPlaceCase {
+  BookLayout layout;
+  int paragraphs;
+};
+
+class BookLayoutPlaceTest : public BookLayoutTest, public testing::WithParamInterface<KeptPlaceCase> {
+ protected:
+  // The first line shown holds the character; it is a blank line only where the text has one.
+  void expectAtTheTop(int fileOffset, const char* step) {
+    const int position = view->positionOfFileOffset(fileOffset);
+    const int top = view->firstVisibleChar();  // before the lines are counted, as painted first
+    EXPECT_LE(top, position) << step;
+    EXPECT_NE(view->text()[static_cast<std::size_t>(top)], '\n') << step;
+    const int line = view->firstVisibleLine();
+    EXPECT_EQ(view->lineIndex(line), top) << step;
+    EXPECT_TRUE(line + 1 >= view->lineCount() || view->lineIndex(line + 1) > position)
+        << step << ": the top line ends at " << view->lineIndex(line + 1) << ", before " << position;
+  }
+};
+
+TEST_P(BookLayoutPlaceTest, AFontOrWidthChangeKeepsTheCharacterAtTheTopInTheFirstLine) {
+  const KeptPlaceCase param = GetParam();
+  loadIn(param.layout, HardWrappedUtf8(param.paragraphs));
+  // The middle of a paragraph past the middle of the text, not at a line's start.
+  const std::string_view shown = view->text();
+  const std::size_t paragraph = shown.find('\n', shown.size() * 3 / 5) + 1;
+  const int middle = static_cast<int>(paragraph + (shown.find('\n', paragraph) - paragraph) / 2);
+  view->scrollToChar(middle);
+  if (param.layout == BookLayout::Paragraphs) {
+    ASSERT_GT(view->firstVisibleChar(), static_cast<int>(paragraph)) << "the top line is inside the paragraph";
+  }
+  const int place = view->fileOffsetOf(view->firstVisibleChar());
+  for (const double points : {12.0, 16.0, 11.0, 9.75, 7.5, 9.75}) {
+    const int before = view->fileOffsetOf(view->firstVisibleChar());
+    view->ApplyViewFont(monospaceFont(points), Qt::black);
+    expectAtTheTop(before, "font");
+    EXPECT_LE(view->fileOffsetOf(view->firstVisibleChar()), place);
+  }
+  for (const int width : {600, 300, 420}) {
+    const int before = view->fileOffsetOf(view->firstVisibleChar());
+    view->resize(width, 300);
+    expectAtTheTop(before, "width");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BookLayoutPlaceTest,
+                         testing::Values(KeptPlaceCase{BookLayout::Paragraphs, 60}, KeptPlaceCase{BookLayout::AsInFile, 60},
+                                         KeptPlaceCase{BookLayout::Paragraphs, 2600},
+                                         KeptPlaceCase{BookLayout::AsInFile, 2600}),
+                         [](const testing::TestParamInfo<KeptPlaceCase>& tested) {
+                           return std::string(tested.param.layout == BookLayout::Paragraphs ? "Paragraphs" : "AsInFile") +
+                                  (tested.param.paragraphs > 1000 ? "Long" : "Short");
+                         });
+
 }  // namespace
