@@ -689,10 +689,23 @@ class Reflow {
     if (centred(line) && m_text[line.contentBegin] != '-' && startsParagraph && (breakBefore(i + 1) || endsParagraph(i))) {
       return static_cast<int>(HeadingReason::Centred);
     }
-    if ((line.flags & kCapitals) != 0 && alone) {
+    if ((line.flags & kCapitals) != 0 && (alone || (blankBefore && headsIndentedText(i)))) {
       return static_cast<int>(HeadingReason::Capitals);
     }
     return -1;
+  }
+
+  // A heading with no blank line after it: a line of its own, set left of the indented text it
+  // heads. A shouted sentence ends as sentences do, and a signature under one is no text.
+  bool headsIndentedText(std::size_t i) const {
+    if (i + 1 >= m_lines.size() || !endsParagraph(i)) {
+      return false;
+    }
+    const Line& line = m_lines[i];
+    const Line& next = m_lines[i + 1];
+    const char last = m_text[line.contentEnd - 1];
+    return next.indent > line.indent && m_text[next.contentBegin] != '-' &&
+           std::string_view(".!?,;").find(last) == std::string_view::npos;
   }
 
   // "Глава 2", "ГЛАВА IV", "Часть первая", "Пролог": the word, then a number, an ordinal or

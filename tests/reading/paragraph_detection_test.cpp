@@ -366,6 +366,39 @@ TEST(ParagraphDetection, ABookOfALinePerParagraphKeepsItsLines) {
   EXPECT_EQ(LayoutRoundTripFault(layout), "");
 }
 
+TEST(ParagraphDetection, LawsUnderCapitalNamesAreHeadingsButShoutedSayingsAreNot) {
+  // Laws under their names, as a book of sayings sets them: the name, then its text indented by
+  // one; the text one line a paragraph, or hard-wrapped.
+  const struct {
+    std::string text;
+    ParagraphMarking marking;
+  } cases[] = {
+      {" Если неприятность может случиться, то она случается, и всегда в самый неподходящий для неё момент.\n",
+       ParagraphMarking::LinePerParagraph},
+      {" Если неприятность может случиться, то она случается, и всегда в самый\n"
+       " неподходящий для неё момент, когда её меньше всего ждут и не готовы.\n",
+       ParagraphMarking::HardWrapped},
+  };
+  for (const auto& c : cases) {
+    const std::string& text = c.text;
+    const std::string book = "Народное творчество\nЗаконы Мерфи\n\nПЕРВЫЙ ЗАКОН ЧИЗХОЛМА\n" + text + "\nСЛЕДСТВИЕ\n" +
+                             text + "\nЗАКОНЫ КУХНИ АЛИСЫ ХЭММОНД\n" + text + text + text +
+                             // Shouted sayings and a signature under one are no headings.
+                             "\nНЕ ВЛЕЗАЙ - УБЬЁТ!\n" + text + "\nВСЁ ТЕЧЁТ\n        -- Гераклит\n" + text +
+                             "\nЗАКОН ОБРАТНОГО ДЕЙСТВИЯ\n\n" + text + text;
+    const TextLayout layout = Lay(book);
+    ASSERT_EQ(layout.marking(), c.marking) << text;
+    std::vector<std::string> found;
+    for (const HeadingCandidate& h : layout.headings()) {
+      found.push_back(ToUtf8(layout.text().substr(h.begin, h.end - h.begin), TextCodePage::Dos866));
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{"ПЕРВЫЙ ЗАКОН ЧИЗХОЛМА", "СЛЕДСТВИЕ", "ЗАКОНЫ КУХНИ АЛИСЫ ХЭММОНД",
+                                               "ЗАКОН ОБРАТНОГО ДЕЙСТВИЯ"}))
+        << text;
+    EXPECT_EQ(LayoutRoundTripFault(layout), "");
+  }
+}
+
 TEST(ParagraphDetection, ALayoutMadeInPiecesAtOnceIsTheOneMadeInOne) {
   const std::vector<CorpusBook> books = Corpus();
   if (books.empty()) {
