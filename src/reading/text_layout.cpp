@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -843,14 +842,9 @@ class Reflow {
 
 namespace {
 
-std::size_t PieceCount(std::size_t size, std::size_t minPiece) {
-  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
-  return std::max<std::size_t>(1, std::min(threads, size / std::max<std::size_t>(minPiece, 1)));
-}
-
 // The lines of the whole text, measured in pieces cut after a line feed.
 std::vector<Line> AllLines(std::string_view text, const Characters& chars, std::size_t minPiece) {
-  const std::size_t pieces = PieceCount(text.size(), minPiece);
+  const std::size_t pieces = ParallelPieces(text.size(), minPiece);
   std::vector<std::size_t> cuts{0};
   for (std::size_t k = 1; k < pieces; ++k) {
     const std::size_t from = std::max(cuts.back(), text.size() / pieces * k);
@@ -892,7 +886,7 @@ TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minP
     return AsInFileLayout(text);
   }
   // The lines in pieces that start blocks, laid out at once and joined.
-  const std::size_t pieces = PieceCount(text.size(), minPiece);
+  const std::size_t pieces = ParallelPieces(text.size(), minPiece);
   std::vector<TextLayout> parts(pieces);
   std::vector<TextLayoutBuilder> builders;
   builders.reserve(pieces);
