@@ -329,27 +329,21 @@ void Percentiles(benchmark::State& state, const std::vector<std::string>& querie
   state.counters["max_ms"] = times.back();
 }
 
-void BM_QueryTwoWords(benchmark::State& state) {
+// A thousand quotations of `words` words each, asked as words or as a phrase.
+void QueryQuotations(benchmark::State& state, std::size_t words, bool phrase) {
   AppSetting* app = AppOrSkip(state);
   if (app == nullptr) {
     return;
   }
   std::size_t found = 0;
-  Percentiles(state, Quotations(1000, 2, false),
+  Percentiles(state, Quotations(1000, words, phrase),
               [&](const std::string& q) { found += app->index->search(q, false, 20).hits.size(); });
   state.counters["found_per_query"] = static_cast<double>(found) / 1000.0;
 }
 
-void BM_QueryPhrase(benchmark::State& state) {
-  AppSetting* app = AppOrSkip(state);
-  if (app == nullptr) {
-    return;
-  }
-  std::size_t found = 0;
-  Percentiles(state, Quotations(1000, 3, true),
-              [&](const std::string& q) { found += app->index->search(q, false, 20).hits.size(); });
-  state.counters["found_per_query"] = static_cast<double>(found) / 1000.0;
-}
+void BM_QueryTwoWords(benchmark::State& state) { QueryQuotations(state, 2, false); }
+
+void BM_QueryPhrase(benchmark::State& state) { QueryQuotations(state, 3, true); }
 
 // The first screen: twenty books with the snippet of each one's best sentence, each book unpacked
 // from its archive as the search window does.
