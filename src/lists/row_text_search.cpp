@@ -205,10 +205,6 @@ bool ItemMatcher::matches(std::int32_t item) const {
   return false;
 }
 
-bool TextContains(std::string_view text, std::string_view pattern, bool matchCase) {
-  return FoldedPattern(pattern, matchCase ? nullptr : AnsiLowerTable()).inText(text);
-}
-
 int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std::string_view pattern,
                       bool matchCase, bool down) {
   if (rows.itemCount() == 0) {

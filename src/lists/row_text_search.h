@@ -58,6 +58,3 @@ class ItemMatcher {
 // compared lowercased (code page 1251).
 int FindRowContaining(const ListRowModel& rows, int columnCount, int start, std::string_view pattern,
                       bool matchCase, bool down);
-
-// Whether `text` holds `pattern` (already lowercased when matchCase is off).
-bool TextContains(std::string_view text, std::string_view pattern, bool matchCase);
