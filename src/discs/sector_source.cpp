@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -27,22 +26,6 @@ constexpr std::size_t kCueSheetLimit = 1 << 20;
 // Nero's chunk list is short; a longer one is damage.
 constexpr int kNeroChunkLimit = 256;
 
-bool ReadAt(int fd, std::uint64_t offset, char* out, std::size_t length) {
-  while (length > 0) {
-    const ssize_t got = ::pread(fd, out, length, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got <= 0) {
-      return false;
-    }
-    out += got;
-    length -= static_cast<std::size_t>(got);
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return true;
-}
-
 std::uint64_t BigEndian(const unsigned char* bytes, int count) {
   std::uint64_t value = 0;
   for (int i = 0; i < count; ++i) {
@@ -53,7 +36,7 @@ std::uint64_t BigEndian(const unsigned char* bytes, int count) {
 
 bool HasSync(int fd, std::uint64_t fileSize, std::uint64_t at) {
   std::array<char, kSync.size()> head{};
-  return at + kSync.size() <= fileSize && ReadAt(fd, at, head.data(), head.size()) &&
+  return at + kSync.size() <= fileSize && ReadAllAt(fd, at, head.data(), head.size()) &&
          std::memcmp(head.data(), kSync.data(), kSync.size()) == 0;
 }
 
@@ -150,7 +133,7 @@ SectorSource::Layout Probe(int fd, std::uint64_t fileSize, std::uint64_t start) 
 
 std::optional<SectorSource::Layout> FromNeroFooter(int fd, std::uint64_t fileSize, std::string& error) {
   std::array<unsigned char, 12> tail{};
-  if (fileSize < tail.size() || !ReadAt(fd, fileSize - tail.size(), reinterpret_cast<char*>(tail.data()), tail.size())) {
+  if (fileSize < tail.size() || !ReadAllAt(fd, fileSize - tail.size(), reinterpret_cast<char*>(tail.data()), tail.size())) {
     return std::nullopt;
   }
   std::uint64_t chunks = 0;
@@ -167,7 +150,7 @@ std::optional<SectorSource::Layout> FromNeroFooter(int fd, std::uint64_t fileSiz
   std::uint64_t at = chunks;
   for (int count = 0; count < kNeroChunkLimit; ++count) {
     std::array<unsigned char, 8> head{};
-    if (at > footer || footer - at < head.size() || !ReadAt(fd, at, reinterpret_cast<char*>(head.data()), head.size())) {
+    if (at > footer || footer - at < head.size() || !ReadAllAt(fd, at, reinterpret_cast<char*>(head.data()), head.size())) {
       break;
     }
     const std::string_view id(reinterpret_cast<const char*>(head.data()), 4);
@@ -182,7 +165,7 @@ std::optional<SectorSource::Layout> FromNeroFooter(int fd, std::uint64_t fileSiz
     const bool tao = id == "ETN2" || id == "ETNF";
     if ((dao || tao) && size <= (1u << 16)) {
       std::string body(size, '\0');
-      if (!ReadAt(fd, at + head.size(), body.data(), body.size())) {
+      if (!ReadAllAt(fd, at + head.size(), body.data(), body.size())) {
         break;
       }
       const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
@@ -321,7 +304,7 @@ std::unique_ptr<SectorSource> SectorSource::open(int fd, const std::string& name
       return nullptr;
     }
     text.resize(fileSize);
-    const bool read = ReadAt(fd, 0, text.data(), text.size());
+    const bool read = ReadAllAt(fd, 0, text.data(), text.size());
     ::close(fd);
     if (!read) {
       error = "the cue sheet cannot be read";
@@ -386,7 +369,7 @@ bool SectorSource::readRawSectors(std::uint64_t first, std::size_t count, std::v
   // Whole sectors but the last, of which the payload is enough; the sector count ensures it.
   constexpr std::size_t kHeadAndForm1 = 24 + kSectorSize;
   buffer.resize((count - 1) * m_layout.stride + kHeadAndForm1);
-  if (!ReadAt(m_fd, m_layout.start + first * m_layout.stride, buffer.data(), buffer.size())) {
+  if (!ReadAllAt(m_fd, m_layout.start + first * m_layout.stride, buffer.data(), buffer.size())) {
     error = "the image cannot be read";
     return false;
   }
@@ -412,7 +395,7 @@ bool SectorSource::read(std::uint64_t offset, std::size_t length, char* out, std
     return false;
   }
   if (!m_layout.raw && m_layout.stride == kSectorSize) {
-    if (!ReadAt(m_fd, m_layout.start + m_layout.payload + offset, out, length)) {
+    if (!ReadAllAt(m_fd, m_layout.start + m_layout.payload + offset, out, length)) {
       error = "the image cannot be read";
       return false;
     }
@@ -446,7 +429,7 @@ bool SectorSource::read(std::uint64_t offset, std::size_t length, char* out, std
     const std::uint64_t sector = offset / kSectorSize;
     const std::size_t within = static_cast<std::size_t>(offset % kSectorSize);
     const std::size_t part = std::min<std::size_t>(length, kSectorSize - within);
-    if (!ReadAt(m_fd, m_layout.start + sector * m_layout.stride + m_layout.payload + within, out, part)) {
+    if (!ReadAllAt(m_fd, m_layout.start + sector * m_layout.stride + m_layout.payload + within, out, part)) {
       error = "the image cannot be read";
       return false;
     }

@@ -73,3 +73,22 @@ bool ReadRestOfFile(int fd, std::string& bytes) {
   bytes.resize(used);
   return true;
 }
+
+bool ReadAllAt(int fd, std::uint64_t offset, char* into, std::size_t length) {
+  while (length > 0) {
+    const ssize_t done = ::pread(fd, into, length, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) {
+      continue;
+    }
+    if (done <= 0) {
+      if (done == 0) {
+        errno = 0;
+      }
+      return false;
+    }
+    into += done;
+    offset += static_cast<std::uint64_t>(done);
+    length -= static_cast<std::size_t>(done);
+  }
+  return true;
+}

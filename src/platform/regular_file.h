@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,3 +21,7 @@ bool IsReadableRegularFile(const char* path);
 // memory is used again (a buffer that already has the length is not cleared first); false on a
 // read error (errno tells).
 bool ReadRestOfFile(int fd, std::string& bytes);
+
+// Reads all of `length` bytes at `offset`; false on a read error (errno tells) or when the file
+// ends first (errno is 0).
+bool ReadAllAt(int fd, std::uint64_t offset, char* into, std::size_t length);

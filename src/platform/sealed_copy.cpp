@@ -87,18 +87,9 @@ class FileSource final : public CopySource {
   }
 
   bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) override {
-    while (length > 0) {
-      const ssize_t done = ::pread(m_fd, into, length, static_cast<off_t>(offset));
-      if (done < 0 && errno == EINTR) {
-        continue;
-      }
-      if (done <= 0) {
-        error = done == 0 ? "the file ended before its length" : std::strerror(errno);
-        return false;
-      }
-      into += done;
-      offset += static_cast<std::uint64_t>(done);
-      length -= static_cast<std::size_t>(done);
+    if (!ReadAllAt(m_fd, offset, into, length)) {
+      error = errno == 0 ? "the file ended before its length" : std::strerror(errno);
+      return false;
     }
     return true;
   }
