@@ -425,8 +425,11 @@ QueryResult SearchTogether(const std::vector<const SearchIndex*>& indexes, std::
                            bool exactForm, std::vector<FoundBook>& found, std::size_t limit) {
   found.clear();
   SearchStatistics shared;
-  for (const SearchIndex* index : indexes) {
-    shared += index->statistics(ansiQuery, exactForm);
+  // One index's own figures are the shared ones: its bm25 ranks alike without a pass for them.
+  if (indexes.size() > 1) {
+    for (const SearchIndex* index : indexes) {
+      shared += index->statistics(ansiQuery, exactForm);
+    }
   }
   QueryResult together;
   for (std::size_t i = 0; i < indexes.size(); ++i) {
