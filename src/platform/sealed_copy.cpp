@@ -36,6 +36,16 @@ bool IsLocalDisc(decltype(statfs::f_type) type) {
   return false;
 }
 
+FileStamp StampOf(const struct stat& info) {
+  return {static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino), info.st_size,
+          info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
+FileStamp StampOf(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? StampOf(info) : FileStamp{-1, -1, -1, -1, -1, -1, -1};
+}
+
 class FileSource final : public CopySource {
  public:
   explicit FileSource(std::string path) : m_path(std::move(path)) {}
@@ -59,31 +69,38 @@ class FileSource final : public CopySource {
       ::close(m_fd);  // opened again, for a second reading
     }
     m_fd = file.fd;
-    size = static_cast<std::uint64_t>(info.st_size);
+    m_stamp = StampOf(info);
+    m_size = static_cast<std::uint64_t>(info.st_size);
+    size = m_size;
     return true;
   }
 
-  int descriptorInMemory() override {
+  std::optional<OwnBytes> bytesInMemory() override {
     struct statfs volume {};
     if (m_fd < 0 || ::fstatfs(m_fd, &volume) != 0 || !IsLocalDisc(volume.f_type)) {
-      return -1;
+      return std::nullopt;
     }
-    struct stat info {};
-    if (::fstat(m_fd, &info) != 0 || info.st_size <= 0) {
-      return -1;
+    // The pages looked at are those of the length it was opened with; a file written since shows
+    // by its stamp once it has been read.
+    if (m_size == 0) {
+      return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(info.st_size);
+    const auto size = static_cast<std::size_t>(m_size);
     // Mapping a file reads nothing; mincore() tells which of its pages are in the page cache.
     void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, m_fd, 0);
     if (mapped == MAP_FAILED) {
-      return -1;
+      return std::nullopt;
     }
     const long page = ::sysconf(_SC_PAGESIZE);
     std::vector<unsigned char> resident((size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page));
     const bool inMemory = ::mincore(mapped, size, resident.data()) == 0 &&
                           std::all_of(resident.begin(), resident.end(), [](unsigned char p) { return (p & 1) != 0; });
     ::munmap(mapped, size);
-    return inMemory ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    const int own = inMemory ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (own < 0) {
+      return std::nullopt;
+    }
+    return OwnBytes{own, m_stamp};
   }
 
   bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) override {
@@ -97,6 +114,8 @@ class FileSource final : public CopySource {
  private:
   std::string m_path;
   int m_fd = -1;
+  FileStamp m_stamp{};  // as it was opened
+  std::uint64_t m_size = 0;
 };
 
 // What the reading thread and its caller share; whichever lets go last frees it.
@@ -115,7 +134,7 @@ struct Reading {
   CopyOutcome outcome = CopyOutcome::Failed;
   std::string error;
   int memfd = -1;  // the copy, until the caller takes it
-  bool isSource = false;  // memfd is the source's own file
+  std::optional<FileStamp> ownStamp;  // memfd is the source's own file, which had this stamp
 
   ~Reading() {
     if (memfd >= 0) {
@@ -134,13 +153,13 @@ struct Reading {
     const std::lock_guard lock(mutex);
     return abandoned;
   }
-  void finish(CopyOutcome how, std::string why, int fd = -1, bool ownFile = false) {
+  void finish(CopyOutcome how, std::string why, int fd = -1, std::optional<FileStamp> stamp = std::nullopt) {
     {
       const std::lock_guard lock(mutex);
       outcome = how;
       error = std::move(why);
       memfd = fd;
-      isSource = ownFile;
+      ownStamp = stamp;
       finished = true;
     }
     notify();
@@ -181,13 +200,12 @@ void ReadWhole(const std::shared_ptr<Reading>& reading) {
     return;
   }
   if (reading->mayUseSource) {
-    const int own = reading->source->descriptorInMemory();
-    if (own >= 0) {
+    if (const std::optional<OwnBytes> own = reading->source->bytesInMemory()) {
       {
         const std::lock_guard lock(reading->mutex);
         reading->copied = size;  // nothing is left to read
       }
-      reading->finish(CopyOutcome::Copied, {}, own, true);
+      reading->finish(CopyOutcome::Copied, {}, own->fd, own->stamp);
       return;
     }
   }
@@ -256,15 +274,6 @@ bool WaitForNews(const Reading& reading, const CancelSignal* cancel) {
   }
 }
 
-std::array<std::int64_t, 7> StampOf(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    return {-1, -1, -1, -1, -1, -1, -1};
-  }
-  return {static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino), info.st_size,
-          info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
-}
-
 }  // namespace
 
 std::shared_ptr<CopySource> FileCopySource(std::string path) { return std::make_shared<FileSource>(std::move(path)); }
@@ -323,8 +332,7 @@ SealedCopy::Made SealedCopy::make(std::shared_ptr<CopySource> source, const Copy
   made.outcome = reading->outcome;
   made.error = reading->error;
   if (made.outcome == CopyOutcome::Copied) {
-    made.copy.reset(reading->isSource ? new SealedCopy(reading->memfd, made.size, StampOf(reading->memfd))
-                                      : new SealedCopy(reading->memfd, made.size));
+    made.copy.reset(new SealedCopy(reading->memfd, made.size, reading->ownStamp));
     reading->memfd = -1;
   }
   return made;

@@ -10,6 +10,16 @@
 
 class CancelSignal;
 
+// What tells that a file was written: its device, inode, size and the times of its last change.
+using FileStamp = std::array<std::int64_t, 7>;
+
+// A source's own bytes, where a reader may map them as they are: a descriptor for the caller to
+// close, and the file's stamp as it was before anything of it was looked at.
+struct OwnBytes {
+  int fd = -1;
+  FileStamp stamp{};
+};
+
 // Where the bytes of a sealed copy come from: a file in a folder, an entry of a disc image. Its
 // calls run on a reading thread of their own, which outlives the copy's caller when the caller
 // gives up on a read that hangs (a disc that does not answer), so a source holds what it reads.
@@ -20,10 +30,11 @@ class CopySource {
   virtual bool open(std::uint64_t& size, std::string& error) = 0;
   // `length` bytes from `offset` (inside the length that open gave); false, with the reason.
   virtual bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) = 0;
-  // After open: a descriptor of the source's own bytes, for the caller to close, when a reader may
-  // map them as they are: a regular file of a local disc whose every page is in memory, so that
-  // reading it cannot wait on a disc. -1 when they must be copied.
-  virtual int descriptorInMemory() { return -1; }
+  // After open: the source's own bytes, when a reader may map them as they are: a regular file of a
+  // local disc whose every page is in memory, so that reading it cannot wait on a disc. Its stamp
+  // is the one taken when it was opened, so that a write after that, even one before the reader
+  // got the file, shows. Nothing when they must be copied.
+  virtual std::optional<OwnBytes> bytesInMemory() { return std::nullopt; }
 };
 
 // A regular file by its path, opened without waiting on a FIFO; a folder or a device is refused.
@@ -74,12 +85,12 @@ class SealedCopy {
   bool unchanged() const;
 
  private:
-  SealedCopy(int fd, std::uint64_t size, std::optional<std::array<std::int64_t, 7>> stamp = std::nullopt)
+  SealedCopy(int fd, std::uint64_t size, std::optional<FileStamp> stamp = std::nullopt)
       : m_fd(fd), m_size(size), m_stamp(stamp) {}
   int m_fd;
   std::uint64_t m_size;
-  // Of the source's own file: device, inode, size and the times of its last change.
-  std::optional<std::array<std::int64_t, 7>> m_stamp;
+  // Of the source's own file, as it was when it was opened.
+  std::optional<FileStamp> m_stamp;
 };
 
 struct SealedCopy::Made {

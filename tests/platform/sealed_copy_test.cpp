@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -259,4 +260,51 @@ TEST(SealedCopy, AFileInMemoryIsGivenAsItIsOnlyWhereAllowedAndTellsWhenItIsWritt
   EXPECT_FALSE(asItIs.copy->unchanged());
   EXPECT_TRUE(copied.copy->unchanged());
   EXPECT_EQ(ReadWholeFile(copied.copy->path()), bytes);
+}
+
+namespace {
+
+// A file written after it was opened and its pages found in memory, before the caller has it.
+class WrittenBeforeTheHandover final : public CopySource {
+ public:
+  explicit WrittenBeforeTheHandover(std::string path) : m_path(path), m_source(FileCopySource(std::move(path))) {}
+  bool open(std::uint64_t& size, std::string& error) override { return m_source->open(size, error); }
+  bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) override {
+    return m_source->read(offset, length, into, error);
+  }
+  std::optional<OwnBytes> bytesInMemory() override {
+    std::optional<OwnBytes> own = m_source->bytesInMemory();
+    const int writer = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    written = writer >= 0 && ::write(writer, "changed", 7) == 7;
+    if (writer >= 0) {
+      ::close(writer);
+    }
+    return own;
+  }
+  bool written = false;
+
+ private:
+  std::string m_path;
+  std::shared_ptr<CopySource> m_source;
+};
+
+}  // namespace
+
+// The stamp that tells a write is the file's as it was opened: a write before the reader even got
+// the file shows as well as one while it reads.
+TEST(SealedCopy, AFileWrittenBeforeItIsHandedOverShowsAsWritten) {
+  TempDir dir;
+  const std::string path = dir.write("BOOK.RAR", Pattern(SealedCopy::kChunk + 777));
+  const PinnedFile pin(path);
+  if (!pin.pinned) {
+    GTEST_SKIP() << "the file's pages cannot be held in memory here";
+  }
+  const auto source = std::make_shared<WrittenBeforeTheHandover>(path);
+  CopyWatch allowed;
+  allowed.mayUseSource = true;
+  const SealedCopy::Made made = SealedCopy::make(source, allowed);
+  ASSERT_EQ(made.outcome, CopyOutcome::Copied) << made.error;
+  ASSERT_TRUE(source->written);
+  ASSERT_TRUE(made.copy->isSource());
+  EXPECT_FALSE(made.copy->unchanged());
 }
