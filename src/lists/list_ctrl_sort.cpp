@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -168,12 +170,24 @@ void CListCtrlSort::fitColumnsToContent() {
   if (m_columnsToFit.empty() || rows == 0 || !isVisible()) {
     return;
   }
+  const int samples = std::min(rows, kFitSampleRows);
   for (const int column : m_columnsToFit) {
     int width = m_header->sectionSizeHint(column);
-    const int samples = std::min(rows, kFitSampleRows);
+    // With the view's own delegate a cell's width follows from its text alone: a text that comes
+    // again (a genre, a disc, an author) is measured once.
+    std::unordered_map<std::string, int> measured;
     for (int i = 0; i < samples; ++i) {
       const int row = static_cast<int>(static_cast<long long>(i) * rows / samples);
-      width = std::max(width, cellWidthFor(m_rows->index(row, column)));
+      const QModelIndex index = m_rows->index(row, column);
+      if (itemDelegateForIndex(index) != itemDelegate()) {
+        width = std::max(width, cellWidthFor(index));
+        continue;
+      }
+      const auto [known, added] = measured.try_emplace(std::string(m_rows->itemText(row, column)), 0);
+      if (added) {
+        known->second = cellWidthFor(index);
+      }
+      width = std::max(width, known->second);
     }
     m_fittedWidths[column] = width;
   }
