@@ -552,16 +552,24 @@ void CMainFrame::onViewFont() {
   if (choice) {
     m_viewSettings.viewFont = choice->font;
     m_viewSettings.viewFontColor = choice->colour;
-    m_viewSettings.saveChosenFont(m_settings);
     applyViewSettingsToOpenBooks(ViewChange::Font);
+    paintChangesNow();
+    m_viewSettings.saveChosenFont(m_settings);
   }
 }
 
 void CMainFrame::setViewFont(const QFont& font, const QColor& colour) {
   m_viewSettings.viewFont = font;
   m_viewSettings.viewFontColor = colour;
-  m_viewSettings.saveFont(m_settings);
   applyViewSettingsToOpenBooks(ViewChange::Font);
+  paintChangesNow();
+  m_viewSettings.saveFont(m_settings);
+}
+
+void CMainFrame::paintChangesNow() {
+  // The repaint that the changes asked for, which the event loop would make next; storing the
+  // settings replaces and syncs their file, and the reader would wait for the disc to see it.
+  QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
 }
 
 void CMainFrame::changeTextSize(TextSizeStep step) {

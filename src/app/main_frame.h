@@ -142,6 +142,9 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   // Gives every open book the current font and text colour, or the current background.
   enum class ViewChange { Font, Background, Justified };
   void applyViewSettingsToOpenBooks(ViewChange change);
+  // Paints at once what waits to be repainted in the window: a change shows before the work that
+  // follows it (storing it) is done.
+  void paintChangesNow();
 
   // A book shows its paragraphs unless the reader chose its file's lines for it.
   BookLayout storedLayout(std::int32_t recordIndex) const;

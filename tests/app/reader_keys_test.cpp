@@ -125,6 +125,39 @@ TEST_F(ReaderKeys, TheTextSizeKeysChangeEveryBookAndStoreTheFontAsTheFontCommand
   EXPECT_EQ(m_fixture.settings.readInt("Font", "ViewFontColor", -1), 0);
 }
 
+// The books show the new size before it is stored: the store's file is replaced and synced, and
+// the reader would wait for that to see the text change.
+TEST_F(ReaderKeys, TheTextSizeKeysPaintTheBooksBeforeTheFontIsStored) {
+  // How many changes the store had when each book's text was painted.
+  struct PaintWatch : QObject {
+    const MemorySettingsStore* store = nullptr;
+    std::vector<int> changesAtPaint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) {
+        changesAtPaint.push_back(store->changeCount());
+      }
+      return false;
+    }
+  };
+  // Only a window on the screen is painted.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame()));
+  std::vector<std::unique_ptr<PaintWatch>> watches;
+  for (CBookViewFrame* book : m_books) {
+    auto watch = std::make_unique<PaintWatch>();
+    watch->store = &m_fixture.settings;
+    book->view()->viewport()->installEventFilter(watch.get());
+    watches.push_back(std::move(watch));
+  }
+  m_fixture.settings.clearWriteLog();
+  m_fixture.press(Qt::CTRL | Qt::Key_Plus);
+  EXPECT_EQ(m_fixture.settings.changeCount(), 1);
+  expectEveryBookAt(18, "Ctrl+plus");
+  for (const auto& watch : watches) {
+    ASSERT_FALSE(watch->changesAtPaint.empty()) << "the book was not painted while the key was handled";
+    EXPECT_EQ(watch->changesAtPaint.front(), 0) << "painted only after the font was stored";
+  }
+}
+
 // Ctrl+0 goes back to the size of the font dialog's choice, in this run and the next.
 TEST_F(ReaderKeys, CtrlZeroReturnsToTheSizeChosenInTheFontDialog) {
   m_fixture.press(Qt::CTRL | Qt::Key_Plus);
