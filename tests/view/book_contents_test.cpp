@@ -9,7 +9,10 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <string>
 #include <vector>
@@ -92,6 +95,60 @@ INSTANTIATE_TEST_SUITE_P(BothLayouts, BookContentsTest, testing::Values(BookLayo
                          [](const testing::TestParamInfo<BookLayout>& param) {
                            return param.param == BookLayout::Paragraphs ? "Paragraphs" : "AsInFile";
                          });
+
+// A heading longer than the screen lets the list be is cut with an ellipsis and shows whole as a
+// tooltip; the list never scrolls sideways, and the short headings show whole.
+TEST_F(BookViewTest, TheContentsFitTheirHeadingsWithinTheScreenAndCutALongOneWithATooltip) {
+  const std::string line = "Строка длинного текста, который занимает всю ширину строки до края,\r\n";
+  const std::string longHeading = "ГЛАВА ВТОРАЯ, В КОТОРОЙ ГЕРОЙ ДОЛГО ИДЁТ ПО ДОРОГЕ";
+  std::string book;
+  for (const std::string& heading : {std::string("ГЛАВА ПЕРВАЯ"), longHeading, std::string("ГЛАВА ТРЕТЬЯ")}) {
+    book += heading + "\r\n\r\n";
+    for (int paragraph = 0; paragraph < 6; ++paragraph) {
+      book += "   " + line + line + line + "и конец абзаца.\r\n";
+    }
+    book += "\r\n";
+  }
+  QWidget mainWindow;
+  view->setParent(&mainWindow);
+  mainWindow.resize(600, 400);
+  mainWindow.show();
+  load(book);
+  // Letters so large that the long heading is wider than any screen's share.
+  const QFont before = QApplication::font();
+  QFont large = before;
+  large.setPixelSize(48);
+  QApplication::setFont(large);
+  view->onCommand(CommandId::Contents);
+  CContentsDialog* contents = view->contentsDialog();
+  ASSERT_NE(contents, nullptr);
+  EXPECT_EQ(contents->parentWidget(), &mainWindow) << "a dialog of the main window";
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(contents));
+  QListWidget* list = contents->list();
+  ASSERT_EQ(list->count(), 3);
+  const QRect screen = contents->screen()->availableGeometry();
+  EXPECT_LE(contents->width(), screen.width());
+  EXPECT_LE(contents->height(), screen.height());
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0) << "nothing to scroll to sideways";
+  EXPECT_FALSE(contents->headingCut(0));
+  EXPECT_FALSE(contents->headingCut(2));
+  EXPECT_TRUE(contents->headingCut(1));
+  EXPECT_GE(list->visualItemRect(list->item(0)).width(),
+            list->fontMetrics().horizontalAdvance(list->item(0)->text())) << "sized to the short headings";
+
+  const auto tooltipAt = [&](int row) {
+    const QPoint centre = list->visualItemRect(list->item(row)).center();
+    QHelpEvent help(QEvent::ToolTip, centre, list->viewport()->mapToGlobal(centre));
+    QApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(tooltipAt(0), QString()) << "a heading shown whole needs no tooltip";
+  EXPECT_EQ(tooltipAt(1), QString::fromStdString(longHeading));
+  contents->close();
+  QApplication::setFont(before);
+  view->setParent(nullptr);
+}
 
 TEST_F(BookViewTest, ABookWithoutHeadingsSaysSoAndListsNothing) {
   std::string book;
