@@ -46,12 +46,17 @@ CListCtrlSort::CListCtrlSort(SettingsStore& settings, QWidget* parent)
   m_header->setMinimumSectionSize(1);
   connect(m_header, &CSortHeaderCtrl::itemClicked, this, &CListCtrlSort::OnHeaderItemClick);
   // A column the reader sized keeps the reader's width.
-  connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int) {
+  connect(m_header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
     if (!m_settingWidths) {
       m_columnsToFit.erase(column);
       m_fittedWidths.erase(column);
+      if (column == m_filling) {
+        m_fillingOwnWidth = width;
+      }
+      fillRoom();
     }
   });
+  connect(m_header, &QHeaderView::sectionMoved, this, [this] { fillRoom(); });
   connect(m_rows, &QAbstractItemModel::rowsInserted, this, &CListCtrlSort::scheduleFit);
 
   // A report view: no row header, rows of one fixed height, single selection, nothing to edit.
@@ -126,7 +131,7 @@ void CListCtrlSort::SaveColumnWidths() {
   std::string text;
   for (int column = 0; column < GetColumnCount(); ++column) {
     if (!m_fittedWidths.contains(column)) {
-      text += FormatColumnWidths(std::array{columnWidth(column)});
+      text += FormatColumnWidths(std::array{ownColumnWidth(column)});
     } else {
       text += ',';
     }
@@ -163,6 +168,52 @@ void CListCtrlSort::showEvent(QShowEvent* event) {
 void CListCtrlSort::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   applyFit();
+  fillRoom();
+}
+
+void CListCtrlSort::setLastColumnFillsRoom(bool fills) {
+  m_fillsRoom = fills;
+  fillRoom();
+}
+
+int CListCtrlSort::ownColumnWidth(int column) const {
+  return column == m_filling ? m_fillingOwnWidth : columnWidth(column);
+}
+
+int CListCtrlSort::columnRoom() const {
+  int room = viewport()->width();
+  // The rows will not all fit: the scroll bar takes its room, if it does not show yet.
+  if (!verticalScrollBar()->isVisible() && static_cast<long long>(itemCount()) * rowHeight(0) > viewport()->height()) {
+    room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+  }
+  return room;
+}
+
+void CListCtrlSort::fillRoom() {
+  int last = -1;
+  for (int position = m_header->count() - 1; m_fillsRoom && position >= 0 && last < 0; --position) {
+    if (!isColumnHidden(m_header->logicalIndex(position))) {
+      last = m_header->logicalIndex(position);
+    }
+  }
+  m_settingWidths = true;
+  if (last != m_filling) {
+    if (m_filling >= 0) {
+      setColumnWidth(m_filling, m_fillingOwnWidth);
+    }
+    m_filling = last;
+    m_fillingOwnWidth = last >= 0 ? columnWidth(last) : 0;
+  }
+  if (last >= 0) {
+    int others = 0;
+    for (int column = 0; column < GetColumnCount(); ++column) {
+      if (column != last && !isColumnHidden(column)) {
+        others += columnWidth(column);
+      }
+    }
+    setColumnWidth(last, std::min(std::max(m_fillingOwnWidth, columnRoom() - others), kLargestWidth));
+  }
+  m_settingWidths = false;
 }
 
 void CListCtrlSort::fitColumnsToContent() {
@@ -199,11 +250,7 @@ void CListCtrlSort::applyFit() {
   if (m_fittedWidths.empty()) {
     return;
   }
-  int room = viewport()->width();
-  // The rows will not all fit: the scroll bar takes its room, if it does not show yet.
-  if (!verticalScrollBar()->isVisible() && static_cast<long long>(itemCount()) * rowHeight(0) > viewport()->height()) {
-    room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-  }
+  int room = columnRoom();
   std::vector<int> columns;
   std::vector<int> wanted;
   for (int column = 0; column < GetColumnCount(); ++column) {
@@ -211,18 +258,26 @@ void CListCtrlSort::applyFit() {
       columns.push_back(column);
       wanted.push_back(fitted->second);
     } else if (!isColumnHidden(column)) {
-      room -= columnWidth(column);
+      room -= ownColumnWidth(column);
     }
   }
   const std::vector<int> widths = FitColumnWidths(wanted, room, kMinimumRestoredWidth);
   m_settingWidths = true;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    setColumnWidth(columns[i], std::min(widths[i], kLargestWidth));
+    const int width = std::min(widths[i], kLargestWidth);
+    setColumnWidth(columns[i], width);
+    if (columns[i] == m_filling) {
+      m_fillingOwnWidth = width;
+    }
   }
   m_settingWidths = false;
+  fillRoom();
 }
 
 bool CListCtrlSort::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    fillRoom();  // a scroll bar came or went
+  }
   if (event->type() != QEvent::ToolTip) {
     return QTableView::viewportEvent(event);
   }

@@ -45,6 +45,12 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   void SaveColumnWidths();
   // The columns still waiting to be fitted to their content.
   const std::set<int>& columnsToFit() const { return m_columnsToFit; }
+  // The last column shown reaches the list's right edge: it shows as wide as the room the others
+  // leave it, but the fit and the stored widths count it as wide as it is of its own (as fitted,
+  // sized by the reader or set), so the room it fills stays free for the others.
+  void setLastColumnFillsRoom(bool fills);
+  // A column's own width: the one it shows, but for the column that fills the room.
+  int ownColumnWidth(int column) const;
 
   // Items: rows in their current order, each with its data value and texts.
   ListRowModel& rowModel() const { return *m_rows; }
@@ -98,6 +104,10 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   void fitColumnsToContent();
   // Gives the fitted columns their content's widths within the room the window leaves now.
   void applyFit();
+  // The room the columns have: the viewport, less the scroll bar that the rows will need.
+  int columnRoom() const;
+  // Widens the last shown column to the list's right edge, or gives it back its own width.
+  void fillRoom();
 
   std::set<int> m_sortAscending;  // the columns whose next sort is ascending
   std::vector<int> m_sortColumns;  // the sort keys, most significant first
@@ -113,4 +123,7 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   std::set<int> m_columnsToFit;
   std::map<int, int> m_fittedWidths;  // fitted column -> the width its content wants
   bool m_settingWidths = false;  // the list's own width changes, not the reader's
+  bool m_fillsRoom = false;
+  int m_filling = -1;  // the column that fills the room now
+  int m_fillingOwnWidth = 0;
 };

@@ -82,6 +82,8 @@ CSearchResultsCtrl::CSearchResultsCtrl(SettingsStore& settings, const BookTable&
   InsertColumns(kSearchResultColumns);
   AddNumericColumn(4);
   setItemDelegateForColumn(kSnippetColumn, new SnippetDelegate(*this));
+  // The snippet, the longest text, shows as far as the list's right edge.
+  setLastColumnFillsRoom(true);
 }
 
 const CSearchResultsCtrl::Marks& CSearchResultsCtrl::marksOfRow(int row) const {
@@ -110,7 +112,7 @@ void CSearchResultsCtrl::setSnippet(std::size_t result, std::string snippet, Mar
     m_rows[result].snippet = std::move(snippet);
     m_rows[result].marks = std::move(marks);
     // The column was fitted while it was empty; once, so that the reader's width then holds.
-    if (!m_snippetWidened && columnWidth(kSnippetColumn) < kSnippetWidth) {
+    if (!m_snippetWidened && ownColumnWidth(kSnippetColumn) < kSnippetWidth) {
       setColumnWidth(kSnippetColumn, kSnippetWidth);
     }
     m_snippetWidened = true;

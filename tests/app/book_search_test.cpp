@@ -217,6 +217,26 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
   // The cell shows the marked words bold: with one word marked, its picture differs from the same
   // text with none marked where that word begins, not before it.
   search.results().resize(1400, 300);
+  // The snippet reaches the list's right edge; the room it fills is not taken from the title.
+  const CSearchResultsCtrl& list = search.results();
+  const auto rightEdge = [&list] {
+    return list.columnViewportPosition(CSearchResultsCtrl::kSnippetColumn) +
+           list.columnWidth(CSearchResultsCtrl::kSnippetColumn);
+  };
+  EXPECT_EQ(rightEdge(), list.viewport()->width());
+  EXPECT_EQ(list.ownColumnWidth(CSearchResultsCtrl::kSnippetColumn), CSearchResultsCtrl::kSnippetWidth);
+  const auto others = [&list] {
+    std::vector<int> widths;
+    for (int column = 0; column < CSearchResultsCtrl::kSnippetColumn; ++column) {
+      widths.push_back(list.columnWidth(column));
+    }
+    return widths;
+  };
+  const std::vector<int> fitted = others();
+  search.results().resize(1000, 300);
+  EXPECT_EQ(rightEdge(), list.viewport()->width());
+  EXPECT_EQ(others(), fitted) << "the other columns keep their fitted widths";
+  search.results().resize(1400, 300);
   search.results().setColumnWidth(CSearchResultsCtrl::kSnippetColumn, 700);
   const QModelIndex cell = search.results().model()->index(0, CSearchResultsCtrl::kSnippetColumn);
   const auto picture = [&](CSearchResultsCtrl::Marks marks) {

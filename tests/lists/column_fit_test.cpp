@@ -166,6 +166,53 @@ TEST_F(ColumnFitTest, AColumnCutInANarrowWindowIsFittedAgainByTheNextListNotStor
   EXPECT_GE(wide->columnWidth(1), uncutWidth(*wide, m_titles[3]));
 }
 
+// The last column reaches the right edge, but the fit counts only its own width: the room it
+// fills is never taken from the other columns, however the window is sized.
+TEST_F(ColumnFitTest, TheLastColumnFillsTheRoomAndTheFitLeavesTheOthersUncut) {
+  int title = 0;
+  {
+    const auto list = filled(12, 8);
+    list->setLastColumnFillsRoom(true);
+    title = list->columnWidth(1);
+    ASSERT_GE(title, uncutWidth(*list, m_titles[0]));
+    for (const int width : {list->width() + 300, list->width() + 600, list->width() + 100, list->width()}) {
+      list->resize(width, list->height());
+      EXPECT_EQ(sum(*list), list->viewport()->width()) << "to the right edge at " << width;
+      EXPECT_EQ(list->columnWidth(1), title) << "the title is not cut at " << width;
+      EXPECT_EQ(list->columnWidth(0), 70);
+      EXPECT_EQ(list->ownColumnWidth(3), 70) << "the disc column is as wide as its content of its own";
+    }
+    EXPECT_GT(list->columnWidth(3), 70);
+
+    // The reader widens the title: the last column gives up the room, and keeps filling it.
+    title += 50;
+    list->setColumnWidth(1, title);
+    EXPECT_EQ(sum(*list), list->viewport()->width());
+    EXPECT_EQ(list->columnWidth(1), title);
+  }
+  // Stored: the reader's title, and no width for the fitted columns, the filling one either.
+  EXPECT_EQ(m_settings.readText("ColumnWidths", "HistoryList", ""), "," + std::to_string(title) + ",,,");
+
+  // A width the reader gives the last column is its own: stored, and restored beneath the fill.
+  {
+    const auto list = filled(12, 8);
+    list->setLastColumnFillsRoom(true);
+    list->setColumnWidth(3, 120);
+    for (const int width : {list->width() + 300, list->width()}) {
+      list->resize(width, list->height());
+      EXPECT_EQ(list->ownColumnWidth(3), 120);
+      EXPECT_EQ(sum(*list), list->viewport()->width());
+      EXPECT_GE(list->columnWidth(1), uncutWidth(*list, m_titles[0])) << "the title is not cut at " << width;
+    }
+  }
+  EXPECT_EQ(m_settings.readText("ColumnWidths", "HistoryList", ""), "," + std::to_string(title) + ",,120,");
+  const auto restored = filled(12, 8);
+  restored->setLastColumnFillsRoom(true);
+  EXPECT_EQ(restored->ownColumnWidth(3), 120);
+  EXPECT_EQ(restored->columnWidth(1), title);
+  EXPECT_EQ(sum(*restored), restored->viewport()->width());
+}
+
 TEST_F(ColumnFitTest, ACutCellShowsItsWholeTextAsATooltipAnUncutOneNone) {
   m_settings.writeText("ColumnWidths", "HistoryList", "70,90,400,70,");
   const auto list = filled(30, 3);
