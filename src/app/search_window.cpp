@@ -77,10 +77,11 @@ class HitSteps final : public QObject {
 
  private:
   bool step(bool forward) {
-    const auto from = static_cast<std::size_t>(m_view.selectionStart());
+    // Forward from the selection's end: the selection may be a whole sentence of hits, over lines.
+    const auto from = static_cast<std::size_t>(forward ? m_view.selectionEnd() : m_view.selectionStart());
     const TextRange* target = nullptr;
     for (const TextRange& hit : m_hits) {
-      if (forward && hit.begin > from) {
+      if (forward && hit.begin >= from) {
         target = &hit;
         break;
       }

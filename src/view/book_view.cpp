@@ -811,8 +811,8 @@ void CBookView::findCharacters(TextSearch search, std::u16string_view what) {
 bool CBookView::findText(const TextSearch& search) {
   TheLastTextSearch() = {search, true, DecodeFrom(search.what, *m_characters)};
   commandStateChanged();  // Find next
-  // A found text is selected: the next search down starts just after its first character.
-  const int from = search.down ? (hasSelection() ? selectionStart() + 1 : m_caret) : selectionStart();
+  // Down from the selection's end (a found text, or a hit of the full-text search over lines).
+  const int from = search.down ? (hasSelection() ? selectionEnd() : m_caret) : selectionStart();
   const std::optional<TextMatch> match = FindInText(text(), search, from, m_classes);
   if (!match) {
     QApplication::beep();

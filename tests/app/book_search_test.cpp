@@ -272,20 +272,33 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
   EXPECT_GT(view->firstVisibleLine(), 100);
   EXPECT_EQ(frame().mdiArea()->activeSubWindow(), frame().openBookList().back().frame);
 
-  // F3 and Shift+F3 step through the query's hits, word by word, past the sentence too.
-  m_fixture->press(QKeyCombination(Qt::Key_F3));
-  EXPECT_EQ(view->selectedText(), QStringLiteral("на"));
-  m_fixture->press(Qt::SHIFT | Qt::Key_F3);
-  EXPECT_EQ(view->selectedText(), QStringLiteral("смотрел"));
+  // F3 goes on after the whole selection, never into it; Shift+F3 steps back word by word.
   const int sentence = view->selectionStart();
+  const int sentenceEnd = view->selectionEnd();
+  // The file's line breaks between two shown places (the view may show lines as one paragraph).
+  const auto linesBetween = [view](int from, int to) {
+    const std::string_view between = view->fileText().substr(
+        static_cast<std::size_t>(view->fileOffsetOf(from)),
+        static_cast<std::size_t>(view->fileOffsetOf(to) - view->fileOffsetOf(from)));
+    return std::count(between.begin(), between.end(), '\n');
+  };
+  m_fixture->press(QKeyCombination(Qt::Key_F3));
+  EXPECT_EQ(view->selectedText(), QStringLiteral("море"));
+  EXPECT_GE(view->selectionStart(), sentenceEnd);
+  EXPECT_EQ(linesBetween(sentenceEnd, view->selectionStart()), 1) << "in the line after the sentence's";
   m_fixture->press(Qt::SHIFT | Qt::Key_F3);
   EXPECT_EQ(view->selectedText(), QStringLiteral("море"));
-  EXPECT_LT(view->selectionStart(), sentence);
-  // In the file's line just before the sentence's (the view may show the two as one paragraph).
-  const int from = view->fileOffsetOf(view->selectionStart());
-  const std::string_view between = view->fileText().substr(static_cast<std::size_t>(from),
-                                                           static_cast<std::size_t>(view->fileOffsetOf(sentence) - from));
-  EXPECT_EQ(std::count(between.begin(), between.end(), '\n'), 1);
+  EXPECT_EQ(view->selectionEnd(), sentenceEnd) << "the sentence's last hit";
+  m_fixture->press(Qt::SHIFT | Qt::Key_F3);
+  EXPECT_EQ(view->selectedText(), QStringLiteral("тихое"));
+  for (int step = 0; step < 2; ++step) {
+    m_fixture->press(Qt::SHIFT | Qt::Key_F3);
+  }
+  EXPECT_EQ(view->selectedText(), QStringLiteral("смотрел"));
+  EXPECT_EQ(view->selectionStart(), sentence);
+  m_fixture->press(Qt::SHIFT | Qt::Key_F3);
+  EXPECT_EQ(view->selectedText(), QStringLiteral("море"));
+  EXPECT_EQ(linesBetween(view->selectionStart(), sentence), 1) << "in the line before the sentence's";
 }
 
 TEST_F(BookSearchTest, TheToolBarsMagnifierOpensTheSearchWindow) {

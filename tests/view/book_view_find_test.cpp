@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FindCase{"DownMatchingCase", "кот", true, false, true, 0, 0, 4, 7},
                     FindCase{"DownWholeWord", "кот", true, true, true, 0, 0, 12, 15},
                     FindCase{"DownFromAFoundTextFindsTheNext", "кот", false, false, true, 0, 3, 4, 7},
+                    FindCase{"DownFromASelectionOfSeveralMatchesStartsAfterItsEnd", "кот", false, false, true, 4, 15, 25, 28},
+                    FindCase{"DownFromASelectionMadeUpwardsStartsAfterItsEnd", "кот", false, false, true, 15, 4, 25, 28},
                     FindCase{"DownFromTheCaret", "кот", false, true, true, 13, 13, 25, 28},
                     FindCase{"UpFromTheCaret", "кот", false, false, false, 24, 24, 12, 15},
                     FindCase{"UpWholeWordMatchingCase", "Кот", true, true, false, 29, 32, 0, 3},
