@@ -22,6 +22,7 @@
 #include "platform/settings_store.h"
 #include "search/background_indexer.h"
 #include "search/hit_text.h"
+#include "search/index_set.h"
 #include "search/search_index.h"
 #include "search/token_stream.h"
 #include "search/word_folding.h"
@@ -139,9 +140,16 @@ const Corpus* CorpusOrSkip(benchmark::State& state) {
   return &corpus;
 }
 
+// Of one file, or of every file of a set's folder.
 std::uintmax_t IndexBytes(const std::string& path) {
   std::uintmax_t size = 0;
   std::error_code error;
+  if (fs::is_directory(path, error)) {
+    for (const auto& entry : fs::directory_iterator(path, error)) {
+      size += entry.is_regular_file(error) ? entry.file_size(error) : 0;
+    }
+    return size;
+  }
   for (const char* suffix : {"", "-wal"}) {
     const auto part = fs::file_size(path + suffix, error);
     size += error ? 0 : part;
@@ -158,6 +166,12 @@ void Report(benchmark::State& state, const Corpus& corpus, const std::string& pa
 SearchIndex::Options FormsOf(const benchmark::State& state) {
   SearchIndex::Options options;
   options.exactForms = state.range(0) != 0;  // 0: stems alone, what the exact forms cost
+  return options;
+}
+
+IndexSet::Options SetFormsOf(const benchmark::State& state) {
+  IndexSet::Options options;
+  options.files = FormsOf(state);
   return options;
 }
 
@@ -210,8 +224,8 @@ void BM_IndexArchivesAllCores(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TempDir dir;
-    const std::string path = dir.file("disc.sqlite");
-    auto index = std::make_unique<SearchIndex>(path, FormsOf(state));
+    const std::string path = dir.file("disc.index");
+    auto index = std::make_unique<IndexSet>(path, SetFormsOf(state));
     BackgroundIndexer::Options options;
     options.lowPriority = false;
     BackgroundIndexer indexer(*index, [&](const IndexedBook& book) { return corpus->unpackToIndex(book); }, options);
@@ -226,6 +240,7 @@ void BM_IndexArchivesAllCores(benchmark::State& state) {
     }
     Report(state, *corpus, path);
     state.counters["threads"] = std::thread::hardware_concurrency();
+    state.counters["files"] = static_cast<double>(index->shardCount());
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus->bytes));
@@ -238,7 +253,7 @@ struct AppSetting {
   MemorySettingsStore historyStore;
   ReadingHistory history{historyStore};
   std::unique_ptr<CMainFrame> frame;
-  std::unique_ptr<SearchIndex> index;  // a reader's connection to the built index
+  std::unique_ptr<IndexSet> index;  // a reader's connections to the built index
   std::string error;
 
   explicit AppSetting(Corpus& corpus) {
@@ -262,7 +277,7 @@ struct AppSetting {
       error = "the program did not index the library";
       return;
     }
-    index = std::make_unique<SearchIndex>(frame->indexing().discs()[0].indexFile.string());
+    index = OpenToSearch(frame->indexing().discs()[0].indexSet);
   }
 
   CBookViewFrame* open(std::int32_t record) {
@@ -329,16 +344,39 @@ void Percentiles(benchmark::State& state, const std::vector<std::string>& querie
   state.counters["max_ms"] = times.back();
 }
 
-// A thousand quotations of `words` words each, asked as words or as a phrase.
+// The whole library's index in one file, as earlier versions kept it, for the baseline of the
+// queries: one-file.sqlite beside the library when there is one (a copy of such an index).
+const SearchIndex* OneFileOrSkip(benchmark::State& state) {
+  static const std::unique_ptr<SearchIndex> index = [] {
+    const fs::path path = TheCorpus().folder / "one-file.sqlite";
+    SearchIndex::Options options;
+    options.write = false;
+    return fs::exists(path) ? std::make_unique<SearchIndex>(path.string(), options) : nullptr;
+  }();
+  if (index == nullptr || !index->usable()) {
+    state.SkipWithError("no one-file index beside the library");
+    return nullptr;
+  }
+  return index.get();
+}
+
+// A thousand quotations of `words` words each, asked as words or as a phrase: of the program's
+// index (arg 0), or, the baseline, of one file of the whole library (arg 1).
 void QueryQuotations(benchmark::State& state, std::size_t words, bool phrase) {
   AppSetting* app = AppOrSkip(state);
   if (app == nullptr) {
     return;
   }
+  const SearchIndex* oneFile = state.range(0) != 0 ? OneFileOrSkip(state) : nullptr;
+  if (state.range(0) != 0 && oneFile == nullptr) {
+    return;
+  }
   std::size_t found = 0;
-  Percentiles(state, Quotations(1000, words, phrase),
-              [&](const std::string& q) { found += app->index->search(q, false, 20).hits.size(); });
+  Percentiles(state, Quotations(1000, words, phrase), [&](const std::string& q) {
+    found += (oneFile != nullptr ? oneFile->search(q, false, 20) : app->index->search(q, false, 20)).hits.size();
+  });
   state.counters["found_per_query"] = static_cast<double>(found) / 1000.0;
+  state.counters["files"] = static_cast<double>(oneFile != nullptr ? 1 : app->index->shardCount());
 }
 
 void BM_QueryTwoWords(benchmark::State& state) { QueryQuotations(state, 2, false); }
@@ -427,10 +465,10 @@ void BM_OpenBook(benchmark::State& state) {
   const Corpus& corpus = TheCorpus();
   const std::vector<std::int32_t> records = BooksToOpen();
   TempDir dir;
-  std::unique_ptr<SearchIndex> other;
+  std::unique_ptr<IndexSet> other;
   std::unique_ptr<BackgroundIndexer> indexer;
   if (state.range(0) != 0) {
-    other = std::make_unique<SearchIndex>(dir.file("other.sqlite"));
+    other = std::make_unique<IndexSet>(dir.file("other.index"));
     indexer = std::make_unique<BackgroundIndexer>(*other, [&](const IndexedBook& book) { return corpus.unpackToIndex(book); });
     indexer->start(corpus.books);
     std::this_thread::sleep_for(std::chrono::seconds(2));  // well under way
@@ -544,8 +582,8 @@ void BM_TokenizeOneThread(benchmark::State& state) {
 BENCHMARK(BM_IndexOneThreadUnpacked)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexArchivesAllCores)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeOneThread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QueryTwoWords)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QueryPhrase)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryTwoWords)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryPhrase)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryFirstScreenWithSnippets)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenInWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenBook)->Arg(0)->Arg(1)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();

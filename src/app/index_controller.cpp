@@ -134,7 +134,7 @@ struct IndexController::Disc {
   std::size_t before = 0;        // indexed (or failed) when this run began
   std::size_t failedBefore = 0;
   std::atomic<bool> gone{false};  // its disc left the drive while it was indexed
-  std::unique_ptr<SearchIndex> index;
+  std::unique_ptr<IndexSet> index;
   std::unique_ptr<BackgroundIndexer> indexer;
 };
 
@@ -156,16 +156,15 @@ IndexController::IndexController(QMainWindow& window) : QObject(&window), m_wind
 IndexController::~IndexController() { stop(); }
 
 void IndexController::start(const BookTable& table, const DriveTable& drives, char chosenDrive) {
-  if (m_started || table.count() == 0) {
+  if (started() || table.count() == 0) {
     return;
   }
-  m_started = true;
   m_table = &table;
   prepareAnew(drives, chosenDrive);
 }
 
 void IndexController::discsChanged(const DriveTable& drives, char chosenDrive) {
-  if (m_started && !m_cancel.requested()) {
+  if (started() && !m_cancel.requested()) {
     prepareAnew(drives, chosenDrive);
   }
 }
@@ -235,9 +234,9 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
       entry->where.disc = disc;
       std::error_code error;
       std::filesystem::create_directories(IndexFolder(), error);
-      entry->where.indexFile =
-          IndexFileFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
-      entry->index = std::make_unique<SearchIndex>(entry->where.indexFile.string());
+      entry->where.indexSet =
+          IndexSetFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
+      entry->index = std::make_unique<IndexSet>(entry->where.indexSet);
       {
         std::lock_guard lock(m_mutex);
         if (!entry->index->isWriter()) {
@@ -353,7 +352,7 @@ void IndexController::wait() {
 IndexingProgress IndexController::progress() const {
   std::lock_guard lock(m_mutex);
   IndexingProgress sum;
-  sum.finished = m_prepared || m_stopping || !m_started;
+  sum.finished = m_prepared || m_stopping || !started();
   for (const auto& disc : m_discs) {
     const IndexingProgress own = disc->indexer->progress();
     sum.total += disc->listed;
@@ -436,10 +435,10 @@ void IndexController::refresh() {
     // The pane shows only books still to index (or paused), those that could not be read, or
     // those of a disc that left the drive: a listing that finds every book indexed (each start,
     // each book opened) shows nothing, where a pane shown until the next tick flashed "0 из 0".
-    m_pane->setVisible(m_started && (m_paused || now.failed != 0 || now.done < now.total ||
+    m_pane->setVisible(started() && (m_paused || now.failed != 0 || now.done < now.total ||
                                      now.status != WriteStatus::Ok));
   }
-  if (now.finished && m_started) {
+  if (now.finished && started()) {
     m_timer->stop();
   }
   emit progressChanged();

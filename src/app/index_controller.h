@@ -39,7 +39,7 @@ bool IndexedOnDisc(const BookRecord& book, int disc);
 struct IndexedDisc {
   int disc = 0;
   char drive = 0;
-  std::filesystem::path indexFile;
+  std::filesystem::path indexSet;  // the folder of its IndexSet
 };
 
 // Keeps the indexes of the discs at hand up to date in the background: lists the books of each
@@ -74,7 +74,7 @@ class IndexController : public QObject {
   // Summed over the discs; finished when all have finished (or none started).
   IndexingProgress progress() const;
   std::vector<IndexedDisc> discs() const;
-  bool started() const { return m_started; }
+  bool started() const { return m_table != nullptr; }
 
   QLabel* pane() const { return m_pane; }
   QAction* pauseAction() const { return m_pauseAction; }
@@ -104,13 +104,12 @@ class IndexController : public QObject {
   QAction* m_pauseAction = nullptr;
   QTimer* m_timer = nullptr;
   CancelSignal m_cancel;
-  const BookTable* m_table = nullptr;
+  const BookTable* m_table = nullptr;  // set once, by start(), on the window's thread
 
   mutable std::mutex m_mutex;
   std::vector<std::unique_ptr<Disc>> m_discs;
   bool m_stopping = false;
   bool m_paused = false;
-  bool m_started = false;
   bool m_prepared = false;
   struct Drives {
     DriveTable table;

@@ -206,12 +206,12 @@ CSearchWindow::~CSearchWindow() {
 }
 
 void CSearchWindow::openIndexes() {
-  // Only the discs whose indexer runs already: opening the file first would take the writer's lock.
+  // The discs whose indexer runs already, opened to search only.
   for (const IndexedDisc& disc : m_indexing.discs()) {
     const bool open = std::any_of(m_indexes.begin(), m_indexes.end(),
                                   [&](const OpenedIndex& opened) { return opened.where.disc == disc.disc; });
     if (!open) {
-      m_indexes.push_back({disc, std::make_unique<SearchIndex>(disc.indexFile.string())});
+      m_indexes.push_back({disc, OpenToSearch(disc.indexSet)});
     }
   }
 }
@@ -229,7 +229,7 @@ void CSearchWindow::searchNow() {
   std::vector<FoundBook> found;
   QueryResult outcome;
   if (!IsBlankQuery(Fts5QueryOf(m_ansiQuery, m_exact))) {
-    std::vector<const SearchIndex*> indexes;
+    std::vector<const IndexSet*> indexes;
     for (const OpenedIndex& opened : m_indexes) {
       indexes.push_back(opened.index.get());
     }
@@ -268,7 +268,7 @@ void CSearchWindow::searchNow() {
 
 void CSearchWindow::snippetWork() {
   // Connections of this thread's own on the same files: they see what is committed.
-  std::map<std::string, std::unique_ptr<SearchIndex>> indexes;
+  std::map<std::string, std::unique_ptr<IndexSet>> indexes;
   std::vector<IndexedDisc> discs;
   for (;;) {
     SnippetJob job;
@@ -292,9 +292,9 @@ void CSearchWindow::snippetWork() {
     if (disc == known.end()) {
       continue;
     }
-    std::unique_ptr<SearchIndex>& index = indexes[disc->indexFile.string()];
+    std::unique_ptr<IndexSet>& index = indexes[disc->indexSet.string()];
     if (index == nullptr) {
-      index = std::make_unique<SearchIndex>(disc->indexFile.string());
+      index = OpenToSearch(disc->indexSet);
     }
     const std::optional<std::string> text = UnpackQuietly(*book, disc->drive, m_drives, &m_cancel);
     if (!text) {

@@ -4,7 +4,7 @@
 #include "platform/cancel_signal.h"
 #include "platform/drive_table.h"
 #include "search/hit_text.h"
-#include "search/search_index.h"
+#include "search/index_set.h"
 
 #include <QMdiSubWindow>
 
@@ -61,7 +61,7 @@ class CSearchWindow : public QMdiSubWindow {
  private:
   struct OpenedIndex {
     IndexedDisc where;
-    std::unique_ptr<SearchIndex> index;
+    std::unique_ptr<IndexSet> index;
   };
   struct SnippetJob {
     std::uint64_t generation = 0;

@@ -17,10 +17,10 @@ struct BackgroundIndexer::Item {
   TokenStream tokens;
 };
 
-BackgroundIndexer::BackgroundIndexer(SearchIndex& index, UnpackBook unpack)
+BackgroundIndexer::BackgroundIndexer(IndexSet& index, UnpackBook unpack)
     : BackgroundIndexer(index, std::move(unpack), Options{}) {}
 
-BackgroundIndexer::BackgroundIndexer(SearchIndex& index, UnpackBook unpack, Options options)
+BackgroundIndexer::BackgroundIndexer(IndexSet& index, UnpackBook unpack, Options options)
     : m_index(index), m_unpack(std::move(unpack)), m_options(options) {
   if (m_options.threads == 0) {
     m_options.threads = std::max(1U, std::thread::hardware_concurrency());
@@ -30,9 +30,6 @@ BackgroundIndexer::BackgroundIndexer(SearchIndex& index, UnpackBook unpack, Opti
 BackgroundIndexer::~BackgroundIndexer() {
   stop();
   wait();
-  for (Item* item : m_ready) {
-    delete item;
-  }
 }
 
 void BackgroundIndexer::start(std::vector<IndexedBook> books) {
@@ -43,9 +40,9 @@ void BackgroundIndexer::start(std::vector<IndexedBook> books) {
     m_next = 0;
     m_listed = false;
     m_stopping = false;
-    m_readyLimit = 2 * m_options.threads;
+    m_readyLimit = std::max<std::size_t>(2, 2 * m_options.threads / std::max<std::size_t>(m_index.shardCount(), 1));
   }
-  m_writer = std::thread([this, all = std::move(books)]() mutable { write(std::move(all)); });
+  m_runner = std::thread([this, all = std::move(books)]() mutable { run(std::move(all)); });
 }
 
 void BackgroundIndexer::pause() {
@@ -67,8 +64,8 @@ void BackgroundIndexer::stop() {
 }
 
 void BackgroundIndexer::wait() {
-  if (m_writer.joinable()) {
-    m_writer.join();
+  if (m_runner.joinable()) {
+    m_runner.join();
   }
 }
 
@@ -106,11 +103,12 @@ void BackgroundIndexer::work() {
     } catch (const std::exception&) {
       item->unpacked = false;
     }
+    std::vector<Item*>& ready = m_queues[m_index.shardOf(item->book.record)].ready;
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_stopping || m_ready.size() < m_readyLimit; });
+    m_changed.wait(lock, [&] { return m_stopping || ready.size() < m_readyLimit; });
     --m_working;
     if (!m_stopping) {
-      m_ready.push_back(item.release());
+      ready.push_back(item.release());
     }
     m_changed.notify_all();
   }
@@ -129,23 +127,34 @@ void BackgroundIndexer::finish(WriteStatus status, const std::string& error) {
   m_changed.notify_all();
 }
 
-void BackgroundIndexer::write(std::vector<IndexedBook> all) {
-  WriteStatus status = m_index.begin();
-  if (status == WriteStatus::Ok) {
-    status = m_index.keepOnly(all);
+void BackgroundIndexer::run(std::vector<IndexedBook> all) {
+  const std::size_t shards = m_index.shardCount();
+  std::vector<std::vector<IndexedBook>> parts(shards);
+  for (const IndexedBook& book : all) {
+    parts[m_index.shardOf(book.record)].push_back(book);
+  }
+  WriteStatus status = m_index.usable() ? WriteStatus::Ok : WriteStatus::Failed;
+  std::string error = m_index.message();
+  for (std::size_t i = 0; i < shards && status == WriteStatus::Ok; ++i) {
+    SearchIndex& shard = m_index.shard(i);
+    status = shard.begin();
+    if (status == WriteStatus::Ok) {
+      status = shard.keepOnly(parts[i]);
+    }
+    error = shard.writeError();
+  }
+  if (status == WriteStatus::NotWriter) {
+    error = "Индекс для поиска строит другая копия программы";
   }
   if (status != WriteStatus::Ok) {
-    std::string error = m_index.writeError();
-    if (!m_index.usable()) {
-      status = WriteStatus::Failed;
-      error = m_index.message();
-    } else if (status == WriteStatus::NotWriter) {
-      error = "Индекс для поиска строит другая копия программы";
+    for (std::size_t i = 0; i < shards; ++i) {
+      m_index.shard(i).rollback();
     }
     finish(status, error);
     return;
   }
   m_books = m_index.booksToIndex(all);
+  m_queues.assign(shards, Queue{});
   {
     std::lock_guard lock(m_mutex);
     m_progress.total = m_books.size();
@@ -154,6 +163,35 @@ void BackgroundIndexer::write(std::vector<IndexedBook> all) {
   for (unsigned i = 0; i < m_options.threads; ++i) {
     m_workers.emplace_back([this] { work(); });
   }
+  for (std::size_t i = 0; i < shards; ++i) {
+    m_writers.emplace_back([this, i] { write(i); });
+  }
+  for (std::thread& writer : m_writers) {
+    writer.join();
+  }
+  m_writers.clear();
+  {
+    std::lock_guard lock(m_mutex);
+    m_stopping = true;
+    m_changed.notify_all();
+  }
+  for (std::thread& worker : m_workers) {
+    worker.join();
+  }
+  m_workers.clear();
+  for (Queue& queue : m_queues) {
+    for (Item* item : queue.ready) {
+      delete item;
+    }
+  }
+  m_queues.clear();
+  finish(WriteStatus::Ok, {});
+}
+
+WriteStatus BackgroundIndexer::write(std::size_t shard) {
+  SearchIndex& index = m_index.shard(shard);
+  std::vector<Item*>& ready = m_queues[shard].ready;
+  WriteStatus status = WriteStatus::Ok;
   std::size_t batch = 0;
   std::size_t uncommitted = 0;
   std::size_t uncommittedFailed = 0;
@@ -163,23 +201,23 @@ void BackgroundIndexer::write(std::vector<IndexedBook> all) {
     {
       std::unique_lock lock(m_mutex);
       const auto allTaken = [&] { return m_next >= m_books.size() && m_working == 0; };
-      m_changed.wait(lock, [&] { return m_stopping || !m_ready.empty() || allTaken() || m_paused; });
-      if (m_paused && !m_stopping && m_ready.empty()) {
+      m_changed.wait(lock, [&] { return m_stopping || !ready.empty() || allTaken() || m_paused; });
+      if (m_paused && !m_stopping && ready.empty()) {
         commitNow = batch > 0;
         if (!commitNow) {
           m_changed.wait(lock, [&] { return m_stopping || !m_paused; });
           continue;
         }
-      } else if (m_stopping || (m_ready.empty() && allTaken())) {
+      } else if (m_stopping || (ready.empty() && allTaken())) {
         break;
       } else {
-        item.reset(m_ready.back());
-        m_ready.pop_back();
+        item.reset(ready.back());
+        ready.pop_back();
         m_changed.notify_all();
       }
     }
     if (item != nullptr) {
-      status = item->unpacked ? m_index.add(item->book, item->tokens) : m_index.addFailed(item->book);
+      status = item->unpacked ? index.add(item->book, item->tokens) : index.addFailed(item->book);
       batch += item->unpacked ? std::max<std::size_t>(item->textBytes, 1) : std::size_t{1};
       if (status == WriteStatus::Ok) {
         std::lock_guard lock(m_mutex);
@@ -191,10 +229,10 @@ void BackgroundIndexer::write(std::vector<IndexedBook> all) {
       commitNow = batch >= m_options.batchBytes;
     }
     if (status == WriteStatus::Ok && commitNow) {
-      status = m_index.commit();
+      status = index.commit();
       if (status == WriteStatus::Ok) {
         uncommitted = uncommittedFailed = 0;
-        status = m_index.begin();
+        status = index.begin();
       }
       batch = 0;
     }
@@ -202,33 +240,23 @@ void BackgroundIndexer::write(std::vector<IndexedBook> all) {
       break;
     }
   }
-  {
-    std::lock_guard lock(m_mutex);
-    m_stopping = true;
-    m_changed.notify_all();
-  }
-  for (std::thread& worker : m_workers) {
-    worker.join();
-  }
-  m_workers.clear();
-  {
-    std::lock_guard lock(m_mutex);
-    for (Item* item : m_ready) {
-      delete item;
-    }
-    m_ready.clear();
+  if (status == WriteStatus::Ok) {
+    status = index.commit();
   }
   if (status == WriteStatus::Ok) {
-    status = m_index.commit();
-  }
-  if (status == WriteStatus::Ok) {
-    status = m_index.checkpoint();
+    status = index.checkpoint();
   }
   if (status != WriteStatus::Ok) {
-    // The failed transaction took its books with it.
+    // The failed transaction took its books with it, and the other files' writers stop too.
     std::lock_guard lock(m_mutex);
     m_progress.done -= std::min(m_progress.done, uncommitted);
     m_progress.failed -= std::min(m_progress.failed, uncommittedFailed);
+    if (m_progress.status == WriteStatus::Ok) {
+      m_progress.status = status;
+      m_progress.error = index.writeError();
+    }
+    m_stopping = true;
+    m_changed.notify_all();
   }
-  finish(status, status == WriteStatus::Ok ? std::string() : m_index.writeError());
+  return status;
 }

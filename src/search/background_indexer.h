@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/search_index.h"
+#include "search/index_set.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -25,9 +25,10 @@ struct IndexingProgress {
   std::string error;  // UTF-8, when status is not Ok
 };
 
-// Brings an index up to a disc's list of books: unpacks and tokenises on several threads at low
-// priority and writes on one, committing every batchBytes of text. Stopping commits what is
-// written and ends at once; the next run goes on with the books still missing.
+// Brings a disc's index up to its list of books: unpacks and tokenises on several threads at low
+// priority and writes each file of the set on a thread of its own, each committing every
+// batchBytes of its text. A fault of one file (a full disk) stops them all. Stopping commits what
+// is written and ends at once; the next run goes on with the books still missing.
 class BackgroundIndexer {
  public:
   struct Options {
@@ -36,8 +37,8 @@ class BackgroundIndexer {
     bool lowPriority = true;
   };
 
-  BackgroundIndexer(SearchIndex& index, UnpackBook unpack);
-  BackgroundIndexer(SearchIndex& index, UnpackBook unpack, Options options);
+  BackgroundIndexer(IndexSet& index, UnpackBook unpack);
+  BackgroundIndexer(IndexSet& index, UnpackBook unpack, Options options);
   ~BackgroundIndexer();
   BackgroundIndexer(const BackgroundIndexer&) = delete;
   BackgroundIndexer& operator=(const BackgroundIndexer&) = delete;
@@ -52,19 +53,25 @@ class BackgroundIndexer {
 
  private:
   struct Item;
+  // The books waiting for one file's writer.
+  struct Queue {
+    std::vector<Item*> ready;
+  };
   void work();
-  void write(std::vector<IndexedBook> all);
+  void run(std::vector<IndexedBook> all);
+  // Writes one file's books until the work ends; its status, and what it had not committed then.
+  WriteStatus write(std::size_t shard);
   void finish(WriteStatus status, const std::string& error);
 
-  SearchIndex& m_index;
+  IndexSet& m_index;
   UnpackBook m_unpack;
   Options m_options;
   std::vector<IndexedBook> m_books;
 
   mutable std::mutex m_mutex;
   std::condition_variable m_changed;
-  std::vector<Item*> m_ready;
-  std::size_t m_readyLimit = 0;
+  std::vector<Queue> m_queues;  // one for each file
+  std::size_t m_readyLimit = 0;  // books waiting for each writer
   std::size_t m_next = 0;
   std::size_t m_working = 0;
   bool m_listed = false;
@@ -72,6 +79,7 @@ class BackgroundIndexer {
   bool m_stopping = false;
   IndexingProgress m_progress;
 
-  std::thread m_writer;
+  std::thread m_runner;
   std::vector<std::thread> m_workers;
+  std::vector<std::thread> m_writers;
 };

@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -100,20 +99,23 @@ int CountRow(const Fts5ExtensionApi*, Fts5Context*, void* rows) {
   return SQLITE_OK;
 }
 
-// The statistics of the whole table that ranking needs, as a blob of int64: rows, tokens, then
-// the rows that hold each phrase of the query.
-void Statistics(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result, int, sqlite3_value**) {
-  sqlite3_int64 rowCount = 0;
-  sqlite3_int64 tokens = 0;
-  int status = api->xRowCount(fts, &rowCount);
-  if (status == SQLITE_OK) {
-    status = api->xColumnTotalSize(fts, -1, &tokens);
+// The rows of the whole table that hold each phrase of the query, as a blob of int64, at the
+// first row the query gives; NULL at every later one, which ranks by the figures of the first.
+void PhraseRows(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result, int, sqlite3_value**) {
+  static char given;
+  if (api->xGetAuxdata(fts, 0) != nullptr) {
+    sqlite3_result_null(result);
+    return;
   }
-  std::vector<std::int64_t> numbers{rowCount, tokens};
+  std::vector<std::int64_t> numbers;
+  int status = SQLITE_OK;
   for (int phrase = 0; status == SQLITE_OK && phrase < api->xPhraseCount(fts); ++phrase) {
     std::int64_t rows = 0;
     status = api->xQueryPhrase(fts, phrase, &rows, &CountRow);
     numbers.push_back(rows);
+  }
+  if (status == SQLITE_OK) {
+    status = api->xSetAuxdata(fts, &given, nullptr);
   }
   if (status != SQLITE_OK) {
     sqlite3_result_error_code(result, status);
@@ -122,53 +124,46 @@ void Statistics(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* 
   sqlite3_result_blob(result, numbers.data(), static_cast<int>(numbers.size() * sizeof(numbers[0])), SQLITE_TRANSIENT);
 }
 
-// Okapi BM25 as FTS5's bm25() computes it (k1 1.2, b 0.75, the same floor of the inverse
-// document frequency, lower is better), but over the statistics given as the argument, in
-// Statistics' layout: so that the scores of several tables are of one scale.
-void Score(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result, int count,
-           sqlite3_value** arguments) {
-  constexpr double k1 = 1.2;
-  constexpr double b = 0.75;
+// What bm25 needs of the row, as a blob of int32: its tokens, then the hits of each phrase.
+void RowFigures(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result, int, sqlite3_value**) {
   const int phrases = api->xPhraseCount(fts);
-  const auto* blob = count > 0 ? static_cast<const unsigned char*>(sqlite3_value_blob(arguments[0])) : nullptr;
-  const auto size = count > 0 ? static_cast<std::size_t>(sqlite3_value_bytes(arguments[0])) : 0;
-  if (blob == nullptr || size != (2 + static_cast<std::size_t>(phrases)) * sizeof(std::int64_t)) {
-    sqlite3_result_error(result, "pagorin_score: statistics of another query", -1);
-    return;
-  }
-  std::vector<std::int64_t> numbers(size / sizeof(std::int64_t));
-  std::memcpy(numbers.data(), blob, size);
-  std::vector<int> frequency(static_cast<std::size_t>(phrases), 0);
-  int hits = 0;
-  int status = api->xInstCount(fts, &hits);
-  for (int i = 0; status == SQLITE_OK && i < hits; ++i) {
-    int phrase = 0;
-    int column = 0;
-    int offset = 0;
-    status = api->xInst(fts, i, &phrase, &column, &offset);
-    if (status == SQLITE_OK && phrase >= 0 && phrase < phrases) {
-      ++frequency[static_cast<std::size_t>(phrase)];
-    }
+  std::int32_t numbers[64];
+  std::vector<std::int32_t> more;
+  std::int32_t* figures = numbers;
+  if (phrases + 1 > 64) {
+    more.resize(static_cast<std::size_t>(phrases) + 1);
+    figures = more.data();
   }
   int length = 0;
-  if (status == SQLITE_OK) {
-    status = api->xColumnSize(fts, -1, &length);
+  int status = api->xColumnSize(fts, -1, &length);
+  figures[0] = length;
+  for (int phrase = 0; status == SQLITE_OK && phrase < phrases; ++phrase) {
+    Fts5PhraseIter iterator;
+    int column = 0;
+    int offset = 0;
+    std::int32_t hits = 0;
+    status = api->xPhraseFirst(fts, phrase, &iterator, &column, &offset);
+    if (status == SQLITE_OK && column >= 0 && api->xColumnCount(fts) != 1) {
+      for (; column >= 0; api->xPhraseNext(fts, &iterator, &column, &offset)) {
+        ++hits;
+      }
+    } else if (status == SQLITE_OK && column >= 0) {
+      // The rest of the hits lie in [a, b) as FTS5 keeps them: a varint for each, and in a table
+      // of one column no column marker among them. A varint ends at its byte below 0x80: counted
+      // so, a common word's thousands of hits in a book cost no call each.
+      hits = 1;
+      for (const unsigned char* at = iterator.a; at < iterator.b; ++at) {
+        hits += *at < 0x80 ? 1 : 0;
+      }
+    }
+    figures[phrase + 1] = hits;
   }
   if (status != SQLITE_OK) {
     sqlite3_result_error_code(result, status);
     return;
   }
-  const double rows = static_cast<double>(std::max<std::int64_t>(numbers[0], 1));
-  const double averageLength = static_cast<double>(numbers[1]) / rows;
-  double score = 0;
-  for (std::size_t phrase = 0; phrase < frequency.size(); ++phrase) {
-    const double holding = static_cast<double>(numbers[2 + phrase]);
-    double idf = std::log((rows - holding + 0.5) / (holding + 0.5));
-    idf = idf <= 0.0 ? 1e-6 : idf;
-    const double f = frequency[phrase];
-    score += idf * (f * (k1 + 1.0)) / (f + k1 * (1.0 - b + b * static_cast<double>(length) / averageLength));
-  }
-  sqlite3_result_double(result, -score);
+  sqlite3_result_blob(result, figures, static_cast<int>((static_cast<std::size_t>(phrases) + 1) * sizeof(std::int32_t)),
+                      SQLITE_TRANSIENT);
 }
 
 fts5_api* Fts5Of(sqlite3* db) {
@@ -198,10 +193,10 @@ int RegisterSearchFunctions(sqlite3* db, TokenizerContext* context) {
     status = api->xCreateFunction(api, "pagorin_positions", nullptr, &HitPositions, nullptr);
   }
   if (status == SQLITE_OK) {
-    status = api->xCreateFunction(api, "pagorin_statistics", nullptr, &Statistics, nullptr);
+    status = api->xCreateFunction(api, "pagorin_phrase_rows", nullptr, &PhraseRows, nullptr);
   }
   if (status == SQLITE_OK) {
-    status = api->xCreateFunction(api, "pagorin_score", nullptr, &Score, nullptr);
+    status = api->xCreateFunction(api, "pagorin_row", nullptr, &RowFigures, nullptr);
   }
   return status;
 }

@@ -17,7 +17,8 @@ inline constexpr const char* kTokenizerName = "pagorin_russian";
 // Registers, on the connection, the tokenizer kTokenizerName (argument "exact": keep the exact
 // forms) and the functions pagorin_hits(table), the number of hits in the row, and
 // pagorin_positions(table), a blob of int32 pairs (first token position, tokens) in order,
-// pagorin_statistics(table), the table's rows and tokens and the rows holding each phrase of the
-// query (int64s), and pagorin_score(table, statistics), bm25 over such statistics.
+// pagorin_phrase_rows(table), the rows of the table holding each phrase of the query (int64s, at
+// the query's first row only, NULL after), and pagorin_row(table), the row's tokens and each
+// phrase's hits in it (int32s): what bm25 needs, to score rows of several tables on one scale.
 // Returns an SQLite result code.
 int RegisterSearchFunctions(sqlite3* db, TokenizerContext* context);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 std::filesystem::path IndexFolder() {
   const char* data = std::getenv("XDG_DATA_HOME");
@@ -35,33 +36,60 @@ std::string CatalogueHash(std::string_view bytes) {
   return text;
 }
 
-std::string IndexFileName(std::string_view marker, std::string_view catalogueHash) {
+namespace {
+
+constexpr std::string_view kSetSuffix = ".index";
+constexpr std::string_view kEarlierSuffix = ".sqlite";
+
+std::string MarkerPart(std::string_view marker) {
   std::string name;
   for (const char c : marker) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                        c == '-' || c == '_';
     name.push_back(plain ? c : '_');
   }
-  if (name.empty()) {
-    name = "disc";
-  }
-  return name + "-" + std::string(catalogueHash) + ".sqlite";
+  return name.empty() ? std::string("disc") : name;
 }
 
-std::filesystem::path IndexFileFor(const std::filesystem::path& folder, std::string_view marker,
-                                   std::string_view catalogueHash) {
-  const std::filesystem::path wanted = folder / IndexFileName(marker, catalogueHash);
-  std::error_code error;
-  if (std::filesystem::exists(wanted, error)) {
-    return wanted;
+// Runs f while this process holds the lock file, unless another copy does; whether it ran.
+template <typename F>
+bool Unheld(const std::string& lockFile, F f) {
+  const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock < 0) {
+    return false;
   }
-  const std::string prefix = IndexFileName(marker, "").substr(0, IndexFileName(marker, "").size() - 7);
+  const bool held = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+  if (held) {
+    f();
+    ::flock(lock, LOCK_UN);  // as the index does: a spawn in flight keeps a copy of the descriptor
+  }
+  ::close(lock);
+  return held;
+}
+
+}  // namespace
+
+std::string IndexSetName(std::string_view marker, std::string_view catalogueHash) {
+  return MarkerPart(marker) + "-" + std::string(catalogueHash) + std::string(kSetSuffix);
+}
+
+std::filesystem::path IndexSetFor(const std::filesystem::path& folder, std::string_view marker,
+                                  std::string_view catalogueHash) {
+  const std::filesystem::path wanted = folder / IndexSetName(marker, catalogueHash);
+  const std::string prefix = MarkerPart(marker) + "-";
+  const auto ofDisc = [&](const std::string& name, std::string_view suffix) {
+    return name.size() == prefix.size() + 16 + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  std::error_code error;
   std::filesystem::path latest;
   std::filesystem::file_time_type latestTime{};
+  std::vector<std::filesystem::path> earlier;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() == prefix.size() + 16 + 7 && name.compare(0, prefix.size(), prefix) == 0 &&
-        name.compare(name.size() - 7, 7, ".sqlite") == 0) {
+    if (ofDisc(name, kEarlierSuffix)) {
+      earlier.push_back(entry.path());
+    } else if (ofDisc(name, kSetSuffix) && entry.path() != wanted) {
       const auto time = entry.last_write_time(error);
       if (latest.empty() || time > latestTime) {
         latest = entry.path();
@@ -69,24 +97,18 @@ std::filesystem::path IndexFileFor(const std::filesystem::path& folder, std::str
       }
     }
   }
-  if (latest.empty()) {
-    return wanted;
-  }
-  const int lock = ::open((latest.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (lock < 0) {
-    return wanted;
-  }
-  if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
-    std::filesystem::rename(latest, wanted, error);
-    if (!error) {
-      for (const char* suffix : {"-wal", "-shm"}) {
-        std::error_code ignored;
-        std::filesystem::rename(latest.string() + suffix, wanted.string() + suffix, ignored);
+  for (const std::filesystem::path& file : earlier) {
+    const std::string path = file.string();
+    Unheld(path + ".lock", [&] {
+      std::error_code ignored;
+      for (const char* suffix : {"", "-wal", "-shm", ".rebuild", ".lock"}) {
+        std::filesystem::remove(path + suffix, ignored);
       }
-      std::filesystem::remove(latest.string() + ".lock", error);
-    }
-    ::flock(lock, LOCK_UN);  // as the index does: a spawn in flight keeps a copy of the descriptor
+    });
   }
-  ::close(lock);
+  if (std::filesystem::exists(wanted, error) || latest.empty()) {
+    return wanted;
+  }
+  Unheld((latest / "lock").string(), [&] { std::filesystem::rename(latest, wanted, error); });
   return wanted;
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -116,7 +117,7 @@ SearchIndex::SearchIndex(std::string path, Options options)
   if (file.has_parent_path()) {
     std::filesystem::create_directories(file.parent_path(), ignored);
   }
-  m_lockFd = ::open((m_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  m_lockFd = m_options.write ? ::open((m_path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
   if (m_lockFd >= 0 && ::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
     ::close(m_lockFd);
     m_lockFd = -1;
@@ -189,6 +190,8 @@ int SearchIndex::openFile(bool create) {
   if (status == SQLITE_OK) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 5000);
+    // A query reads long runs of a common word's hits: mapped, they are not copied page by page.
+    sqlite3_exec(db, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
     status = RegisterSearchFunctions(db, &connection->context);
   }
   std::int64_t applicationId = 0;
@@ -345,108 +348,170 @@ std::string QueryError(int code) {
 
 }  // namespace
 
-SearchStatistics& SearchStatistics::operator+=(const SearchStatistics& other) {
-  if (numbers.empty()) {
-    numbers = other.numbers;
-  } else if (numbers.size() == other.numbers.size()) {
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      numbers[i] += other.numbers[i];
-    }
+namespace {
+
+// The file's rows and tokens, from FTS5's own record of them (the averages, at id 1 of its data
+// table: varints of the rows, then of each column's tokens), which a query need not match to read.
+int ReadTotals(sqlite3* db, std::int64_t* rows, std::int64_t* tokens) {
+  Statement query(db, "SELECT block FROM text_data WHERE id = 1");
+  const int status = query.step();
+  *rows = *tokens = 0;
+  if (status == SQLITE_DONE) {
+    return SQLITE_OK;  // an empty table has none yet
   }
-  return *this;
+  if (status != SQLITE_ROW) {
+    return status;
+  }
+  const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(query.get(), 0));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 0));
+  std::size_t at = 0;
+  // SQLite's varint: seven bits a byte, high bit first, the ninth byte whole.
+  const auto next = [&](std::int64_t* value) {
+    std::uint64_t v = 0;
+    for (int n = 0; at < size; ++n) {
+      const unsigned char byte = bytes[at++];
+      if (n == 8) {
+        v = (v << 8) | byte;
+        break;
+      }
+      v = (v << 7) | (byte & 0x7F);
+      if ((byte & 0x80) == 0) {
+        break;
+      }
+    }
+    *value = static_cast<std::int64_t>(v);
+  };
+  next(rows);
+  next(tokens);
+  return SQLITE_OK;
 }
 
-SearchStatistics SearchIndex::statistics(std::string_view ansiQuery, bool exactForm) const {
-  SearchStatistics statistics;
-  const std::string expression = Fts5QueryOf(ansiQuery, exactForm);
-  if (m_db == nullptr || IsBlankQuery(expression)) {
-    return statistics;
-  }
-  // Any row that matches sees the whole table's figures.
-  Statement query(m_db->db, "SELECT pagorin_statistics(text) FROM text WHERE text MATCH ?1 LIMIT 1");
-  query.bind(1, std::string_view(expression));
-  if (query.step() == SQLITE_ROW) {
-    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(query.get(), 0));
-    statistics.numbers.resize(static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 0)) / sizeof(std::int64_t));
-    if (blob != nullptr) {
-      std::memcpy(statistics.numbers.data(), blob, statistics.numbers.size() * sizeof(std::int64_t));
-    }
-  }
-  return statistics;
-}
+}  // namespace
 
-QueryResult SearchIndex::search(std::string_view ansiQuery, bool exactForm, std::size_t limit,
-                                const SearchStatistics* shared) const {
-  QueryResult result;
+QueryFigures SearchIndex::figures(const std::string& expression, bool phraseRowsOnly) const {
+  QueryFigures figures;
   if (m_db == nullptr) {
-    result.valid = false;
-    result.error = m_message.empty() ? "Индекс для поиска недоступен" : m_message;
-    return result;
+    figures.outcome.valid = false;
+    figures.outcome.error = m_message.empty() ? "Индекс для поиска недоступен" : m_message;
+    return figures;
   }
-  const std::string expression = Fts5QueryOf(ansiQuery, exactForm);
   if (IsBlankQuery(expression)) {
-    return result;
+    return figures;
   }
+  int status = phraseRowsOnly ? SQLITE_OK : ReadTotals(m_db->db, &figures.rows, &figures.tokens);
   // The full-text table leads, so that its MATCH runs; the books table drops versions of books
   // that were indexed again.
-  const bool own = shared == nullptr || shared->numbers.empty();
-  Statement query(m_db->db,
-                  own ? "SELECT b.record, bm25(text) AS score, pagorin_hits(text) FROM text"
-                        " CROSS JOIN books AS b ON b.docid = text.rowid WHERE text MATCH ?1"
-                        " ORDER BY score LIMIT ?2"
-                      : "SELECT b.record, pagorin_score(text, ?3) AS score, pagorin_hits(text) FROM text"
-                        " CROSS JOIN books AS b ON b.docid = text.rowid WHERE text MATCH ?1"
-                        " ORDER BY score LIMIT ?2");
-  query.bind(1, std::string_view(expression)).bind(2, static_cast<std::int64_t>(limit));
-  if (!own) {
-    sqlite3_bind_blob(query.get(), 3, shared->numbers.data(),
-                      static_cast<int>(shared->numbers.size() * sizeof(std::int64_t)), SQLITE_TRANSIENT);
-  }
-  int status = SQLITE_OK;
-  while ((status = query.step()) == SQLITE_ROW) {
-    result.hits.push_back(SearchHit{sqlite3_column_int(query.get(), 0),
-                                    sqlite3_column_double(query.get(), 1),
-                                    sqlite3_column_int(query.get(), 2)});
+  Statement query(m_db->db, phraseRowsOnly
+                                ? "SELECT 0, pagorin_phrase_rows(text), NULL FROM text WHERE text MATCH ?1 LIMIT 1"
+                                : "SELECT b.record, pagorin_phrase_rows(text), pagorin_row(text) FROM text"
+                                  " CROSS JOIN books AS b ON b.docid = text.rowid WHERE text MATCH ?1");
+  query.bind(1, std::string_view(expression));
+  while (status == SQLITE_OK || status == SQLITE_ROW) {
+    if ((status = query.step()) != SQLITE_ROW) {
+      break;
+    }
+    sqlite3_stmt* row = query.get();
+    if (sqlite3_column_type(row, 1) == SQLITE_BLOB) {
+      const auto* blob = sqlite3_column_blob(row, 1);
+      figures.phraseRows.resize(static_cast<std::size_t>(sqlite3_column_bytes(row, 1)) / sizeof(std::int64_t));
+      std::memcpy(figures.phraseRows.data(), blob, figures.phraseRows.size() * sizeof(std::int64_t));
+      figures.phrases = figures.phraseRows.size();
+    }
+    if (phraseRowsOnly) {
+      continue;
+    }
+    const auto* blob = static_cast<const std::int32_t*>(sqlite3_column_blob(row, 2));
+    const auto count = static_cast<std::size_t>(sqlite3_column_bytes(row, 2)) / sizeof(std::int32_t);
+    if (blob == nullptr || count != figures.phrases + 1) {
+      status = SQLITE_CORRUPT;
+      break;
+    }
+    figures.records.push_back(sqlite3_column_int(row, 0));
+    figures.lengths.push_back(blob[0]);
+    figures.hits.insert(figures.hits.end(), blob + 1, blob + count);
   }
   if (status != SQLITE_DONE) {
-    result.valid = false;
+    QueryResult& outcome = figures.outcome;
+    outcome.valid = false;
     const int code = status == SQLITE_ERROR ? sqlite3_extended_errcode(m_db->db) : status;
-    result.error = QueryError(code);
-    result.invalidQuery = result.error == kInvalidQueryMessage;
-    result.hits.clear();
+    outcome.error = QueryError(code);
+    outcome.invalidQuery = outcome.error == kInvalidQueryMessage;
+    figures.records.clear();
+    figures.lengths.clear();
+    figures.hits.clear();
+    figures.phraseRows.clear();
+    figures.phrases = 0;
     if (Damage(code)) {
       markDamaged();
     }
   }
-  return result;
+  return figures;
 }
 
-QueryResult SearchTogether(const std::vector<const SearchIndex*>& indexes, std::string_view ansiQuery,
-                           bool exactForm, std::vector<FoundBook>& found, std::size_t limit) {
-  found.clear();
-  SearchStatistics shared;
-  // One index's own figures are the shared ones: its bm25 ranks alike without a pass for them.
-  if (indexes.size() > 1) {
-    for (const SearchIndex* index : indexes) {
-      shared += index->statistics(ansiQuery, exactForm);
+std::vector<FoundBook> RankTogether(const std::vector<QueryFigures>& passes, std::size_t limit) {
+  // Okapi BM25 as FTS5's bm25() computes it: k1 1.2, b 0.75, an inverse document frequency of
+  // at least 1e-6, lower is better.
+  constexpr double k1 = 1.2;
+  constexpr double b = 0.75;
+  std::int64_t rows = 0;
+  std::int64_t tokens = 0;
+  std::vector<std::int64_t> holding;
+  for (const QueryFigures& pass : passes) {
+    rows += pass.rows;
+    tokens += pass.tokens;
+    if (holding.empty()) {
+      holding.assign(pass.phraseRows.size(), 0);
+    }
+    for (std::size_t i = 0; i < holding.size() && i < pass.phraseRows.size(); ++i) {
+      holding[i] += pass.phraseRows[i];
     }
   }
-  QueryResult together;
-  for (std::size_t i = 0; i < indexes.size(); ++i) {
-    const QueryResult result = indexes[i]->search(ansiQuery, exactForm, limit, &shared);
-    // The query's own fault first: the same query fails on every disc.
-    if (!result.valid && (together.valid || result.invalidQuery)) {
-      together.error = result.error;
-      together.invalidQuery = result.invalidQuery;
+  const double allRows = static_cast<double>(std::max<std::int64_t>(rows, 1));
+  const double averageLength = static_cast<double>(tokens) / allRows;
+  std::vector<double> idf;
+  for (const std::int64_t held : holding) {
+    const double h = static_cast<double>(held);
+    const double value = std::log((allRows - h + 0.5) / (h + 0.5));
+    idf.push_back(value <= 0.0 ? 1e-6 : value);
+  }
+  std::vector<FoundBook> found;
+  for (std::size_t p = 0; p < passes.size(); ++p) {
+    const QueryFigures& pass = passes[p];
+    if (pass.phrases != idf.size()) {
+      continue;
     }
-    together.valid = together.valid && result.valid;
-    for (const SearchHit& hit : result.hits) {
-      found.push_back({hit, i});
+    for (std::size_t r = 0; r < pass.records.size(); ++r) {
+      const double lengthPart = k1 * (1.0 - b + b * static_cast<double>(pass.lengths[r]) / averageLength);
+      double score = 0;
+      int hits = 0;
+      for (std::size_t i = 0; i < idf.size(); ++i) {
+        const std::int32_t f = pass.hits[r * idf.size() + i];
+        hits += f;
+        score += idf[i] * (f * (k1 + 1.0)) / (f + lengthPart);
+      }
+      found.push_back({SearchHit{pass.records[r], -score, hits}, p});
     }
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const FoundBook& a, const FoundBook& b) { return a.hit.score < b.hit.score; });
-  return together;
+  const auto better = [](const FoundBook& x, const FoundBook& y) {
+    return x.hit.score != y.hit.score ? x.hit.score < y.hit.score
+                                      : x.index != y.index ? x.index < y.index : x.hit.record < y.hit.record;
+  };
+  if (found.size() > limit) {
+    std::partial_sort(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(limit), found.end(), better);
+    found.resize(limit);
+  } else {
+    std::sort(found.begin(), found.end(), better);
+  }
+  return found;
+}
+
+QueryResult SearchIndex::search(std::string_view ansiQuery, bool exactForm, std::size_t limit) const {
+  std::vector<QueryFigures> pass{figures(Fts5QueryOf(ansiQuery, exactForm))};
+  QueryResult result = pass[0].outcome;
+  for (const FoundBook& book : RankTogether(pass, limit)) {
+    result.hits.push_back(book.hit);
+  }
+  return result;
 }
 
 std::vector<HitPlace> SearchIndex::hitPlaces(std::string_view ansiQuery, bool exactForm,

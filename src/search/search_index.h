@@ -37,14 +37,18 @@ struct QueryResult {
   std::vector<SearchHit> hits;
 };
 
-// What ranking a query needs of the indexes searched together: their rows and tokens, and the
-// rows that hold each phrase of the query. Summed over the indexes, it scores a book on one disc
-// as one index of both discs would: bm25 of two indexes apart is not of one scale (a word rare
-// on one disc and common on the other weighs differently in each). An index where no book
-// matches adds nothing, which is where the sum differs from one index of both.
-struct SearchStatistics {
-  std::vector<std::int64_t> numbers;  // rows, tokens, then per phrase; empty: no book matched
-  SearchStatistics& operator+=(const SearchStatistics& other);
+// One pass of a query over one index file, all that bm25 needs to score its books on the scale of
+// several files searched together (a disc's shards, both discs): bm25 of files apart is not of one
+// scale, a word rare in one and common in another weighing differently in each.
+struct QueryFigures {
+  QueryResult outcome;            // valid, or the error; no hits
+  std::int64_t rows = 0;          // of the file, books indexed again and dropped ones included
+  std::int64_t tokens = 0;
+  std::vector<std::int64_t> phraseRows;  // rows holding each phrase; empty when no book matched
+  std::size_t phrases = 0;        // 0 when no book matched
+  std::vector<std::int32_t> records;     // the books that match
+  std::vector<std::int32_t> lengths;     // their tokens
+  std::vector<std::int32_t> hits;        // each phrase's hits, book after book
 };
 
 enum class WriteStatus { Ok, NotWriter, DiskFull, Damaged, Failed };
@@ -62,15 +66,16 @@ struct FoundBook {
   std::size_t index = 0;  // which of the indexes searched
 };
 
-// A query over several indexes (the discs'), ranked as one: best first, at most limit from each.
-QueryResult SearchTogether(const std::vector<const SearchIndex*>& indexes, std::string_view ansiQuery,
-                           bool exactForm, std::vector<FoundBook>& found, std::size_t limit = 1000);
+// Scores the books of passes over several files by bm25 over the sum of their figures, as one
+// file of all their books would: best first, at most limit. FoundBook::index is the pass's.
+std::vector<FoundBook> RankTogether(const std::vector<QueryFigures>& passes, std::size_t limit);
 
 class SearchIndex {
  public:
   struct Options {
     std::string vfs;  // empty: SQLite's own
     bool exactForms = true;
+    bool write = true;  // whether to try for the lock; without it, only search
   };
   // RebuiltOutdated: the file held an index of an earlier layout, made again without a message.
   enum class Opening { Opened, Created, RebuiltDamaged, RebuiltOutdated, Failed };
@@ -95,11 +100,12 @@ class SearchIndex {
   std::size_t failedCount() const;
 
   // The query is in code page 1251: words in any form, "phrases", NEAR(...), prefix*, AND, OR,
-  // NOT. With exactForm the words match only in the form typed. Hits come best first.
-  // Ranked by the statistics given, or by the index's own.
-  QueryResult search(std::string_view ansiQuery, bool exactForm, std::size_t limit = 1000,
-                     const SearchStatistics* shared = nullptr) const;
-  SearchStatistics statistics(std::string_view ansiQuery, bool exactForm) const;
+  // NOT. With exactForm the words match only in the form typed. Hits come best first, ranked by
+  // the index's own bm25.
+  QueryResult search(std::string_view ansiQuery, bool exactForm, std::size_t limit = 1000) const;
+  // One pass of an FTS5 expression (Fts5QueryOf's): every matching book's figures. phraseRowsOnly
+  // asks only for the rows holding each phrase, from any one row the expression matches.
+  QueryFigures figures(const std::string& expression, bool phraseRowsOnly = false) const;
   // Where the query's hits lie in one book, in the order of the text.
   std::vector<HitPlace> hitPlaces(std::string_view ansiQuery, bool exactForm,
                                   std::int32_t record) const;

@@ -7,6 +7,7 @@
 #include "history/reading_history.h"
 #include "lists/search_results_ctrl.h"
 #include "platform/codepage.h"
+#include "search/index_set.h"
 #include "search/search_index.h"
 #include "support/dbase_writer.h"
 #include "support/eventually.h"
@@ -160,8 +161,8 @@ TEST_F(BookSearchTest, IndexingCountsEveryBookAndTheArchiveThatFailsWithoutAMess
   EXPECT_EQ(frame().indexing().pane()->text(), QStringLiteral("Индексация: 4 из 4, не прочитано: 1"));
   EXPECT_FALSE(AnyMessageBox());
   ASSERT_EQ(frame().indexing().discs().size(), 1U);
-  EXPECT_TRUE(std::filesystem::exists(frame().indexing().discs()[0].indexFile));
-  EXPECT_EQ(frame().indexing().discs()[0].indexFile.parent_path(), m_data.path() / "Pagorin" / "index");
+  EXPECT_TRUE(std::filesystem::exists(frame().indexing().discs()[0].indexSet));
+  EXPECT_EQ(frame().indexing().discs()[0].indexSet.parent_path(), m_data.path() / "Pagorin" / "index");
 }
 
 TEST_F(BookSearchTest, PausedIndexingDoesNothingAndQuittingEndsItAtOnce) {
@@ -510,9 +511,20 @@ class IndexFaultTest : public BookSearchTest {
     m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
     frame().viewSettings().cdDrive = 'D';
   }
-  std::string indexFile() {
+  std::string indexSet() {
     EXPECT_EQ(frame().indexing().discs().size(), 1U);
-    return frame().indexing().discs().empty() ? std::string() : frame().indexing().discs()[0].indexFile.string();
+    return frame().indexing().discs().empty() ? std::string() : frame().indexing().discs()[0].indexSet.string();
+  }
+  // The files of the set that were set aside as damaged.
+  static std::vector<std::string> Damaged(const std::string& set) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(set, error)) {
+      if (entry.path().string().find(".damaged") != std::string::npos) {
+        files.push_back(entry.path().string());
+      }
+    }
+    return files;
   }
   std::vector<std::int32_t> found(const QString& query) {
     CSearchWindow& search = openSearch();
@@ -532,7 +544,8 @@ class IndexFaultTest : public BookSearchTest {
 
 TEST_F(IndexFaultTest, ADamagedIndexIsSetAsideAndRebuiltWithOneMessage) {
   indexAll();
-  const std::string path = indexFile();
+  // The file of the set that holds the schooner's book.
+  const std::string path = IndexSet::ShardPath(indexSet(), OpenToSearch(indexSet())->shardOf(0)).string();
   restart();
   ASSERT_FALSE(std::filesystem::exists(path + "-wal"));
   std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(20000, 'x');
@@ -540,7 +553,7 @@ TEST_F(IndexFaultTest, ADamagedIndexIsSetAsideAndRebuiltWithOneMessage) {
   indexAll();
   EXPECT_THAT(FaultBoxTexts(), ::testing::ElementsAre(::testing::AllOf(
                                    ::testing::HasSubstr("повреждён"), ::testing::HasSubstr(path + ".damaged"))));
-  EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_THAT(Damaged(indexSet()), ::testing::ElementsAre(path + ".damaged"));
   EXPECT_EQ(frame().indexing().progress().done, 4U);
   EXPECT_EQ(found(QStringLiteral("шхуна")), std::vector<std::int32_t>{0});
   // Later refreshes and the next start tell nothing more.
@@ -564,13 +577,14 @@ TEST_F(IndexFaultTest, AFullDiskStopsIndexingWithOneMessageAndSearchGoesOnOverWh
   SavedDataHome onSmallDisk(small.string());
   indexAll();
   ASSERT_EQ(frame().indexing().progress().status, WriteStatus::Ok);
-  const std::string path = indexFile();
+  const std::string path = indexSet();
   restart();
   // Room for the index to open (its shared memory file) but not for the new words of the book.
   m_library.write("disc/RUSSIAN/Classics/BEREG.RAR", WriteStoredRar({RarEntry{"BEREG.TXT", BookOfNewWords(1500)}}));
   struct statvfs disk {};
   ASSERT_EQ(::statvfs(small.c_str(), &disk), 0);
-  const auto spare = std::uint64_t{160} << 10;
+  // Each file of the set makes its shared memory file anew as it opens.
+  const auto spare = (std::uint64_t{160} + 48 * OpenToSearch(path)->shardCount()) << 10;
   const std::uint64_t free = std::uint64_t{disk.f_bavail} * disk.f_frsize;
   ASSERT_GT(free, spare);
   std::ofstream(small / "filler", std::ios::binary) << std::string(free - spare, 'f');
@@ -581,7 +595,7 @@ TEST_F(IndexFaultTest, AFullDiskStopsIndexingWithOneMessageAndSearchGoesOnOverWh
   EXPECT_EQ(progress.done, 3U);
   EXPECT_THAT(FaultBoxTexts(), ::testing::ElementsAre(::testing::HasSubstr("Нет места на диске")));
   EXPECT_THAT(frame().indexing().pane()->text().toStdString(), ::testing::HasSubstr("(диск полон)"));
-  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+  EXPECT_THAT(Damaged(path), ::testing::IsEmpty());
   EXPECT_EQ(found(QStringLiteral("шхуна")), std::vector<std::int32_t>{0});
   EXPECT_EQ(frame().indexing().toldFaults().size(), 1U);
   for (const std::string& told : frame().indexing().toldFaults()) {
@@ -599,7 +613,7 @@ TEST_F(IndexFaultTest, AFullDiskStopsIndexingWithOneMessageAndSearchGoesOnOverWh
 
 TEST_F(IndexFaultTest, ASecondRunningCopySearchesButDoesNotIndexWithOneMessage) {
   indexAll();
-  const std::string path = indexFile();
+  const std::string path = indexSet();
   frame().close();
   m_fixture.reset();
   changeOneBook();
@@ -613,7 +627,7 @@ TEST_F(IndexFaultTest, ASecondRunningCopySearchesButDoesNotIndexWithOneMessage) 
   if (child == 0) {
     ::close(ready[0]);
     ::close(release[1]);
-    SearchIndex other(path);
+    IndexSet other(path);
     const char answer = other.isWriter() ? 'w' : 'r';
     (void)!::write(ready[1], &answer, 1);
     char byte = 0;

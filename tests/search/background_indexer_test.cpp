@@ -52,7 +52,7 @@ BackgroundIndexer::Options OnThreads(unsigned threads, std::size_t batchBytes = 
 
 TEST(BackgroundIndexer, IndexesEveryBookOnSeveralThreadsAndCountsTheFailedOnes) {
   TempDir dir;
-  SearchIndex index(dir.file("disc.sqlite"));
+  IndexSet index(dir.path() / "disc.index", InFiles(3));
   StandInDisc disc(200);
   BackgroundIndexer indexer(index, disc.unpack(), OnThreads(4, 2000));  // many transactions
   indexer.start(disc.list);
@@ -68,6 +68,13 @@ TEST(BackgroundIndexer, IndexesEveryBookOnSeveralThreadsAndCountsTheFailedOnes) 
   EXPECT_THAT(Found(index, "том5"), ElementsAre(5));
   EXPECT_THAT(Found(index, "том7"), IsEmpty());
   EXPECT_EQ(Found(index, "общего").size(), 171U);
+  // Each book in its own file.
+  for (std::size_t i = 0; i < index.shardCount(); ++i) {
+    for (const std::int32_t record : Found(index.shard(i), "общего")) {
+      EXPECT_EQ(index.shardOf(record), i) << record;
+    }
+    EXPECT_GT(index.shard(i).indexedCount(), 50U);
+  }
 
   // A second run over the same list has nothing to do.
   disc.unpacked = 0;
@@ -90,8 +97,8 @@ TEST(BackgroundIndexer, StopKeepsWhatIsWrittenAndTheNextRunGoesOn) {
   };
   std::size_t first = 0;
   {
-    SearchIndex index(dir.file("disc.sqlite"));
-    BackgroundIndexer indexer(index, slow, OnThreads(3));
+    IndexSet index(dir.path() / "disc.index", InFiles(4));
+    BackgroundIndexer indexer(index, slow, OnThreads(3, 500));
     std::unique_lock hold(gate);
     indexer.start(disc.list);
     while (indexer.progress().done < 40) {
@@ -105,7 +112,8 @@ TEST(BackgroundIndexer, StopKeepsWhatIsWrittenAndTheNextRunGoesOn) {
     EXPECT_GE(first, 40U);
     EXPECT_LT(first, 300U);
   }
-  SearchIndex index(dir.file("disc.sqlite"));
+  IndexSet index(dir.path() / "disc.index", InFiles(2));  // the recorded number counts
+  ASSERT_EQ(index.shardCount(), 4U);
   EXPECT_EQ(index.indexedCount() + index.failedCount(), first);
   BackgroundIndexer indexer(index, disc.unpack());
   indexer.start(disc.list);
@@ -116,7 +124,7 @@ TEST(BackgroundIndexer, StopKeepsWhatIsWrittenAndTheNextRunGoesOn) {
 
 TEST(BackgroundIndexer, PauseHoldsTheWorkUntilResumed) {
   TempDir dir;
-  SearchIndex index(dir.file("disc.sqlite"));
+  IndexSet index(dir.path() / "disc.index", InFiles(3));
   StandInDisc disc(100);
   BackgroundIndexer indexer(index, disc.unpack(), OnThreads(2));
   indexer.pause();
@@ -132,8 +140,8 @@ TEST(BackgroundIndexer, PauseHoldsTheWorkUntilResumed) {
 
 TEST(BackgroundIndexer, ACopyThatDoesNotHoldTheLockDoesNotIndex) {
   TempDir dir;
-  SearchIndex writer(dir.file("disc.sqlite"));
-  SearchIndex reader(dir.file("disc.sqlite"));
+  IndexSet writer(dir.path() / "disc.index");
+  IndexSet reader(dir.path() / "disc.index");
   ASSERT_FALSE(reader.isWriter());
   StandInDisc disc(10);
   BackgroundIndexer indexer(reader, disc.unpack());

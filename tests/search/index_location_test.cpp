@@ -1,4 +1,5 @@
 #include "search/index_location.h"
+#include "search/index_set.h"
 #include "search/search_index.h"
 #include "search_fixture.h"
 #include "support/temp_dir.h"
@@ -52,41 +53,67 @@ TEST(IndexLocation, TheNameIsTheDiscsMarkerAndItsCataloguesHash) {
   EXPECT_EQ(hash.size(), 16U);
   EXPECT_NE(hash, CatalogueHash("catalogue bytez"));
   EXPECT_EQ(hash, CatalogueHash("catalogue bytes"));
-  EXPECT_EQ(IndexFileName("DISK1", hash), "DISK1-" + hash + ".sqlite");
-  EXPECT_EQ(IndexFileName("../a b/\\c", hash), "___a_b__c-" + hash + ".sqlite");
-  EXPECT_EQ(IndexFileName("", hash), "disc-" + hash + ".sqlite");
+  EXPECT_EQ(IndexSetName("DISK1", hash), "DISK1-" + hash + ".index");
+  EXPECT_EQ(IndexSetName("../a b/\\c", hash), "___a_b__c-" + hash + ".index");
+  EXPECT_EQ(IndexSetName("", hash), "disc-" + hash + ".index");
 }
 
 TEST(IndexLocation, ANewCatalogueTakesOverTheIndexOfItsDiscsEarlierOne) {
   TempDir dir;
-  const auto first = IndexFileFor(dir.path(), "DISK1", CatalogueHash("old"));
+  const auto first = IndexSetFor(dir.path(), "DISK1", CatalogueHash("old"));
   {
-    SearchIndex index(first.string());
+    IndexSet index(first, InFiles(2));
     ASSERT_TRUE(IndexAll(index, {Book(0, "Старый маяк"), Book(1, "Новый маяк")}));
   }
-  const auto other = IndexFileFor(dir.path(), "DISK2", CatalogueHash("other"));
-  { SearchIndex index(other.string()); }
+  const auto other = IndexSetFor(dir.path(), "DISK2", CatalogueHash("other"));
+  { IndexSet index(other); }
 
-  const auto second = IndexFileFor(dir.path(), "DISK1", CatalogueHash("new"));
-  EXPECT_EQ(second.filename(), IndexFileName("DISK1", CatalogueHash("new")));
+  const auto second = IndexSetFor(dir.path(), "DISK1", CatalogueHash("new"));
+  EXPECT_EQ(second.filename(), IndexSetName("DISK1", CatalogueHash("new")));
   EXPECT_FALSE(std::filesystem::exists(first));
   EXPECT_TRUE(std::filesystem::exists(other));
-  SearchIndex index(second.string());
-  EXPECT_EQ(index.opening(), SearchIndex::Opening::Opened);
+  IndexSet index(second);
+  EXPECT_EQ(index.shardCount(), 2U);
+  EXPECT_EQ(index.shard(1).opening(), SearchIndex::Opening::Opened);
+  EXPECT_THAT(index.message(), ::testing::IsEmpty());
   EXPECT_THAT(Found(index, "маяк"), ::testing::UnorderedElementsAre(0, 1));
-  EXPECT_EQ(IndexFileFor(dir.path(), "DISK1", CatalogueHash("new")), second);
+  EXPECT_EQ(IndexSetFor(dir.path(), "DISK1", CatalogueHash("new")), second);
+}
+
+// Earlier versions kept a disc's index in one file: it goes, without a word, and the set is made.
+TEST(IndexLocation, AnIndexInOneFileOfAnEarlierVersionMakesWayForTheSet) {
+  TempDir dir;
+  const std::string hash = CatalogueHash("catalogue");
+  const std::filesystem::path earlier = dir.path() / ("DISK1-" + hash + ".sqlite");
+  const std::filesystem::path older = dir.path() / ("DISK1-" + CatalogueHash("older") + ".sqlite");
+  const std::filesystem::path otherDisc = dir.path() / ("DISK2-" + hash + ".sqlite");
+  for (const auto& path : {earlier, older, otherDisc}) {
+    SearchIndex index(path.string());
+    ASSERT_TRUE(IndexAll(index, {Book(0, "Старый маяк")}));
+  }
+  const auto set = IndexSetFor(dir.path(), "DISK1", hash);
+  EXPECT_EQ(set.filename(), IndexSetName("DISK1", hash));
+  for (const char* suffix : {"", "-wal", "-shm", ".lock"}) {
+    EXPECT_FALSE(std::filesystem::exists(earlier.string() + suffix)) << suffix;
+    EXPECT_FALSE(std::filesystem::exists(older.string() + suffix)) << suffix;
+  }
+  EXPECT_TRUE(std::filesystem::exists(otherDisc));
+  IndexSet index(set);
+  EXPECT_TRUE(index.usable());
+  EXPECT_THAT(index.message(), ::testing::IsEmpty());
+  EXPECT_EQ(index.indexedCount(), 0U);
 }
 
 TEST(IndexLocation, AnIndexInUseByAnotherCopyIsNotTakenOver) {
   TempDir dir;
-  const auto first = IndexFileFor(dir.path(), "DISK1", CatalogueHash("old"));
+  const auto first = IndexSetFor(dir.path(), "DISK1", CatalogueHash("old"));
   int ready[2];
   int done[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(done), 0);
   const pid_t child = ::fork();
   if (child == 0) {
-    SearchIndex index(first.string());
+    IndexSet index(first);
     (void)!::write(ready[1], "x", 1);
     char byte = 0;
     (void)!::read(done[0], &byte, 1);
@@ -94,7 +121,7 @@ TEST(IndexLocation, AnIndexInUseByAnotherCopyIsNotTakenOver) {
   }
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  const auto second = IndexFileFor(dir.path(), "DISK1", CatalogueHash("new"));
+  const auto second = IndexSetFor(dir.path(), "DISK1", CatalogueHash("new"));
   EXPECT_TRUE(std::filesystem::exists(first));
   EXPECT_FALSE(std::filesystem::exists(second));
   (void)!::write(done[1], "x", 1);

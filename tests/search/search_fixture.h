@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/codepage.h"
+#include "search/index_set.h"
 #include "search/search_index.h"
 
 #include <cstdint>
@@ -45,9 +46,30 @@ inline bool IndexAll(SearchIndex& index, const std::vector<FixtureBook>& books) 
   return index.commit() == WriteStatus::Ok;
 }
 
-// The records found, best first.
-inline std::vector<std::int32_t> Found(const SearchIndex& index, const std::string& utf8Query,
-                                       bool exactForm = false) {
+// Each book into its file of the set, one transaction a file; false when a write failed.
+inline bool IndexAll(IndexSet& set, const std::vector<FixtureBook>& books) {
+  std::vector<std::vector<FixtureBook>> parts(set.shardCount());
+  for (const FixtureBook& fixture : books) {
+    parts[set.shardOf(fixture.book.record)].push_back(fixture);
+  }
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!IndexAll(set.shard(i), parts[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A set of a given number of files.
+inline IndexSet::Options InFiles(unsigned shards) {
+  IndexSet::Options options;
+  options.shards = shards;
+  return options;
+}
+
+// The records found, best first (of a SearchIndex or an IndexSet).
+template <typename Index>
+std::vector<std::int32_t> Found(const Index& index, const std::string& utf8Query, bool exactForm = false) {
   std::vector<std::int32_t> records;
   for (const SearchHit& hit : index.search(Utf8ToAnsi(utf8Query), exactForm).hits) {
     records.push_back(hit.record);

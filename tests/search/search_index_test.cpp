@@ -1,4 +1,5 @@
 #include "search/hit_text.h"
+#include "search/index_set.h"
 #include "search/query_text.h"
 #include "search/search_index.h"
 #include "search/token_stream.h"
@@ -348,12 +349,13 @@ TEST(SearchIndexFile, ADamageMetInUseIsSetAsideAtTheNextStart) {
 }
 
 // Two discs' indexes searched together score each book as one index of both would: here a word
-// that is rare on the small disc and common on the large one.
+// that is rare on the small disc and common on the large one. So do the files of a disc's set,
+// the files where no book matches the whole query among them ("бриг" is in two books alone).
 TEST(SearchTogether, RanksTheBooksOfTwoIndexesAsOneIndexOfBoth) {
   static const char* const kWords[] = {"маяк", "шхуна", "море", "берег", "парус", "якорь"};
   std::mt19937 random(3);
   const auto bookOf = [&](std::int32_t record, bool small) {
-    std::string text;
+    std::string text = record == 9 || record == 31 ? "бриг " : "";
     const std::size_t words = 5 + random() % 20;
     for (std::size_t i = 0; i < words; ++i) {
       // The small disc is about lighthouses; the large one speaks of all alike.
@@ -371,14 +373,19 @@ TEST(SearchTogether, RanksTheBooksOfTwoIndexesAsOneIndexOfBoth) {
   SearchIndex first(dir.file("first.sqlite"));
   SearchIndex second(dir.file("second.sqlite"));
   SearchIndex both(dir.file("both.sqlite"));
+  IndexSet firstSet(dir.path() / "first.index", InFiles(2));
+  IndexSet secondSet(dir.path() / "second.index", InFiles(5));
   ASSERT_TRUE(IndexAll(first, small));
   ASSERT_TRUE(IndexAll(second, large));
+  ASSERT_TRUE(IndexAll(firstSet, small));
+  ASSERT_TRUE(IndexAll(secondSet, large));
   std::vector<FixtureBook> all = small;
   all.insert(all.end(), large.begin(), large.end());
   ASSERT_TRUE(IndexAll(both, all));
 
   int rawDiffers = 0;
-  for (const char* query : {"маяк", "маяк шхуна", "\"море маяк\"", "парус OR якорь", "NEAR(берег якорь, 2)"}) {
+  for (const char* query : {"маяк", "маяк шхуна", "\"море маяк\"", "парус OR якорь", "NEAR(берег якорь, 2)",
+                            "бриг маяк", "бриг OR маяк", "(бриг AND шхуна) OR \"якорь маяк\"", "маяк NOT бриг"}) {
     SCOPED_TRACE(query);
     const std::string ansi = Utf8ToAnsi(query);
     std::map<std::int32_t, double> expected;
@@ -386,13 +393,18 @@ TEST(SearchTogether, RanksTheBooksOfTwoIndexesAsOneIndexOfBoth) {
       expected[hit.record] = hit.score;
     }
     std::vector<FoundBook> found;
-    ASSERT_TRUE(SearchTogether({&first, &second}, ansi, false, found).valid);
-    ASSERT_EQ(found.size(), expected.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      ASSERT_EQ(expected.count(found[i].hit.record), 1U);
-      EXPECT_NEAR(found[i].hit.score, expected[found[i].hit.record], 1e-9) << found[i].hit.record;
-      EXPECT_EQ(found[i].index, found[i].hit.record < 6 ? 0U : 1U);
-      EXPECT_TRUE(i == 0 || found[i - 1].hit.score <= found[i].hit.score);
+    ASSERT_TRUE(SearchFilesTogether({&first, &second}, ansi, false, found).valid);
+    std::vector<FoundBook> inSets;
+    ASSERT_TRUE(SearchTogether({&firstSet, &secondSet}, ansi, false, inSets).valid);
+    for (const std::vector<FoundBook>* books : {&found, &inSets}) {
+      ASSERT_EQ(books->size(), expected.size());
+      for (std::size_t i = 0; i < books->size(); ++i) {
+        const FoundBook& book = (*books)[i];
+        ASSERT_EQ(expected.count(book.hit.record), 1U);
+        EXPECT_NEAR(book.hit.score, expected[book.hit.record], 1e-9) << book.hit.record;
+        EXPECT_EQ(book.index, book.hit.record < 6 ? 0U : 1U);
+        EXPECT_TRUE(i == 0 || (*books)[i - 1].hit.score <= book.hit.score);
+      }
     }
     // Each index's own bm25 puts them in another order.
     std::vector<SearchHit> raw = first.search(ansi, false).hits;
@@ -405,13 +417,33 @@ TEST(SearchTogether, RanksTheBooksOfTwoIndexesAsOneIndexOfBoth) {
   EXPECT_GT(rawDiffers, 0) << "the library does not tell the two rankings apart";
 }
 
+// The second pass of a file where no book matched: each phrase in its place, ORed.
+TEST(SearchTogether, EveryPhraseOfAnExpressionKeepsItsPhrasesInOrder) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"маяк шхуна", "маяк OR шхуна"},
+      {"маяк AND \"море берег\"", "маяк OR \"море берег\""},
+      {"NEAR(берег якорь, 2) парус", "берег OR якорь OR парус"},
+      {"(бриг AND шхуна) OR \"якорь \"\"x\"\" маяк\"", "бриг OR шхуна OR \"якорь \"\"x\"\" маяк\""},
+      {"мая* NOT ^берег", "мая* OR ^берег"},
+      {"море + берег шхуна", "море + берег OR шхуна"},
+      {"\x1A" "маяк \x1A" "шхуна", "\x1A" "маяк OR \x1A" "шхуна"},
+      // One phrase, or phrases ORed already: a file that matched none holds none of them.
+      {"маяк", ""},
+      {"\"море маяк\"", ""},
+      {"парус OR якорь OR (берег)", ""},
+  };
+  for (const auto& [expression, every] : cases) {
+    EXPECT_EQ(EveryPhraseOf(Utf8ToAnsi(expression)), Utf8ToAnsi(every)) << expression;
+  }
+}
+
 TEST(SearchTogether, OneIndexRanksByItsOwnBm25AndABadQuerySaysSo) {
   TempDir dir;
   SearchIndex index(dir.file("disc.sqlite"));
   ASSERT_TRUE(IndexAll(index, Library()));
   std::vector<FoundBook> found;
   const std::string query = Utf8ToAnsi("море");
-  ASSERT_TRUE(SearchTogether({&index}, query, false, found).valid);
+  ASSERT_TRUE(SearchFilesTogether({&index}, query, false, found).valid);
   const std::vector<SearchHit> own = index.search(query, false).hits;
   ASSERT_EQ(found.size(), own.size());
   ASSERT_FALSE(own.empty());
@@ -419,7 +451,7 @@ TEST(SearchTogether, OneIndexRanksByItsOwnBm25AndABadQuerySaysSo) {
     EXPECT_EQ(found[i].hit.record, own[i].record);
     EXPECT_NEAR(found[i].hit.score, own[i].score, 1e-9);
   }
-  const QueryResult bad = SearchTogether({&index, &index}, Utf8ToAnsi("\"море"), false, found);
+  const QueryResult bad = SearchFilesTogether({&index, &index}, Utf8ToAnsi("\"море"), false, found);
   EXPECT_FALSE(bad.valid);
   EXPECT_TRUE(bad.invalidQuery);
   EXPECT_EQ(bad.error, kInvalidQueryMessage);
