@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <span>
 
 namespace {
 
@@ -35,12 +39,17 @@ std::uint8_t FlagsOf(char32_t c) {
   return 0;
 }
 
-// Reads characters of a text in its code page: flags, and columns (one per character).
+// Reads characters of a text in its code page, each byte read as the page's byte that the map
+// gives for it (a single-byte page only): flags, and columns (one per character).
 class Characters {
  public:
-  Characters(std::string_view text, TextCodePage page) : m_text(text), m_utf8(page == TextCodePage::Utf8) {
+  Characters(std::string_view text, TextCodePage page, const LayoutByteMap* map)
+      : m_text(text), m_utf8(page == TextCodePage::Utf8), m_page(page) {
+    for (std::size_t b = 0; b < 256; ++b) {
+      m_map[b] = static_cast<unsigned char>(map != nullptr && !m_utf8 ? static_cast<unsigned char>((*map)[b]) : b);
+    }
     for (int b = 0; b < 256; ++b) {
-      const auto byte = static_cast<unsigned char>(b);
+      const unsigned char byte = m_map[static_cast<std::size_t>(b)];
       std::uint8_t flags;
       if (m_utf8 && byte >= 0x80) {
         flags = byte >= 0xC0 ? kLeadByte : kContinuationByte;
@@ -66,6 +75,8 @@ class Characters {
   // kContinuationByte for the bytes of UTF-8 characters.
   std::uint8_t byteFlags(unsigned char byte) const { return m_flags[byte]; }
   bool utf8() const { return m_utf8; }
+  // The byte at a position as the page reads it.
+  char byteAt(std::size_t at) const { return static_cast<char>(m_map[static_cast<unsigned char>(m_text[at])]); }
   // The flags of the character at a position (a UTF-8 character's first byte).
   std::uint8_t flagsAt(std::size_t at) const {
     const auto byte = static_cast<unsigned char>(m_text[at]);
@@ -96,14 +107,14 @@ class Characters {
   // A continuation byte counts no column.
   bool startsCharacter(unsigned char byte) const { return !m_utf8 || (byte & 0xC0) != 0x80; }
   // The lower-case UTF-8 spelling of a word, for the few words compared.
-  std::string lowerWord(std::size_t begin, std::size_t end, TextCodePage page) const {
+  std::string lowerWord(std::size_t begin, std::size_t end) const {
     std::string out;
     for (std::size_t at = begin; at < end && out.size() < 16;) {
       char32_t c;
       if (m_utf8) {
         c = NextUtf8(m_text, at);
       } else {
-        c = ByteToUnicode(page, static_cast<unsigned char>(m_text[at++]));
+        c = ByteToUnicode(m_page, m_map[static_cast<unsigned char>(m_text[at++])]);
       }
       if (c >= 0x0410 && c <= 0x042F) {
         c += 0x20;
@@ -120,6 +131,8 @@ class Characters {
  private:
   std::string_view m_text;
   bool m_utf8;
+  TextCodePage m_page;
+  std::array<unsigned char, 256> m_map{};
   std::array<std::uint8_t, 256> m_flags{};
   std::array<std::uint64_t, 256> m_counts{};
 };
@@ -139,18 +152,20 @@ enum : std::uint16_t {
   kControls = 512,    // holds control characters other than tab and form feed
 };
 
-// A line with something on it; blank lines are only counted, on the line after them.
+// A line with something on it; blank lines are only counted, on the line after them. Plain
+// data, so that the lines of a whole text can be copied into a block that nothing filled first.
 struct Line {
-  TextOffset start = 0;         // of the line
-  TextOffset contentBegin = 0;  // after the indent
-  TextOffset contentEnd = 0;    // before trailing blanks
-  TextOffset next = 0;          // after the line break
-  std::uint32_t indent = 0;      // in columns
-  std::uint32_t edge = 0;        // the column after the last non-blank character
-  std::uint32_t firstWord = 0;   // columns of the first word
-  std::uint16_t flags = 0;
-  std::uint32_t blanksBefore = 0;
+  TextOffset start;         // of the line
+  TextOffset contentBegin;  // after the indent
+  TextOffset contentEnd;    // before trailing blanks
+  TextOffset next;          // after the line break
+  std::uint32_t indent;     // in columns
+  std::uint32_t edge;       // the column after the last non-blank character
+  std::uint32_t firstWord;  // columns of the first word
+  std::uint16_t flags;
+  std::uint32_t blanksBefore;
 };
+using LineList = std::span<const Line>;
 
 constexpr std::uint32_t kColumnCap = 1u << 30;
 
@@ -334,7 +349,18 @@ struct LineRun {
 
 LineRun SplitLines(std::string_view text, const Characters& chars, std::size_t begin, std::size_t end) {
   LineRun run;
-  run.lines.reserve((end - begin) / 48 + 1);
+  // As many as there are line feeds, so that the lines are never moved while they are measured.
+  std::size_t feeds = 1;
+  const char* const stop = text.data() + end;
+  for (const char* at = text.data() + begin;;) {
+    const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(stop - at));
+    if (lf == nullptr) {
+      break;
+    }
+    ++feeds;
+    at = static_cast<const char*>(lf) + 1;
+  }
+  run.lines.reserve(feeds);
   std::size_t start = begin;
   std::uint32_t blanks = 0;
   const char* data = text.data();
@@ -345,7 +371,7 @@ LineRun SplitLines(std::string_view text, const Characters& chars, std::size_t b
       continue;
     }
     const LineEnd found = FindLineEnd(text, start);
-    Line line;
+    Line line{};
     line.start = static_cast<TextOffset>(start);
     line.contentEnd = static_cast<TextOffset>(found.end);
     line.next = static_cast<TextOffset>(found.next);
@@ -386,7 +412,7 @@ struct WrapReach {
   std::size_t goesOn = 0;  // lines that the next one surely goes on
 };
 
-WrapReach MeasureReach(const std::vector<Line>& lines, std::uint32_t width) {
+WrapReach MeasureReach(LineList lines, std::uint32_t width) {
   std::vector<std::uint32_t> reach(width + 2, 0);
   WrapReach out;
   for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
@@ -414,7 +440,7 @@ WrapReach MeasureReach(const std::vector<Line>& lines, std::uint32_t width) {
 // Justified text pads its lines with runs of blanks, as tables have them: where most lines that
 // hold such runs end at the same column and a good part of them go on in mid-sentence, they are
 // wrapped lines, not a table's rows (a table's rows right-aligned to one column start anew).
-void UnmarkJustifiedLines(std::vector<Line>& lines) {
+void UnmarkJustifiedLines(std::span<Line> lines) {
   std::vector<std::uint32_t> edges(kEdgeBins + 1, 0);
   std::size_t columns = 0;
   for (const Line& line : lines) {
@@ -443,7 +469,7 @@ void UnmarkJustifiedLines(std::vector<Line>& lines) {
   }
 }
 
-Statistics Measure(const std::vector<Line>& lines) {
+Statistics Measure(LineList lines) {
   Statistics stats;
   std::vector<std::uint32_t> edges(kEdgeBins + 1, 0);
   std::array<std::uint32_t, 33> indents{};
@@ -594,9 +620,9 @@ namespace {
 // Lays out the lines of a text whose statistics are known.
 class Reflow {
  public:
-  Reflow(std::string_view text, const Characters& chars, TextCodePage page, const std::vector<Line>& lines,
-         const Statistics& stats, TextLayoutBuilder& out)
-      : m_text(text), m_chars(chars), m_page(page), m_lines(lines), m_stats(stats), m_out(out) {}
+  Reflow(std::string_view text, const Characters& chars, LineList lines, const Statistics& stats,
+         TextLayoutBuilder& out)
+      : m_text(text), m_chars(chars), m_lines(lines), m_stats(stats), m_out(out) {}
 
   // Lays out the lines from begin to end, which must start a block; the lines around them are
   // only looked at.
@@ -702,7 +728,7 @@ class Reflow {
     }
     const Line& line = m_lines[i];
     const Line& next = m_lines[i + 1];
-    const char last = m_text[line.contentEnd - 1];
+    const char last = m_chars.byteAt(line.contentEnd - 1);
     return next.indent > line.indent && m_text[next.contentBegin] != '-' &&
            std::string_view(".!?,;").find(last) == std::string_view::npos;
   }
@@ -711,7 +737,7 @@ class Reflow {
   // nothing; "Книга - это зеркало" is a sentence.
   bool chapterWord(const Line& line) const {
     const std::size_t end = wordEnd(line.contentBegin, line.contentEnd);
-    if (!IsChapterWord(m_chars.lowerWord(line.contentBegin, end, m_page))) {
+    if (!IsChapterWord(m_chars.lowerWord(line.contentBegin, end))) {
       return false;
     }
     std::size_t at = end;
@@ -732,7 +758,7 @@ class Reflow {
     if ((next.front() >= '0' && next.front() <= '9') || IsNumberAlone(next)) {
       return true;
     }
-    const std::string word = m_chars.lowerWord(at, wordEnd(at, token), m_page);
+    const std::string word = m_chars.lowerWord(at, wordEnd(at, token));
     static const char* const kOrdinals[] = {"перв",  "втор",  "трет",  "четв",  "пят",     "шест",
                                             "седьм", "восьм", "девят", "десят", "последн", "заключ"};
     return std::any_of(std::begin(kOrdinals), std::end(kOrdinals),
@@ -817,12 +843,12 @@ class Reflow {
     while (begin > line.contentBegin && (m_chars.flagsAt(m_chars.previous(begin)) & kLetter) != 0) {
       begin = m_chars.previous(begin);
     }
-    const std::string before = m_chars.lowerWord(begin, hyphen, m_page);
+    const std::string before = m_chars.lowerWord(begin, hyphen);
     std::size_t end = next.contentBegin;
     while (end < next.contentEnd && (m_chars.flagsAt(end) & kLetter) != 0) {
       end = m_chars.next(end);
     }
-    const std::string after = m_chars.lowerWord(next.contentBegin, end, m_page);
+    const std::string after = m_chars.lowerWord(next.contentBegin, end);
     static const char* const kFirstHalves[] = {"кое", "кой", "по", "во", "из", "северо", "юго"};
     static const char* const kSecondHalves[] = {"то", "либо", "нибудь", "ка", "таки", "де"};
     return std::any_of(std::begin(kFirstHalves), std::end(kFirstHalves), [&](const char* w) { return before == w; }) ||
@@ -831,8 +857,7 @@ class Reflow {
 
   std::string_view m_text;
   const Characters& m_chars;
-  TextCodePage m_page;
-  const std::vector<Line>& m_lines;
+  LineList m_lines;
   const Statistics& m_stats;
   TextLayoutBuilder& m_out;
   std::size_t m_end = 0;
@@ -842,8 +867,16 @@ class Reflow {
 
 namespace {
 
-// The lines of the whole text, measured in pieces cut after a line feed.
-std::vector<Line> AllLines(std::string_view text, const Characters& chars, std::size_t minPiece) {
+// The lines of a whole text, in one block.
+struct AllLineList {
+  std::unique_ptr<Line[]> block;
+  std::size_t size = 0;
+  std::span<Line> lines() { return {block.get(), size}; }
+};
+
+// The lines of the whole text, measured in pieces cut after a line feed, each piece's copied into
+// its place by its own thread.
+AllLineList AllLines(std::string_view text, const Characters& chars, std::size_t minPiece) {
   const std::size_t pieces = ParallelPieces(text.size(), minPiece);
   std::vector<std::size_t> cuts{0};
   for (std::size_t k = 1; k < pieces; ++k) {
@@ -854,32 +887,52 @@ std::vector<Line> AllLines(std::string_view text, const Characters& chars, std::
     }
   }
   cuts.push_back(text.size());
-  std::vector<LineRun> runs(cuts.size() - 1);
-  InParallel(runs.size(), [&](std::size_t k) { runs[k] = SplitLines(text, chars, cuts[k], cuts[k + 1]); });
-  std::size_t total = 0;
-  for (const LineRun& run : runs) {
-    total += run.lines.size();
-  }
-  std::vector<Line> lines;
-  lines.reserve(total);
-  std::uint32_t carried = 0;  // blank lines at the end of the piece before
-  for (LineRun& run : runs) {
-    if (!run.lines.empty()) {
-      run.lines.front().blanksBefore += carried;
-      carried = 0;
+  const std::size_t count = cuts.size() - 1;
+  std::vector<LineRun> runs(count);
+  std::vector<std::size_t> firsts(count + 1, 0);
+  AllLineList all;
+  std::mutex lock;
+  std::condition_variable measured;
+  std::size_t waiting = count;
+  InParallel(count, [&](std::size_t k) {
+    runs[k] = SplitLines(text, chars, cuts[k], cuts[k + 1]);
+    std::unique_lock<std::mutex> hold(lock);
+    if (--waiting == 0) {
+      // The last one places them all: where each run goes, and the blank lines that the end of
+      // the piece before carries over to its first line.
+      std::uint32_t carried = 0;
+      for (std::size_t r = 0; r < count; ++r) {
+        firsts[r + 1] = firsts[r] + runs[r].lines.size();
+        if (!runs[r].lines.empty()) {
+          runs[r].lines.front().blanksBefore += carried;
+          carried = 0;
+        }
+        carried += runs[r].blanksAfter;
+      }
+      all.size = firsts[count];
+      all.block.reset(new Line[all.size]);
+      measured.notify_all();
+    } else {
+      measured.wait(hold, [&] { return waiting == 0; });
     }
-    lines.insert(lines.end(), run.lines.begin(), run.lines.end());
-    carried += run.blanksAfter;
-  }
-  return lines;
+    hold.unlock();
+    std::copy(runs[k].lines.begin(), runs[k].lines.end(), all.block.get() + firsts[k]);
+    runs[k].lines = std::vector<Line>();
+  });
+  return all;
 }
 
 }  // namespace
 
 TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minPiece) {
+  return LayOutText(text, page, nullptr, minPiece);
+}
+
+TextLayout LayOutText(std::string_view text, TextCodePage page, const LayoutByteMap* map, std::size_t minPiece) {
   text = text.substr(0, kMaxLaidOutText);
-  const Characters chars(text, page);
-  std::vector<Line> lines = AllLines(text, chars, minPiece);
+  const Characters chars(text, page, map);
+  AllLineList all = AllLines(text, chars, minPiece);
+  const std::span<Line> lines = all.lines();
   UnmarkJustifiedLines(lines);
   const Statistics stats = Measure(lines);
   if (stats.marking == ParagraphMarking::AsInFile) {
@@ -896,7 +949,7 @@ TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minP
   std::vector<Reflow> reflows;
   reflows.reserve(pieces);
   for (TextLayoutBuilder& builder : builders) {
-    reflows.emplace_back(text, chars, page, lines, stats, builder);
+    reflows.emplace_back(text, chars, lines, stats, builder);
   }
   std::vector<std::size_t> cuts{0};
   for (std::size_t k = 1; k < pieces; ++k) {

@@ -2,6 +2,7 @@
 
 #include "reading/code_page.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -111,5 +112,10 @@ class TextLayout {
 // measured and laid out in pieces at once, with the same result. The text must outlive the layout.
 inline constexpr std::size_t kMinReadingPiece = 256 * 1024;
 TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minPiece = kMinReadingPiece);
+// The same for a text whose bytes stand for other bytes of a single-byte page: byte b is read as
+// (*map)[b] of the page, without a copy of the text read so. No map reads every byte as itself.
+using LayoutByteMap = std::array<char, 256>;
+TextLayout LayOutText(std::string_view text, TextCodePage page, const LayoutByteMap* map,
+                      std::size_t minPiece = kMinReadingPiece);
 // The file's own lines, one block of kind AsInFile.
 TextLayout AsInFileLayout(std::string_view text);

@@ -12,13 +12,11 @@
 
 namespace {
 
-// The book's text in code page 866 for the layout, which tells letters, capitals and box drawing
-// by it. Texts of other pages draw boxes with ASCII look-alikes; those count as boxes too (but the
-// hyphen, which prose is full of).
-using LayoutTable = std::array<char, 256>;
-
-LayoutTable LayoutBytes(const CharacterTable& characters) {
-  LayoutTable table{};
+// The book's text read as code page 866 for the layout, which tells letters, capitals and box
+// drawing by it. Texts of other pages draw boxes with ASCII look-alikes; those count as boxes too
+// (but the hyphen, which prose is full of).
+LayoutByteMap LayoutBytes(const CharacterTable& characters) {
+  LayoutByteMap table{};
   std::vector<int> oemOf(0x10000, -1);
   for (int oem = 255; oem >= 0; --oem) {
     oemOf[ByteToUnicode(TextCodePage::Dos866, static_cast<unsigned char>(oem))] = oem;
@@ -33,21 +31,9 @@ LayoutTable LayoutBytes(const CharacterTable& characters) {
   return table;
 }
 
-std::string ForLayout(std::string_view file, const LayoutTable& table) {
-  std::string out(file.size(), '\0');
-  const std::size_t pieces = ParallelPieces(file.size(), 1024 * 1024);
-  InParallel(pieces, [&](std::size_t k) {
-    const std::size_t to = k + 1 == pieces ? file.size() : file.size() / pieces * (k + 1);
-    for (std::size_t i = file.size() / pieces * k; i < to; ++i) {
-      out[i] = table[static_cast<unsigned char>(file[i])];
-    }
-  });
-  return out;
-}
-
 // Whether a large text may be hard-wrapped, as a few stretches of it show: most are not, and
 // their lines show as they are, so the whole text need not be laid out to find that.
-bool MayBeHardWrapped(std::string_view file, const LayoutTable& table) {
+bool MayBeHardWrapped(std::string_view file, const LayoutByteMap& table) {
   constexpr std::size_t kStretch = 512 * 1024;
   if (file.size() < 8 * kStretch) {
     return true;
@@ -60,8 +46,8 @@ bool MayBeHardWrapped(std::string_view file, const LayoutTable& table) {
     }
     const std::size_t lf = file.rfind('\n', std::min(file.size() - 1, from + kStretch));
     const std::size_t to = lf == std::string_view::npos || lf < from ? std::min(file.size(), from + kStretch) : lf + 1;
-    const std::string stretch = ForLayout(file.substr(from, to - from), table);
-    if (LayOutText(stretch, TextCodePage::Dos866).marking() == ParagraphMarking::HardWrapped) {
+    const TextLayout stretch = LayOutText(file.substr(from, to - from), TextCodePage::Dos866, &table);
+    if (stretch.marking() == ParagraphMarking::HardWrapped) {
       return true;
     }
   }
@@ -72,11 +58,11 @@ bool MayBeHardWrapped(std::string_view file, const LayoutTable& table) {
 
 DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& characters) {
   DisplayText display;
-  const LayoutTable table = LayoutBytes(characters);
+  const LayoutByteMap table = LayoutBytes(characters);
   if (!MayBeHardWrapped(file, table)) {
     return display;
   }
-  const TextLayout layout = LayOutText(ForLayout(file, table), TextCodePage::Dos866);
+  const TextLayout layout = LayOutText(file, TextCodePage::Dos866, &table);
   // Lines that are paragraphs already show as they are: the view wraps them.
   if (layout.marking() != ParagraphMarking::HardWrapped || layout.blocks().empty()) {
     return display;
@@ -175,9 +161,8 @@ bool DisplayText::centred(std::size_t shown) const {
 }
 
 std::vector<BookHeading> FindBookHeadings(std::string_view file, const CharacterTable& characters) {
-  // Laid out byte for byte, so that the offsets are the file's.
-  const std::string forLayout = ForLayout(file, LayoutBytes(characters));
-  const TextLayout layout = LayOutText(forLayout, TextCodePage::Dos866);
+  const LayoutByteMap table = LayoutBytes(characters);
+  const TextLayout layout = LayOutText(file, TextCodePage::Dos866, &table);
   std::vector<BookHeading> headings;
   headings.reserve(layout.headings().size());
   for (const HeadingCandidate& heading : layout.headings()) {

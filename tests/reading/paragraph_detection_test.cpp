@@ -419,6 +419,53 @@ TEST(ParagraphDetection, ALayoutMadeInPiecesAtOnceIsTheOneMadeInOne) {
   }
 }
 
+// A text read through a map of its bytes is laid out as the copy of it read so would be: here the
+// map of the book view, which reads 1251 as 866 (what 866 lacks as '?', ASCII boxes as boxes),
+// given texts that it changes throughout, the corpus in 866 and lines that end in a mapped byte.
+TEST(ParagraphDetection, ATextReadThroughAByteMapIsLaidOutAsItsCopyReadSo) {
+  const std::vector<CorpusBook> books = Corpus();
+  if (books.empty()) {
+    GTEST_SKIP() << "the Debian package fortunes-ru is not installed";
+  }
+  LayoutByteMap map{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char16_t c = ByteToUnicode(TextCodePage::Windows1251, static_cast<unsigned char>(byte));
+    int oem = byte < 0x80 ? byte : '?';
+    for (int b = 0x80; b < 256 && byte >= 0x80; ++b) {
+      oem = ByteToUnicode(TextCodePage::Dos866, static_cast<unsigned char>(b)) == c ? b : oem;
+    }
+    map[static_cast<std::size_t>(byte)] = static_cast<char>(oem);
+  }
+  for (const char lookAlike : {'+', '|', '#', '='}) {
+    map[static_cast<unsigned char>(lookAlike)] = static_cast<char>(0xC5);
+  }
+  // Shouted lines that end in 1251's closing quote, which 866 lacks: read as '?', they end a
+  // sentence and head nothing.
+  std::string sayings;
+  for (int k = 0; k < 200; ++k) {
+    sayings += "\r\n\xC7\xC0\xCA\xCE\xCD " + std::to_string(k) + " \xAB\xD2\xC5\xCA\xD1\xD2\xBB\r\n"
+               "      \xEA\xEE\xF0\xEE\xF2\xEA\xE0\xFF \xF1\xF2\xF0\xEE\xEA\xE0 +---+ |\r\n";
+  }
+  std::vector<std::string> texts{sayings};
+  for (const std::size_t kind : {std::size_t{0}, std::size_t{1}, kLinePerParagraphLayout, kSayingsLayout}) {
+    texts.emplace_back();
+    for (const CorpusBook& book : books) {
+      texts.back() += book.layout == kind ? book.text : "";
+    }
+  }
+  for (const std::string& text : texts) {
+    std::string copy = text;
+    for (char& c : copy) {
+      c = map[static_cast<unsigned char>(c)];
+    }
+    for (const std::size_t minPiece : {std::size_t{1024}, SIZE_MAX}) {
+      const TextLayout read = LayOutText(text, TextCodePage::Dos866, &map, minPiece);
+      EXPECT_TRUE(SameLayout(read, LayOutText(copy, TextCodePage::Dos866, minPiece)));
+      EXPECT_GT(read.blocks().size(), 100u);
+    }
+  }
+}
+
 TEST(ParagraphDetection, AFilePositionShowsAtTheSamePlaceInEitherLayout) {
   const std::vector<CorpusBook> books = Corpus();
   if (books.empty()) {
