@@ -706,6 +706,10 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   std::shared_ptr<CopySource> bytes = m_archiveBytes(*archive);
   std::optional<DecodedBook> text;
   const std::optional<TextCodePage> codePage = StoredCodePage(m_settings, book.recordIndex);
+  // The paragraphs are made on threads of their own as soon as the text is read, while the
+  // window for it is made here.
+  const BookLayout layout = storedLayout(book.recordIndex);
+  PreparedDisplay display;
   {
     LongOperation unpacking(this, this);
     beginOperation(unpacking);
@@ -713,6 +717,9 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
       std::optional<std::string> file = ExtractBookText(*archive, bytes, workMessages, progress, &cancel);
       if (file) {
         text = DecodeBook(std::make_shared<const std::string>(std::move(*file)), codePage);
+        if (layout == BookLayout::Paragraphs) {
+          display = CBookView::prepareParagraphs(text->text, text->characters);
+        }
       }
     });
     endOperation();
@@ -729,11 +736,11 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   frame->setWindowTitle(AnsiToQString(book.author()) + QStringLiteral(": ") + AnsiToQString(book.title()));
   ApplyFontToOpenBook(*frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
   ApplyBackgroundToOpenBook(*frame, m_viewSettings.viewBkColor);
-  frame->view()->setBookLayout(storedLayout(book.recordIndex));
+  frame->view()->setBookLayout(layout);
   frame->view()->setJustified(m_viewSettings.justified);
   {
     WidgetProgress loading(frame);
-    frame->LoadBook(std::move(*text), codePage, loading);
+    frame->LoadBook(std::move(*text), codePage, loading, std::move(display));
   }
 
   // The stored place in the text wins over the stored line, which holds only at the width and

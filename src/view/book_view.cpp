@@ -140,7 +140,14 @@ std::string_view CBookView::fileText() const {
 }
 
 void CBookView::makeShownText() {
-  m_display = m_bookLayout == BookLayout::Paragraphs && m_fileText ? ParagraphDisplay(fileText(), *m_characters) : DisplayText();
+  std::optional<DisplayText> prepared = m_prepared.take(m_fileText.get(), m_characters.get(), kTextLimit);
+  if (m_bookLayout != BookLayout::Paragraphs || !m_fileText) {
+    m_display = DisplayText();
+  } else if (prepared) {
+    m_display = std::move(*prepared);
+  } else {
+    m_display = ParagraphDisplay(fileText(), *m_characters);
+  }
   m_text = m_display.sameAsFile() ? m_fileText : m_display.text();
   m_shown = std::string_view(*m_text).substr(0, kTextLimit);
   makeFill();

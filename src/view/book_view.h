@@ -64,6 +64,13 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void setText(std::shared_ptr<const std::string> text);
   // The same, taking the text in pieces from the source as the view lays it out.
   void streamIn(std::shared_ptr<const std::string> text, const PieceSource& nextPiece);
+  // The paragraph display of the next text, when it is that text with the characters then given:
+  // made already, or under way (see CBookView::prepareParagraphs).
+  void setPreparedDisplay(PreparedDisplay prepared) { m_prepared = std::move(prepared); }
+  static PreparedDisplay prepareParagraphs(std::shared_ptr<const std::string> text,
+                                           std::shared_ptr<const CharacterTable> characters) {
+    return PreparedDisplay(std::move(text), std::move(characters), static_cast<std::size_t>(kTextLimit));
+  }
   // What the bytes of the text stand for; a new table shows the text anew, keeping its top.
   void setCharacters(std::shared_ptr<const CharacterTable> characters);
   const CharacterTable& characters() const { return *m_characters; }
@@ -238,6 +245,7 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   CharacterClasses m_classes;
   BookLayout m_bookLayout = BookLayout::AsInFile;
   DisplayText m_display;
+  PreparedDisplay m_prepared;
   bool m_justified = false;
   // How the paragraphs fill their lines, when justified; shared with the threads that lay out.
   std::shared_ptr<const LineFill> m_fill;

@@ -69,11 +69,13 @@ void CBookViewFrame::LoadText(std::shared_ptr<const std::string> text, ProgressS
   progress.close();
 }
 
-void CBookViewFrame::LoadBook(DecodedBook book, std::optional<TextCodePage> choice, ProgressSeam& progress) {
+void CBookViewFrame::LoadBook(DecodedBook book, std::optional<TextCodePage> choice, ProgressSeam& progress,
+                              PreparedDisplay prepared) {
   m_book = std::move(book);
   m_codePageChoice = choice;
   if (m_view) {
     m_view->setCharacters(m_book.characters);
+    m_view->setPreparedDisplay(std::move(prepared));
   }
   LoadText(m_book.text, progress);
 }

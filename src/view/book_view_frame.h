@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reading/decoded_book.h"
+#include "view/display_text.h"
 #include "ui_base/command_target.h"
 
 #include <QMdiSubWindow>
@@ -27,8 +28,10 @@ class CBookViewFrame : public QMdiSubWindow, public CommandTarget {
   // Replaces the view's content with the text, showing "Loading Text" with the text's length as
   // the range and advancing by every piece the view takes.
   void LoadText(std::shared_ptr<const std::string> text, ProgressSeam& progress);
-  // The same for a book read in its code page, as the reader chose it (none: as the check found).
-  void LoadBook(DecodedBook book, std::optional<TextCodePage> choice, ProgressSeam& progress);
+  // The same for a book read in its code page, as the reader chose it (none: as the check found),
+  // with its paragraph display if one was prepared for it (CBookView::prepareParagraphs).
+  void LoadBook(DecodedBook book, std::optional<TextCodePage> choice, ProgressSeam& progress,
+                PreparedDisplay prepared = PreparedDisplay());
   const DecodedBook& book() const { return m_book; }
   // The code page the reader chose for the book; none for the check's choice.
   std::optional<TextCodePage> codePageChoice() const { return m_codePageChoice; }

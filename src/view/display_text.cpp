@@ -124,6 +124,29 @@ DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& charac
   return display;
 }
 
+PreparedDisplay::PreparedDisplay(std::shared_ptr<const std::string> text,
+                                 std::shared_ptr<const CharacterTable> characters, std::size_t limit)
+    : m_text(std::move(text)), m_characters(std::move(characters)), m_limit(limit) {
+  if (m_text != nullptr && m_characters != nullptr) {
+    m_display = std::async(std::launch::async, [text = m_text, characters = m_characters, limit] {
+      return ParagraphDisplay(std::string_view(*text).substr(0, limit), *characters);
+    });
+  }
+}
+
+std::optional<DisplayText> PreparedDisplay::take(const std::string* text, const CharacterTable* characters,
+                                                 std::size_t limit) {
+  std::optional<DisplayText> display;
+  if (m_display.valid()) {
+    DisplayText made = m_display.get();
+    if (text == m_text.get() && characters == m_characters.get() && limit == m_limit) {
+      display = std::move(made);
+    }
+  }
+  *this = PreparedDisplay();
+  return display;
+}
+
 std::size_t DisplayText::fileOffset(std::size_t shown) const {
   if (sameAsFile()) {
     return shown;

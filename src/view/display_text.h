@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +57,25 @@ class DisplayText {
 // file's own lines (sameAsFile) where no layout is found in it.
 DisplayText ParagraphDisplay(std::string_view file,
                              const CharacterTable& characters = PageCharacters(TextCodePage::Windows1251));
+
+// The paragraph display of a book's text made on a thread of its own, so that it is under way while
+// the window for the book is made; the view that shows the text takes it.
+class PreparedDisplay {
+ public:
+  PreparedDisplay() = default;
+  // Starts making the display of the text's first limit bytes.
+  PreparedDisplay(std::shared_ptr<const std::string> text, std::shared_ptr<const CharacterTable> characters,
+                  std::size_t limit);
+  // The display, waited for, when it was made of that text's first limit bytes with that table;
+  // none otherwise. Either way nothing is prepared after it.
+  std::optional<DisplayText> take(const std::string* text, const CharacterTable* characters, std::size_t limit);
+
+ private:
+  std::shared_ptr<const std::string> m_text;
+  std::shared_ptr<const CharacterTable> m_characters;
+  std::size_t m_limit = 0;
+  std::future<DisplayText> m_display;
+};
 
 // A line that heads a part of a book: where its text starts in the file, and the text.
 struct BookHeading {

@@ -53,6 +53,32 @@ TEST_F(BookLayoutTest, AHardWrappedBookShowsParagraphsThatRewrapAtTheWindowsWidt
   EXPECT_GT(view->lineIndex(1), static_cast<int>(beforeBreak.size())) << "the first line runs past the file's break";
 }
 
+// A display prepared on other threads shows only for the text and the characters it was made
+// of: another text, or the same bytes read in another page, gets its own.
+TEST_F(BookLayoutTest, APreparedDisplayShowsOnlyForTheTextAndCharactersItWasMadeOf) {
+  // Capitals are box drawing in 866: read in the other page, the lines are pseudo-graphics.
+  const std::shared_ptr<const std::string> first =
+      ansiText(::HardWrappedUtf8({"КАПИТАН", "ДОЧКА", "МЕТЕЛЬ", "степь", "кибитка"}, 40, 40));
+  const std::shared_ptr<const std::string> second = ansiText(HardWrappedUtf8(30));
+  const auto ansi = SharedPageCharacters(TextCodePage::Windows1251);
+  const auto oem = SharedPageCharacters(TextCodePage::Dos866);
+  const auto shownAs = [](const std::string& text, const CharacterTable& characters) {
+    const DisplayText display = ParagraphDisplay(text, characters);
+    return display.sameAsFile() ? text : *display.text();
+  };
+  ASSERT_TRUE(shownAs(*first, *ansi) != shownAs(*first, *oem));
+  view->setBookLayout(BookLayout::Paragraphs);
+  view->setPreparedDisplay(CBookView::prepareParagraphs(first, ansi));
+  view->setText(first);
+  EXPECT_TRUE(view->text() == shownAs(*first, *ansi));
+  view->setPreparedDisplay(CBookView::prepareParagraphs(first, ansi));
+  view->setText(second);
+  EXPECT_TRUE(view->text() == shownAs(*second, *ansi));
+  view->setPreparedDisplay(CBookView::prepareParagraphs(first, oem));
+  view->setText(first);
+  EXPECT_TRUE(view->text() == shownAs(*first, *ansi));
+}
+
 TEST_F(BookLayoutTest, AsInFileShowsTheFilesTextAndLinesAsAPlainViewDoes) {
   const std::string file = HardWrappedUtf8(40);
   load(file);  // a new view: the file's lines
