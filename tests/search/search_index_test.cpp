@@ -3,6 +3,7 @@
 #include "search/query_text.h"
 #include "search/search_index.h"
 #include "search/token_stream.h"
+#include "search/word_folding.h"
 #include "search_fixture.h"
 #include "support/temp_dir.h"
 
@@ -118,6 +119,91 @@ TEST_F(SearchIndexTest, AnExactFormKeepsOnlyTheFormTyped) {
   EXPECT_THAT(Found(*index, "\"он в море\"", true), ElementsAre(1));
   EXPECT_THAT(Found(*index, "\"он в моря\"", true), IsEmpty());
   EXPECT_THAT(Found(*index, "мор*", true), UnorderedElementsAre(1, 2, 3, 4));
+}
+
+// Each query's books and hit counts as the fixture's text holds them in the form typed. Where
+// formMatters, the same query over stems finds something else, so a filter that lets other forms
+// through fails here. The books go in two transactions, as a long indexing run writes them.
+TEST(ExactFormSearch, FindsTheFormsTypedAndCountsTheirHits) {
+  const std::vector<FixtureBook> first = {
+      Book(20, "Стол стоял у окна. На столе лежала книга, под столом спал кот. Столы были новые."),
+      Book(21, "Книга лежала на столе. Книги стояли на полке, а книгу он читал. Ёж сидел под столом."),
+  };
+  const std::vector<FixtureBook> second = {
+      Book(22, "Ежи живут в лесу. ЁЖ ФЫРКНУЛ. Еж убежал. Старый стол и новый стол."),
+      Book(23, "Он читал книгу у окна. Она читала книги. Они читали вслух."),
+  };
+  TempDir dir;
+  SearchIndex index(dir.file("exact.sqlite"));
+  ASSERT_TRUE(IndexAll(index, first));
+  ASSERT_TRUE(IndexAll(index, second));
+  std::map<std::int32_t, const FixtureBook*> texts;
+  for (const auto* part : {&first, &second}) {
+    for (const FixtureBook& book : *part) {
+      texts[book.book.record] = &book;
+    }
+  }
+  using Hits = std::map<std::int32_t, int>;
+  struct Case {
+    const char* query;
+    Hits hits;
+    bool formMatters;
+  };
+  const std::vector<Case> cases = {
+      {"стол", {{20, 1}, {22, 2}}, true},
+      {"столе", {{20, 1}, {21, 1}}, true},
+      {"СТОЛОМ", {{20, 1}, {21, 1}}, true},
+      {"книгу", {{21, 1}, {23, 1}}, true},
+      {"КНИГИ", {{21, 1}, {23, 1}}, true},
+      {"она", {{23, 1}}, true},
+      {"ёж", {{21, 1}, {22, 2}}, true},  // Ёж, ЁЖ and Еж: ё and е are one letter
+      {"еж", {{21, 1}, {22, 2}}, true},
+      {"ежи", {{22, 1}}, true},
+      {"\"на столе\"", {{20, 1}, {21, 1}}, false},
+      {"\"на стол\"", {}, true},
+      {"\"новый стол\"", {{22, 1}}, false},
+      {"\"новые стол\"", {}, true},
+      {"\"ёж сидел\"", {{21, 1}}, false},
+      {"\"ежи сидел\"", {}, true},
+      {"NEAR(книга столом, 3)", {{20, 2}}, true},
+      {"NEAR(книгу столом, 3)", {}, true},
+      {"столо*", {{20, 1}, {21, 1}}, false},
+      {"книг*", {{20, 1}, {21, 3}, {23, 2}}, false},
+      {"столы OR ежи", {{20, 1}, {22, 1}}, true},
+      {"стол NOT ежи", {{20, 1}}, true},
+  };
+  const auto hitsOf = [&](const char* query, bool exact) {
+    const QueryResult result = index.search(Utf8ToAnsi(query), exact);
+    EXPECT_TRUE(result.valid) << query << ": " << result.error;
+    Hits hits;
+    for (const SearchHit& hit : result.hits) {
+      hits[hit.record] = hit.hits;
+    }
+    return hits;
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hitsOf(c.query, true), c.hits) << c.query;
+    if (c.formMatters) {
+      EXPECT_NE(hitsOf(c.query, false), c.hits) << c.query << " tells no form from another";
+    }
+    // A word's hits stand in the text in its form, letter case and ё aside.
+    const std::string word = Utf8ToAnsi(c.query);
+    if (word.find_first_of(" \"*(") != std::string::npos) {
+      continue;
+    }
+    std::string folded;
+    AppendFoldedUtf8(word, folded);
+    for (const auto& [record, count] : c.hits) {
+      const std::string& text = texts.at(record)->text;
+      const auto ranges = HitRanges(text, index.hitPlaces(word, true, record));
+      EXPECT_EQ(ranges.size(), static_cast<std::size_t>(count)) << c.query << " in " << record;
+      for (const TextRange& range : ranges) {
+        std::string found;
+        AppendFoldedUtf8(std::string_view(text).substr(range.begin, range.end - range.begin), found);
+        EXPECT_EQ(found, folded) << c.query << " in " << record;
+      }
+    }
+  }
 }
 
 TEST_F(SearchIndexTest, AnyTextGivesResultsOrTheInvalidQueryMessage) {
