@@ -10,6 +10,7 @@
 // unless told; 6400 books, fewer in a library under 1 GB), PAGORIN_SEARCH_BOOKS indexes only its
 // first books.
 #include "bench_application.h"
+#include "app/book_code_page.h"
 #include "app/index_controller.h"
 #include "app/main_frame.h"
 #include "app/main_frame_dependencies.h"
@@ -19,6 +20,10 @@
 #include "lists/search_results_ctrl.h"
 #include "platform/codepage.h"
 #include "platform/drive_table.h"
+#include "platform/progress.h"
+#include "reading/decoded_book.h"
+#include "retrieval/book_extraction.h"
+#include "retrieval/disc_location.h"
 #include "platform/settings_store.h"
 #include "search/background_indexer.h"
 #include "search/hit_text.h"
@@ -404,8 +409,49 @@ void BM_QueryFirstScreenWithSnippets(benchmark::State& state) {
   benchmark::DoNotOptimize(shown);
 }
 
-// The same first screen in the search window: from the query run to the snippets of its first
-// twenty rows shown, cut on the window's snippet threads.
+// Whether the rows that the list shows have their snippets painted: set by the paint that drew the
+// last of them.
+class ScreenPaintWatch final : public QObject {
+ public:
+  // At most `rows` of them, when not 0.
+  ScreenPaintWatch(CSearchResultsCtrl& list, int rows) : m_list(list), m_cap(rows) {
+    list.viewport()->installEventFilter(this);
+  }
+  void reset() { m_painted = false; }
+  bool painted() const { return m_painted; }
+  int rowsOnScreen() const {
+    const int last = m_list.rowAt(m_list.viewport()->height() - 1);
+    const int rows = std::max(0, (last < 0 ? m_list.itemCount() - 1 : last) - m_list.topIndex() + 1);
+    return m_cap > 0 ? std::min(rows, m_cap) : rows;
+  }
+  bool snippetsOnScreen() const {
+    const int top = m_list.topIndex();
+    for (int row = top; row < top + rowsOnScreen(); ++row) {
+      if (m_list.itemText(row, CSearchResultsCtrl::kSnippetColumn).empty()) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The paint that follows draws what the rows hold now.
+    if (event->type() == QEvent::Paint && m_list.itemCount() > 0 && snippetsOnScreen()) {
+      m_painted = true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CSearchResultsCtrl& m_list;
+  int m_cap;
+  bool m_painted = false;
+};
+
+// The same first screen in the search window: from the query run to the list painted with the
+// snippets of every row it shows, cut on the window's snippet threads; the query's own part
+// (to the rows listed) apart.
 void BM_FirstScreenInWindow(benchmark::State& state) {
   AppSetting* app = AppOrSkip(state);
   if (app == nullptr) {
@@ -418,28 +464,30 @@ void BM_FirstScreenInWindow(benchmark::State& state) {
     return;
   }
   CSearchResultsCtrl& results = search->results();
-  const auto shown = [&] {
-    const int rows = std::min(results.itemCount(), 20);
-    for (int row = 0; row < rows; ++row) {
-      if (results.itemText(row, CSearchResultsCtrl::kSnippetColumn).empty()) {
-        return false;
-      }
-    }
-    return true;
-  };
+  ScreenPaintWatch watch(results, static_cast<int>(state.range(0)));
   bool allShown = true;
-  Percentiles(state, Quotations(200, 2, false, 5), [&](const std::string& q) {
+  std::vector<double> listed;
+  double rows = 0;
+  const std::vector<std::string> queries = Quotations(200, 2, false, 5);
+  Percentiles(state, queries, [&](const std::string& q) {
     search->queryField().setText(AnsiToQString(q));
-    search->searchNow();
+    watch.reset();
     const auto start = std::chrono::steady_clock::now();
-    while (!shown()) {
+    search->searchNow();
+    listed.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    while (!watch.painted()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
         allShown = false;
         break;
       }
     }
+    rows += watch.rowsOnScreen();
   });
+  std::sort(listed.begin(), listed.end());
+  state.counters["listed_p50_ms"] = listed[listed.size() / 2];
+  state.counters["listed_p95_ms"] = listed[listed.size() * 95 / 100];
+  state.counters["rows_on_screen"] = rows / static_cast<double>(queries.size());
   if (!allShown) {
     state.SkipWithError("the snippets of a first screen did not come");
   }
@@ -577,6 +625,90 @@ void BM_TokenizeOneThread(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(corpus->bytes));
 }
 
+// Where the first screen's time goes: its parts, book by book on one thread, in milliseconds a
+// query.
+void BM_FirstScreenParts(benchmark::State& state) {
+  AppSetting* app = AppOrSkip(state);
+  if (app == nullptr) {
+    return;
+  }
+  const Corpus& corpus = TheCorpus();
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  double search = 0;
+  double search1000 = 0;
+  double locate = 0;
+  double extract = 0;
+  double check = 0;
+  double ansi = 0;
+  double places = 0;
+  double ranges = 0;
+  double best = 0;
+  std::size_t rows = 0;
+  std::size_t bytes = 0;
+  const std::vector<std::string> queries = Quotations(200, 2, false, 5);
+  for (auto _ : state) {
+    for (const std::string& q : queries) {
+      auto t0 = Clock::now();
+      {
+        std::vector<FoundBook> found;
+        SearchTogether({app->index.get()}, q, false, found);  // as the window asks
+      }
+      search1000 += ms(Clock::now() - t0);
+      t0 = Clock::now();
+      const QueryResult result = app->index->search(q, false, 20);
+      search += ms(Clock::now() - t0);
+      for (const SearchHit& hit : result.hits) {
+        const BookRecord* book = corpus.table.find(hit.record);
+        RecordingMessageBox messages;
+        NoProgress progress;
+        auto t = Clock::now();
+        const std::optional<BookArchiveLocation> archive = LocateBookArchive(*book, 'D', corpus.drives, messages);
+        locate += ms(Clock::now() - t);
+        t = Clock::now();
+        std::optional<std::string> file =
+            archive ? ExtractBookText(*archive, messages, progress, nullptr) : std::nullopt;
+        extract += ms(Clock::now() - t);
+        if (!file) {
+          state.SkipWithError("a book of the first screen did not unpack");
+          return;
+        }
+        t = Clock::now();
+        const TextCodePage page = CheckCodePage(*file, TextCodePage::Dos866).chosen;
+        check += ms(Clock::now() - t);
+        t = Clock::now();
+        const DecodedBook decoded = DecodeBook(std::make_shared<const std::string>(std::move(*file)), page);
+        const std::string text = AnsiBookText(*decoded.text, *decoded.characters);
+        ansi += ms(Clock::now() - t);
+        t = Clock::now();
+        const std::vector<HitPlace> hp = app->index->hitPlaces(q, false, hit.record);
+        places += ms(Clock::now() - t);
+        t = Clock::now();
+        const std::vector<TextRange> hr = HitRanges(text, hp);
+        ranges += ms(Clock::now() - t);
+        t = Clock::now();
+        const Snippet s = BestSentence(text, hr);
+        best += ms(Clock::now() - t);
+        benchmark::DoNotOptimize(s);
+        ++rows;
+        bytes += text.size();
+      }
+    }
+  }
+  const double n = static_cast<double>(queries.size());
+  state.counters["search20_ms"] = search / n;
+  state.counters["search1000_ms"] = search1000 / n;
+  state.counters["locate_ms"] = locate / n;
+  state.counters["extract_ms"] = extract / n;
+  state.counters["check_ms"] = check / n;
+  state.counters["ansi_ms"] = ansi / n;
+  state.counters["places_ms"] = places / n;
+  state.counters["ranges_ms"] = ranges / n;
+  state.counters["best_ms"] = best / n;
+  state.counters["rows"] = static_cast<double>(rows) / n;
+  state.counters["book_KB"] = static_cast<double>(bytes) / static_cast<double>(rows) / 1024;
+}
+
 }  // namespace
 
 BENCHMARK(BM_IndexOneThreadUnpacked)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -585,6 +717,7 @@ BENCHMARK(BM_TokenizeOneThread)->Iterations(1)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_QueryTwoWords)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryPhrase)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryFirstScreenWithSnippets)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FirstScreenInWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstScreenInWindow)->Arg(0)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstScreenParts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenBook)->Arg(0)->Arg(1)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HitToPainted)->Arg(0)->Arg(1)->Iterations(24)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include "app/toolbar_bitmap.h"
 #include "app/toolbar_layout.h"
 #include "catalogue/book_table.h"
+#include "lists/list_row_model.h"
 #include "lists/search_results_ctrl.h"
 #include "platform/codepage.h"
 #include "search/query_text.h"
@@ -19,6 +20,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -186,6 +188,10 @@ CSearchWindow::CSearchWindow(SettingsStore& settings, const BookTable& table, In
   });
   connect(m_results, &CListCtrlSort::bookChosen, this, [this](int record) { openResult(record); });
   connect(&m_indexing, &IndexController::progressChanged, this, &CSearchWindow::updateCoverage);
+  // Rows scrolled or sorted into view get their snippets, before those beyond the screen.
+  connect(m_results->verticalScrollBar(), &QScrollBar::valueChanged, this, &CSearchWindow::askSnippetsOnScreen);
+  connect(m_results->model(), &QAbstractItemModel::layoutChanged, this, &CSearchWindow::askSnippetsOnScreen);
+  m_results->viewport()->installEventFilter(this);
   updateCoverage();
   for (unsigned i = 0; i < kSnippetThreads; ++i) {
     m_snippetThreads.emplace_back([this] { snippetWork(); });
@@ -258,12 +264,68 @@ void CSearchWindow::searchNow() {
     m_jobs.clear();
     m_jobQuery = m_ansiQuery;
     m_jobExact = m_exact;
-    for (std::size_t i = 0; i < found.size() && i < kSnippetCount; ++i) {
-      m_jobs.push_back({m_generation, i, found[i].hit.record, found[i].index});
+  }
+  m_found.clear();
+  for (const FoundBook& one : found) {
+    m_found.push_back({one.hit.record, one.index});
+  }
+  m_asked.assign(found.size(), false);
+  askSnippetsOnScreen();
+  updateCoverage();
+}
+
+bool CSearchWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A taller list shows more rows.
+  if (watched == m_results->viewport() && event->type() == QEvent::Resize) {
+    askSnippetsOnScreen();
+  }
+  return QMdiSubWindow::eventFilter(watched, event);
+}
+
+void CSearchWindow::askSnippetsOnScreen() {
+  const int rows = m_results->itemCount();
+  if (rows == 0 || m_asked.size() != static_cast<std::size_t>(rows)) {
+    return;
+  }
+  const int top = m_results->topIndex();
+  // A list not laid out yet shows as many rows as are asked for ahead.
+  const int height = m_results->viewport()->height();
+  int bottom = height > 0 ? m_results->rowAt(height - 1) : -1;
+  if (bottom < 0) {
+    bottom = height > 0 ? rows - 1 : std::min(rows, static_cast<int>(kSnippetCount)) - 1;
+  }
+  std::vector<SnippetJob> onScreen;
+  std::vector<SnippetJob> ahead;
+  const auto ask = [&](int row, std::vector<SnippetJob>& into) {
+    const auto result = static_cast<std::size_t>(m_results->rowModel().itemAt(row));
+    if (result < m_found.size() && !m_asked[result]) {
+      m_asked[result] = true;
+      into.push_back({0, result, m_found[result].record, m_found[result].indexSlot});
     }
+  };
+  for (int row = top; row <= bottom; ++row) {
+    ask(row, onScreen);
+  }
+  // A little beyond the screen, after it, for the next page.
+  for (int row = bottom + 1; row < rows && static_cast<std::size_t>(row - top) < kSnippetCount; ++row) {
+    ask(row, ahead);
+  }
+  if (onScreen.empty() && ahead.empty()) {
+    return;
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    for (SnippetJob& job : onScreen) {
+      job.generation = m_generation;
+    }
+    for (SnippetJob& job : ahead) {
+      job.generation = m_generation;
+    }
+    // The rows shown go before any still waiting beyond the screen.
+    m_jobs.insert(m_jobs.begin(), onScreen.begin(), onScreen.end());
+    m_jobs.insert(m_jobs.end(), ahead.begin(), ahead.end());
   }
   m_jobsChanged.notify_all();
-  updateCoverage();
 }
 
 void CSearchWindow::snippetWork() {
@@ -296,11 +358,16 @@ void CSearchWindow::snippetWork() {
     if (index == nullptr) {
       index = OpenToSearch(disc->indexSet);
     }
+    // A book without hits has no snippet: it is not unpacked at all.
+    const std::vector<HitPlace> places = index->hitPlaces(query, exact, job.record);
+    if (places.empty()) {
+      continue;
+    }
     const std::optional<std::string> text = UnpackQuietly(*book, disc->drive, m_drives, &m_cancel);
     if (!text) {
       continue;
     }
-    const std::vector<TextRange> ranges = HitRanges(*text, index->hitPlaces(query, exact, job.record));
+    const std::vector<TextRange> ranges = HitRanges(*text, places);
     SnippetText line = SnippetLine(*text, BestSentence(*text, ranges));
     QMetaObject::invokeMethod(
         this,

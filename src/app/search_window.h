@@ -39,6 +39,7 @@ class CSearchWindow : public QMdiSubWindow {
   // Opens the book as the book list does; the view it shows it in, or nullptr when abandoned.
   using BookOpening = std::function<CBookView*(std::int32_t record)>;
   static constexpr int kTypingPauseMs = 250;
+  // The rows on screen get their snippets first, then the next rows to this many from the top.
   static constexpr std::size_t kSnippetCount = 30;
   // Each snippet waits for its book's unpacking: the first screen's come on several threads.
   static constexpr unsigned kSnippetThreads = 8;
@@ -58,6 +59,9 @@ class CSearchWindow : public QMdiSubWindow {
   // Opens a found book at its best hit; false when it did not open.
   bool openResult(std::int32_t record);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   struct OpenedIndex {
     IndexedDisc where;
@@ -74,6 +78,8 @@ class CSearchWindow : public QMdiSubWindow {
   void updateCoverage();
   std::vector<TextRange> hitRanges(std::string_view text, std::int32_t record) const;
   void snippetWork();
+  // Asks for the snippets of the rows the list shows now, and of a few after them.
+  void askSnippetsOnScreen();
 
   const BookTable& m_table;
   IndexController& m_indexing;
@@ -87,6 +93,12 @@ class CSearchWindow : public QMdiSubWindow {
   QTimer* m_typingPause;
 
   std::vector<OpenedIndex> m_indexes;
+  struct FoundPlace {
+    std::int32_t record = 0;
+    std::size_t indexSlot = 0;
+  };
+  std::vector<FoundPlace> m_found;  // of the results shown, by their place in the list given
+  std::vector<bool> m_asked;        // whose snippet has been asked for
   std::string m_ansiQuery;  // of the results shown
   bool m_exact = false;
 

@@ -13,10 +13,11 @@ std::vector<TextRange> HitRanges(std::string_view text, const std::vector<HitPla
   if (last < 0) {
     return {};
   }
+  // The words after the last hit's are not needed.
+  words.reserve(std::min(static_cast<std::size_t>(last) + 1, text.size() / 2 + 1));
   ForEachWord(text, [&](WordSpan word) {
-    if (static_cast<std::int64_t>(words.size()) <= last) {
-      words.push_back(word);
-    }
+    words.push_back(word);
+    return static_cast<std::int64_t>(words.size()) <= last;
   });
   std::vector<TextRange> ranges;
   for (const HitPlace& place : places) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Words of a code page 1251 text as the index sees them: runs of letters and digits. A hyphen, an
 // apostrophe or any sign ends a word. Folding lowers the case and makes ё an е, the way readers
@@ -23,6 +24,7 @@ struct WordSpan {
 };
 
 // Calls f(WordSpan) for each word in the order of the text; word i is the index's position i.
+// An f that gives a bool ends the walk by giving false.
 template <typename F>
 void ForEachWord(std::string_view text, F&& f) {
   const std::size_t size = text.size();
@@ -38,6 +40,12 @@ void ForEachWord(std::string_view text, F&& f) {
     while (i < size && IsIndexWordByte(static_cast<unsigned char>(text[i]))) {
       ++i;
     }
-    f(WordSpan{begin, i});
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, WordSpan>, bool>) {
+      if (!f(WordSpan{begin, i})) {
+        return;
+      }
+    } else {
+      f(WordSpan{begin, i});
+    }
   }
 }

@@ -397,6 +397,61 @@ TEST_F(WholeLibraryTest, ALibraryIndexedWholeShowsNoPaneAtTheNextStartNorWhenABo
   EXPECT_FALSE(frame().indexing().pane()->isVisibleTo(&frame()));
 }
 
+// More books than a first screen shows, each with the sea in its first sentence.
+class ManyBooksTest : public BookSearchTest {
+ protected:
+  static constexpr int kBooks = 80;
+  void SetUp() override {
+    for (int i = 0; i < kBooks; ++i) {
+      m_library.write("disc/RUSSIAN/Classics/B" + std::to_string(i) + ".RAR",
+                      WriteStoredRar({RarEntry{"B.TXT", SeaBook("Своё предложение номер " + std::to_string(i) + ".", 20)}}));
+    }
+    BookSearchTest::SetUp();
+  }
+  std::vector<CatalogueRow> catalogueRows() const override {
+    std::vector<CatalogueRow> rows = BookSearchTest::catalogueRows();
+    for (int i = 0; i < kBooks; ++i) {
+      rows.push_back(MakeCatalogueRow("Автор", "Книга " + std::to_string(i), "классика", 10 + i,
+                                      "B" + std::to_string(i), 1, 0));
+    }
+    return rows;
+  }
+  static int LastRowShown(const CSearchResultsCtrl& list) {
+    const int last = list.rowAt(list.viewport()->height() - 1);
+    return last < 0 ? list.itemCount() - 1 : last;
+  }
+  // Whether every row the list shows has the snippet of its first sentence, its hit bold.
+  static bool ShownRowsHaveTheirSnippets(const CSearchResultsCtrl& list) {
+    for (int row = list.topIndex(); row <= LastRowShown(list); ++row) {
+      const std::string_view snippet = list.itemText(row, CSearchResultsCtrl::kSnippetColumn);
+      if (snippet.empty()) {
+        return false;
+      }
+      const std::string first = Utf8ToAnsi("Строка 0: волны шумели у берега, море было серым.");
+      const auto hit = static_cast<int>(first.find(Utf8ToAnsi("серым")));
+      EXPECT_EQ(snippet, first) << row;
+      EXPECT_EQ(list.marksOfRow(row), (CSearchResultsCtrl::Marks{{hit, hit + 5}})) << row;
+    }
+    return true;
+  }
+};
+
+TEST_F(ManyBooksTest, EveryRowOnScreenGetsItsSnippetAndSoDoRowsScrolledTo) {
+  indexAll();
+  CSearchWindow& search = openSearch();
+  search.resize(900, 1000);
+  TypeInto(search.queryField(), QStringLiteral("серым"));
+  CSearchResultsCtrl& list = search.results();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list.itemCount() == kBooks + 3; }, kEventuallyMs));
+  // More rows than the window ever cut ahead of the reader.
+  ASSERT_GT(LastRowShown(list) - list.topIndex() + 1, static_cast<int>(CSearchWindow::kSnippetCount));
+  ASSERT_LT(LastRowShown(list), list.itemCount() - 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ShownRowsHaveTheirSnippets(list); }, kEventuallyMs));
+  list.scrollToBottom();
+  EXPECT_EQ(LastRowShown(list), list.itemCount() - 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ShownRowsHaveTheirSnippets(list); }, kEventuallyMs));
+}
+
 class DiscChangeTest : public BookSearchTest {
  protected:
   void SetUp() override {

@@ -277,6 +277,31 @@ TEST_F(SearchIndexTest, HitsMapBackToTheirCharactersAndTheBestSentence) {
   EXPECT_THAT(one.hitPlaces(Utf8ToAnsi("море"), false, 99), IsEmpty());
 }
 
+TEST(HitRangesTest, EachPlaceGivesItsWordsCharactersInTheTextsOrder) {
+  // Words 0..5: "Ёж", "ел", "5", "груш", "у", "дома"; signs and line breaks part them.
+  const std::string text = Utf8ToAnsi("Ёж ел 5 груш-у, дома!\r\n");
+  struct Case {
+    std::vector<HitPlace> places;
+    std::vector<std::string> hits;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}},
+      {{{0, 1}}, {"Ёж"}},
+      {{{5, 1}}, {"дома"}},                           // the last word of the text
+      {{{3, 3}}, {"груш-у, дома"}},                    // a phrase to the last word
+      {{{4, 1}, {1, 2}}, {"ел 5", "у"}},                // in the text's order
+      {{{2, 0}}, {"5"}},                               // a place of no words spans its first
+      {{{5, 2}, {6, 1}, {-1, 1}, {1, 1}}, {"ел"}},      // beyond the words, or before them: left out
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> hits;
+    for (const TextRange& range : HitRanges(text, c.places)) {
+      hits.push_back(AnsiToUtf8(std::string_view(text).substr(range.begin, range.end - range.begin)));
+    }
+    EXPECT_EQ(hits, c.hits) << c.places.size();
+  }
+}
+
 TEST_F(SearchIndexTest, AChangedListIndexesOnlyWhatChanged) {
   std::vector<FixtureBook> next = Library();
   next[2] = Book(2, "Книга о лётчиках и штурманах.");                   // another text, another size
