@@ -322,7 +322,7 @@ void BM_LineLayoutParagraphs(benchmark::State& state) {
     state.SkipWithError("the book shows as its file");
     return;
   }
-  const std::string_view text = *display.text();
+  const std::string_view text = display.text();
   const ViewWrap& wrap = TheViewWrap();
   const bool justified = state.range(0) != 0;
   const std::shared_ptr<const Hyphenation> hyphenation = Hyphenation::russian();

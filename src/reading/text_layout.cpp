@@ -928,51 +928,65 @@ TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minP
   return LayOutText(text, page, nullptr, minPiece);
 }
 
-TextLayout LayOutText(std::string_view text, TextCodePage page, const LayoutByteMap* map, std::size_t minPiece) {
+TextLayoutPieces LayOutTextInPieces(std::string_view text, TextCodePage page, const LayoutByteMap* map,
+                                    std::size_t minPiece) {
   text = text.substr(0, kMaxLaidOutText);
   const Characters chars(text, page, map);
   AllLineList all = AllLines(text, chars, minPiece);
   const std::span<Line> lines = all.lines();
   UnmarkJustifiedLines(lines);
   const Statistics stats = Measure(lines);
+  TextLayoutPieces out;
+  out.marking = stats.marking;
+  out.wrapWidth = stats.width;
   if (stats.marking == ParagraphMarking::AsInFile) {
-    return AsInFileLayout(text);
+    out.wrapWidth = 0;
+    out.pieces.push_back(AsInFileLayout(text));
+    return out;
   }
-  // The lines in pieces that start blocks, laid out at once and joined.
+  // The lines in pieces that start blocks, laid out at once.
   const std::size_t pieces = ParallelPieces(text.size(), minPiece);
-  std::vector<TextLayout> parts(pieces);
-  std::vector<TextLayoutBuilder> builders;
-  builders.reserve(pieces);
-  for (TextLayout& part : parts) {
-    builders.emplace_back(part, text);
-  }
-  std::vector<Reflow> reflows;
-  reflows.reserve(pieces);
-  for (TextLayoutBuilder& builder : builders) {
-    reflows.emplace_back(text, chars, lines, stats, builder);
-  }
   std::vector<std::size_t> cuts{0};
-  for (std::size_t k = 1; k < pieces; ++k) {
-    std::size_t i = std::max(cuts.back() + 1, lines.size() / pieces * k);
-    while (i < lines.size() && !reflows[0].safeCut(i)) {
-      ++i;
-    }
-    if (i < lines.size()) {
-      cuts.push_back(i);
+  {
+    TextLayout probe;
+    TextLayoutBuilder none(probe, text);
+    const Reflow cutter(text, chars, lines, stats, none);
+    for (std::size_t k = 1; k < pieces; ++k) {
+      std::size_t i = std::max(cuts.back() + 1, lines.size() / pieces * k);
+      while (i < lines.size() && !cutter.safeCut(i)) {
+        ++i;
+      }
+      if (i < lines.size()) {
+        cuts.push_back(i);
+      }
     }
   }
   cuts.push_back(lines.size());
+  out.pieces.resize(cuts.size() - 1);
   InParallel(cuts.size() - 1, [&](std::size_t k) {
-    builders[k].reserve(cuts[k + 1] - cuts[k]);  // a span for each line at most, as many blocks
-    reflows[k].run(cuts[k], cuts[k + 1]);
+    TextLayoutBuilder builder(out.pieces[k], text);
+    builder.setMarking(stats.marking, stats.width);
+    builder.reserve(cuts[k + 1] - cuts[k]);  // a span for each line at most, as many blocks
+    Reflow(text, chars, lines, stats, builder).run(cuts[k], cuts[k + 1]);
   });
+  return out;
+}
 
+TextLayout LayOutText(std::string_view text, TextCodePage page, const LayoutByteMap* map, std::size_t minPiece) {
+  TextLayoutPieces pieces = LayOutTextInPieces(text, page, map, minPiece);
+  if (pieces.pieces.size() == 1) {
+    return std::move(pieces.pieces.front());
+  }
   TextLayout layout;
-  TextLayoutBuilder out(layout, text);
-  out.setMarking(stats.marking, stats.width);
-  out.reserve(lines.size());
-  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    out.append(std::move(parts[k]));
+  TextLayoutBuilder out(layout, text.substr(0, kMaxLaidOutText));
+  out.setMarking(pieces.marking, pieces.wrapWidth);
+  std::size_t spans = 0;
+  for (const TextLayout& piece : pieces.pieces) {
+    spans += piece.spans().size();
+  }
+  out.reserve(spans);
+  for (TextLayout& piece : pieces.pieces) {
+    out.append(std::move(piece));
   }
   return layout;
 }

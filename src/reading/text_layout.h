@@ -117,5 +117,15 @@ TextLayout LayOutText(std::string_view text, TextCodePage page, std::size_t minP
 using LayoutByteMap = std::array<char, 256>;
 TextLayout LayOutText(std::string_view text, TextCodePage page, const LayoutByteMap* map,
                       std::size_t minPiece = kMinReadingPiece);
+// The same layout in the pieces that it is made in at once, not joined: each piece a layout of
+// the blocks of some lines, in order, its blocks' spans and its headings' blocks counted from its
+// own first. What LayOutText gives is the pieces joined.
+struct TextLayoutPieces {
+  ParagraphMarking marking = ParagraphMarking::AsInFile;
+  std::size_t wrapWidth = 0;
+  std::vector<TextLayout> pieces;
+};
+TextLayoutPieces LayOutTextInPieces(std::string_view text, TextCodePage page, const LayoutByteMap* map,
+                                    std::size_t minPiece = kMinReadingPiece);
 // The file's own lines, one block of kind AsInFile.
 TextLayout AsInFileLayout(std::string_view text);

@@ -31,7 +31,7 @@ void BackgroundLayout::forgetEndedRetirees() {
   });
 }
 
-void BackgroundLayout::prepare(std::shared_ptr<const std::string> owner, std::string_view text,
+void BackgroundLayout::prepare(std::shared_ptr<const void> owner, std::string_view text,
                                std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth,
                                std::function<void()> done, std::shared_ptr<const LineFill> fill) {
   cancel();
@@ -79,7 +79,7 @@ LineLayout BackgroundLayout::take() {
   const std::string_view text = m_job->text;
   const std::int64_t wrapWidth = m_job->wrapWidth;
   const std::shared_ptr<const AdvanceTable> table = m_job->table;
-  const std::shared_ptr<const std::string> owner = m_job->owner;
+  const std::shared_ptr<const void> owner = m_job->owner;
   const std::shared_ptr<const LineFill> fill = m_job->fill;
   cancel();
   LineLayout layout;

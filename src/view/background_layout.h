@@ -27,7 +27,7 @@ class BackgroundLayout {
   // width; nothing runs until launch(), or until take() does the work itself. done runs on a
   // worker thread once the whole layout is there (not after a cancel). The fill, if any, is the
   // layout's, shared as the table is.
-  void prepare(std::shared_ptr<const std::string> owner, std::string_view text,
+  void prepare(std::shared_ptr<const void> owner, std::string_view text,
                std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth, std::function<void()> done,
                std::shared_ptr<const LineFill> fill = nullptr);
   // Starts the prepared work in the work pool; nothing when it runs already or none is prepared.
@@ -49,7 +49,7 @@ class BackgroundLayout {
 
  private:
   struct Job {
-    std::shared_ptr<const std::string> owner;
+    std::shared_ptr<const void> owner;
     std::shared_ptr<const AdvanceTable> table;
     std::shared_ptr<const LineFill> fill;
     std::string_view text;

@@ -148,8 +148,8 @@ void CBookView::makeShownText() {
   } else {
     m_display = ParagraphDisplay(fileText(), *m_characters);
   }
-  m_text = m_display.sameAsFile() ? m_fileText : m_display.text();
-  m_shown = std::string_view(*m_text).substr(0, kTextLimit);
+  m_text = m_display.sameAsFile() ? m_fileText : m_display.owner();
+  m_shown = (m_display.sameAsFile() ? std::string_view(*m_fileText) : m_display.text()).substr(0, kTextLimit);
   makeFill();
 }
 

@@ -249,7 +249,7 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   bool m_justified = false;
   // How the paragraphs fill their lines, when justified; shared with the threads that lay out.
   std::shared_ptr<const LineFill> m_fill;
-  std::shared_ptr<const std::string> m_text;  // what is shown: the file's text or its paragraphs
+  std::shared_ptr<const void> m_text;  // owns what is shown: the file's text or its paragraphs
   std::string_view m_shown;  // the text up to the limit
   QFont m_font;
   QColor m_textColor;

@@ -62,32 +62,52 @@ DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& charac
   if (!MayBeHardWrapped(file, table)) {
     return display;
   }
-  const TextLayout layout = LayOutText(file, TextCodePage::Dos866, &table);
+  const TextLayoutPieces layout = LayOutTextInPieces(file, TextCodePage::Dos866, &table);
   // Lines that are paragraphs already show as they are: the view wraps them.
-  if (layout.marking() != ParagraphMarking::HardWrapped || layout.blocks().empty()) {
+  if (layout.marking != ParagraphMarking::HardWrapped) {
     return display;
   }
-  const std::vector<TextSpan>& spans = layout.spans();
-  const std::vector<TextBlock>& blocks = layout.blocks();
-  // Where each block starts: a line break after the block before, the file's blank lines, its text.
-  std::vector<std::size_t> starts(blocks.size() + 1);
-  std::size_t at = 0;
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    at += (b > 0 ? 1 : 0) + blocks[b].blankLinesBefore;
-    starts[b] = at;
-    at += blocks[b].shownLength;
+  // Where each piece's blocks begin in the shown text (a line break after the block before,
+  // the file's blank lines, its text), and its first span, heading and paragraph among all.
+  const std::vector<TextLayout>& pieces = layout.pieces;
+  const std::size_t count = pieces.size();
+  struct Start {
+    std::size_t shown = 0;
+    std::size_t span = 0;
+    std::size_t heading = 0;
+    std::size_t paragraph = 0;
+    std::size_t block = 0;
+  };
+  std::vector<Start> starts(count + 1);
+  for (std::size_t k = 0; k < count; ++k) {
+    Start next = starts[k];
+    for (const TextBlock& block : pieces[k].blocks()) {
+      next.shown += (next.block++ > 0 ? 1 : 0) + block.blankLinesBefore + block.shownLength;
+      next.heading += block.kind == BlockKind::Heading;
+      next.paragraph += block.kind == BlockKind::Paragraph;
+    }
+    next.span += pieces[k].spans().size();
+    starts[k + 1] = next;
   }
-  starts[blocks.size()] = at;
-  auto shown = std::make_shared<std::string>(at, '\n');
-  display.m_runs.resize(spans.size());
-  char* out = shown->data();
-  std::vector<char> fits(ParallelPieces(blocks.size(), 4096), 1);
-  InParallel(fits.size(), [&](std::size_t k) {
-    const std::size_t first = blocks.size() / fits.size() * k;
-    const std::size_t last = k + 1 == fits.size() ? blocks.size() : blocks.size() / fits.size() * (k + 1);
-    for (std::size_t b = first; b < last; ++b) {
-      const TextBlock& block = blocks[b];
-      std::size_t to = starts[b];
+  const Start& all = starts[count];
+  if (all.block == 0) {
+    return display;
+  }
+  const std::shared_ptr<char[]> shown = std::make_shared_for_overwrite<char[]>(all.shown);
+  const std::shared_ptr<DisplayText::Run[]> runs = std::make_shared_for_overwrite<DisplayText::Run[]>(all.span);
+  display.m_centred.resize(all.heading);
+  display.m_paragraphs.resize(all.paragraph);
+  std::vector<char> fits(count, 1);
+  InParallel(count, [&](std::size_t k) {
+    const std::vector<TextSpan>& spans = pieces[k].spans();
+    char* const out = shown.get();
+    DisplayText::Run* const pieceRuns = runs.get() + starts[k].span;
+    Start at = starts[k];
+    for (const TextBlock& block : pieces[k].blocks()) {
+      const std::size_t breaks = (at.block++ > 0 ? 1 : 0) + block.blankLinesBefore;
+      std::memset(out + at.shown, '\n', breaks);
+      std::size_t to = at.shown + breaks;
+      const std::size_t blockStart = to;
       const std::size_t blockEnd = to + block.shownLength;
       const std::size_t end = block.firstSpan + block.spanCount;
       for (std::size_t s = block.firstSpan; s < end; ++s) {
@@ -100,27 +120,30 @@ DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& charac
           fits[k] = 0;
           return;
         }
-        display.m_runs[s] = {static_cast<std::uint32_t>(to), span.begin, static_cast<std::uint32_t>(length)};
+        pieceRuns[s] = {static_cast<std::uint32_t>(to), span.begin, static_cast<std::uint32_t>(length)};
         std::memcpy(out + to, file.data() + span.begin, length);
         to += length;
-        if (joined == 1 && span.join == SpanJoin::Space) {
-          out[to] = ' ';
-        }
-        to += joined;  // line breaks are there already
+        std::memset(out + to, span.join == SpanJoin::Space ? ' ' : '\n', joined);
+        to += joined;
       }
+      std::memset(out + to, '\n', blockEnd - to);
+      if (block.kind == BlockKind::Heading) {
+        display.m_centred[at.heading++] = {static_cast<std::uint32_t>(blockStart),
+                                           static_cast<std::uint32_t>(blockEnd)};
+      } else if (block.kind == BlockKind::Paragraph) {
+        display.m_paragraphs[at.paragraph++] = {static_cast<std::uint32_t>(blockStart),
+                                                static_cast<std::uint32_t>(blockEnd)};
+      }
+      at.shown = blockEnd;
     }
   });
   if (std::find(fits.begin(), fits.end(), 0) != fits.end()) {
     return DisplayText();  // a layout that does not add up: the file's lines
   }
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    if (blocks[b].kind == BlockKind::Heading) {
-      display.m_centred.emplace_back(starts[b], starts[b] + blocks[b].shownLength);
-    } else if (blocks[b].kind == BlockKind::Paragraph) {
-      display.m_paragraphs.emplace_back(starts[b], starts[b] + blocks[b].shownLength);
-    }
-  }
-  display.m_text = std::move(shown);
+  display.m_text = shown;
+  display.m_size = all.shown;
+  display.m_runs = runs;
+  display.m_runCount = all.span;
   return display;
 }
 
@@ -151,10 +174,11 @@ std::size_t DisplayText::fileOffset(std::size_t shown) const {
   if (sameAsFile()) {
     return shown;
   }
-  auto it = std::upper_bound(m_runs.begin(), m_runs.end(), shown,
-                             [](std::size_t at, const Run& run) { return at < run.shown; });
-  if (it == m_runs.begin()) {
-    return m_runs.empty() ? 0 : m_runs.front().file;
+  const Run* const begin = m_runs.get();
+  const Run* it = std::upper_bound(begin, begin + m_runCount, shown,
+                                   [](std::size_t at, const Run& run) { return at < run.shown; });
+  if (it == begin) {
+    return m_runCount == 0 ? 0 : begin->file;
   }
   --it;
   return it->file + std::min<std::size_t>(shown - it->shown, it->length);
@@ -164,9 +188,10 @@ std::size_t DisplayText::shownOffset(std::size_t file) const {
   if (sameAsFile()) {
     return file;
   }
-  auto it = std::upper_bound(m_runs.begin(), m_runs.end(), file,
-                             [](std::size_t at, const Run& run) { return at < run.file; });
-  if (it == m_runs.begin()) {
+  const Run* const begin = m_runs.get();
+  const Run* const end = begin + m_runCount;
+  const Run* it = std::upper_bound(begin, end, file, [](std::size_t at, const Run& run) { return at < run.file; });
+  if (it == begin) {
     return 0;
   }
   const Run& run = *(it - 1);
@@ -174,7 +199,7 @@ std::size_t DisplayText::shownOffset(std::size_t file) const {
     return run.shown + (file - run.file);
   }
   // Not shown: the next paragraph or line begins where the file goes on.
-  return it != m_runs.end() ? it->shown : m_text->size();
+  return it != end ? it->shown : m_size;
 }
 
 bool DisplayText::centred(std::size_t shown) const {

@@ -26,7 +26,10 @@ class DisplayText {
   // The file's text as it is: every offset maps to itself.
   DisplayText() = default;
 
-  const std::shared_ptr<const std::string>& text() const { return m_text; }
+  // The shown text; empty when it is the file's.
+  std::string_view text() const { return {m_text.get(), m_size}; }
+  // Whatever keeps the shown text alive.
+  std::shared_ptr<const void> owner() const { return m_text; }
   bool sameAsFile() const { return m_text == nullptr; }
 
   // The file offset of a shown character; a blank or line break that stands for a line end maps
@@ -47,8 +50,11 @@ class DisplayText {
     std::uint32_t file;
     std::uint32_t length;
   };
-  std::shared_ptr<const std::string> m_text;
-  std::vector<Run> m_runs;  // the file's bytes as they are shown, in order
+  // Written on every processor, so never filled beforehand.
+  std::shared_ptr<const char[]> m_text;
+  std::size_t m_size = 0;
+  std::shared_ptr<const Run[]> m_runs;  // the file's bytes as they are shown, in order
+  std::size_t m_runCount = 0;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> m_centred;  // shown ranges
   std::vector<std::pair<std::uint32_t, std::uint32_t>> m_paragraphs;
 };

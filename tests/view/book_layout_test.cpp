@@ -64,7 +64,7 @@ TEST_F(BookLayoutTest, APreparedDisplayShowsOnlyForTheTextAndCharactersItWasMade
   const auto oem = SharedPageCharacters(TextCodePage::Dos866);
   const auto shownAs = [](const std::string& text, const CharacterTable& characters) {
     const DisplayText display = ParagraphDisplay(text, characters);
-    return display.sameAsFile() ? text : *display.text();
+    return display.sameAsFile() ? text : std::string(display.text());
   };
   ASSERT_TRUE(shownAs(*first, *ansi) != shownAs(*first, *oem));
   view->setBookLayout(BookLayout::Paragraphs);
