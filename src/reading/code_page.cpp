@@ -184,12 +184,24 @@ Utf8Reading ReadUtf8Piece(std::string_view text) {
   return reading;
 }
 
-// On every processor: no sequence crosses a cut, so the text is valid where every piece is.
+// No sequence crosses a cut, so the text is valid where every piece is. A text of another page
+// breaks UTF-8 in its first lines of Russian: its start is read first, alone, and the rest, on
+// every processor, only when that start was valid (what is counted matters only then).
 Utf8Reading ReadUtf8(std::string_view text) {
-  const std::vector<std::size_t> cuts = CharacterPieces(text, ParallelPieces(text.size(), 1024 * 1024));
+  constexpr std::size_t kFirst = 64 * 1024;
+  std::size_t first = std::min(text.size(), kFirst);
+  while (first < text.size() && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80) {
+    ++first;
+  }
+  Utf8Reading reading = ReadUtf8Piece(text.substr(0, first));
+  const std::string_view rest = text.substr(first);
+  if (!reading.valid || rest.empty()) {
+    return reading;
+  }
+  const std::vector<std::size_t> cuts = CharacterPieces(rest, ParallelPieces(rest.size(), 1024 * 1024));
   std::vector<Utf8Reading> pieces(cuts.size() - 1);
-  InParallel(pieces.size(), [&](std::size_t k) { pieces[k] = ReadUtf8Piece(text.substr(cuts[k], cuts[k + 1] - cuts[k])); });
-  Utf8Reading reading;
+  InParallel(pieces.size(),
+             [&](std::size_t k) { pieces[k] = ReadUtf8Piece(rest.substr(cuts[k], cuts[k + 1] - cuts[k])); });
   for (const Utf8Reading& piece : pieces) {
     reading.valid = reading.valid && piece.valid;
     reading.multiByte += piece.multiByte;

@@ -128,6 +128,32 @@ TEST(CodePageCheck, BytesAPageDoesNotDefineRuleItOut) {
   EXPECT_EQ(CheckCodePage(utf8).chosen, TextCodePage::Utf8);
 }
 
+// What rules a page out counts wherever it is in a long text: at its end, after megabytes that
+// the page reads well, and after a start of plain ASCII.
+TEST(CodePageCheck, AByteThatRulesAPageOutCountsFarFromTheStart) {
+  std::string utf8;
+  while (utf8.size() < 3 * 1024 * 1024) {
+    utf8 += "Мороз и солнце; день чудесный! Еще ты дремлешь, друг прелестный.\r\n";
+  }
+  const std::string ascii(200 * 1024, 'a');
+  struct Case {
+    std::string text;
+    TextCodePage ruledOut;
+  };
+  const std::vector<Case> cases = {
+      {utf8 + "\xD0", TextCodePage::Utf8},
+      {utf8.substr(0, utf8.size() / 2) + "\xFF" + utf8.substr(utf8.size() / 2), TextCodePage::Utf8},
+      {ascii + FromUtf8("Мороз и солнце", TextCodePage::Dos866) + utf8, TextCodePage::Utf8},
+      {FromUtf8(utf8, TextCodePage::Windows1251) + "\x98", TextCodePage::Windows1251},
+  };
+  for (const Case& c : cases) {
+    const CodePageVerdict verdict = CheckCodePage(c.text, TextCodePage::Utf8);
+    EXPECT_FALSE(verdict.possible[static_cast<std::size_t>(c.ruledOut)]) << CodePageName(c.ruledOut);
+    EXPECT_NE(verdict.chosen, c.ruledOut) << CodePageName(c.ruledOut);
+  }
+  EXPECT_EQ(CheckCodePage(ascii + utf8).chosen, TextCodePage::Utf8);
+}
+
 TEST(CodePageCheck, TheStatedPageStaysWithoutAClearMargin) {
   // Plain ASCII reads alike everywhere; one letter is not evidence enough to leave 866.
   for (const TextCodePage stated : kPages) {
