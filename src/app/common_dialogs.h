@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,10 @@ class CommonDialogs {
   virtual std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) = 0;
   // A disc image file (.iso, .bin, .cue, .nrg, .mdf in any case), in UTF-8.
   virtual std::optional<std::string> chooseDiscImage(QWidget* owner, const std::string& startFolder) = 0;
-  // A line of text asked for with a caption and a label.
-  virtual std::optional<QString> askText(QWidget* owner, const QString& caption, const QString& label) = 0;
+  // What is wrong with a text the user gave, said to the user; empty when it will do.
+  using TextCheck = std::function<QString(const QString& text)>;
+  // A line of text asked for with a caption and a label, that the check passes: one it refuses
+  // leaves the question open with the check's answer shown, until the user corrects it or cancels.
+  virtual std::optional<QString> askText(QWidget* owner, const QString& caption, const QString& label,
+                                         const TextCheck& check) = 0;
 };

@@ -262,15 +262,16 @@ void CMainFrame::goToPlace() {
   const QString label = place.lineCount > 0
                             ? QStringLiteral("Процент (50%) или строка (1–%1):").arg(place.lineCount)
                             : QStringLiteral("Процент (50%) или строка:");
-  const std::optional<QString> typed = m_dialogs->askText(this, QStringLiteral("Перейти к…"), label);
+  const std::optional<QString> typed =
+      m_dialogs->askText(this, QStringLiteral("Перейти к…"), label, [](const QString& text) {
+        return ParseGoToTarget(text) ? QString() : QString::fromUtf8(kGoToTakes.data(), static_cast<qsizetype>(kGoToTakes.size()));
+      });
   if (!typed) {
     return;
   }
   if (const std::optional<GoToTarget> target = ParseGoToTarget(*typed)) {
     GoTo(*book->view(), *target);
     updatePlacePane();
-  } else {
-    QApplication::beep();
   }
 }
 

@@ -102,6 +102,9 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   // (the Settings menu's switch, on at first). They are stored as the main window closes.
   void reopenBooks();
   static constexpr std::string_view kOpenBooksKey = "OpenBooks";
+  // What "Перейти к…" says of a text it cannot go to (UTF-8).
+  static constexpr std::string_view kGoToTakes =
+      "Введите номер строки (например, 120) или процент от 0 до 100 (например, 50%).";
   static constexpr std::string_view kReopenBooksKey = "ReopenBooks";
   // Asks for a share of the text or a line and goes there in the active book.
   void goToPlace();

@@ -1,9 +1,9 @@
 #include "app/qt_common_dialogs.h"
 
 #include "app/font_color_dialog.h"
+#include "app/text_prompt_dialog.h"
 
 #include <QColorDialog>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QFileDialog>
 
@@ -24,13 +24,13 @@ std::optional<QColor> QtCommonDialogs::chooseColor(QWidget* owner, const QColor&
   return chosen;
 }
 
-std::optional<QString> QtCommonDialogs::askText(QWidget* owner, const QString& caption, const QString& label) {
-  bool ok = false;
-  const QString text = QInputDialog::getText(owner, caption, label, QLineEdit::Normal, QString(), &ok);
-  if (!ok) {
+std::optional<QString> QtCommonDialogs::askText(QWidget* owner, const QString& caption, const QString& label,
+                                                const TextCheck& check) {
+  TextPromptDialog dialog(owner, caption, label, check);
+  if (dialog.exec() != QDialog::Accepted) {
     return std::nullopt;
   }
-  return text;
+  return dialog.field().text();
 }
 
 std::optional<std::string> QtCommonDialogs::chooseDiscImage(QWidget* owner, const std::string& startFolder) {

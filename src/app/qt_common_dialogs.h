@@ -9,5 +9,6 @@ class QtCommonDialogs final : public CommonDialogs {
   std::optional<QColor> chooseColor(QWidget* owner, const QColor& colour) override;
   std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) override;
   std::optional<std::string> chooseDiscImage(QWidget* owner, const std::string& startFolder) override;
-  std::optional<QString> askText(QWidget* owner, const QString& caption, const QString& label) override;
+  std::optional<QString> askText(QWidget* owner, const QString& caption, const QString& label,
+                                 const TextCheck& check) override;
 };

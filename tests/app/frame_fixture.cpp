@@ -28,17 +28,21 @@ std::optional<QColor> ScriptedCommonDialogs::chooseColor(QWidget*, const QColor&
   return answer;
 }
 
-std::optional<QString> ScriptedCommonDialogs::askText(QWidget*, const QString&, const QString&) {
-  if (textAnswers.empty()) {
-    return std::nullopt;
+std::optional<QString> ScriptedCommonDialogs::askText(QWidget*, const QString&, const QString&,
+                                                      const TextCheck& check) {
+  while (!textAnswers.empty()) {
+    const std::optional<QString> answer = textAnswers.front();
+    textAnswers.pop_front();
+    if (!answer) {
+      return std::nullopt;
+    }
+    const QString problem = check ? check(*answer) : QString();
+    if (problem.isEmpty()) {
+      return answer;
+    }
+    textProblems.push_back(problem);
   }
-  const bool given = textAnswers.front().has_value();
-  const QString text = textAnswers.front().value_or(QString());
-  textAnswers.pop_front();
-  if (!given) {
-    return std::nullopt;
-  }
-  return text;
+  return std::nullopt;
 }
 
 std::optional<std::string> ScriptedCommonDialogs::chooseFolder(QWidget*, const std::string& startFolder) {

@@ -34,6 +34,7 @@ class ScriptedCommonDialogs final : public CommonDialogs {
   std::deque<std::optional<std::string>> folderAnswers;
   std::deque<std::optional<std::string>> imageAnswers;
   std::deque<std::optional<QString>> textAnswers;
+  std::vector<QString> textProblems;
   std::vector<FontCall> fontCalls;
   std::vector<QColor> colourCalls;
   std::vector<std::string> folderCalls;
@@ -43,7 +44,10 @@ class ScriptedCommonDialogs final : public CommonDialogs {
   std::optional<QColor> chooseColor(QWidget* owner, const QColor& colour) override;
   std::optional<std::string> chooseFolder(QWidget* owner, const std::string& startFolder) override;
   std::optional<std::string> chooseDiscImage(QWidget* owner, const std::string& startFolder) override;
-  std::optional<QString> askText(QWidget* owner, const QString& caption, const QString& label) override;
+  // Each scripted text the check refuses is followed by the next, as the user corrects it; what
+  // the check said of it is kept in textProblems.
+  std::optional<QString> askText(QWidget* owner, const QString& caption, const QString& label,
+                                 const TextCheck& check) override;
 };
 
 // A child window that takes the commands it is told to and records each one it runs.

@@ -213,12 +213,23 @@ TEST_F(ReaderKeys, TheStatusBarShowsThePlaceAndCtrlGGoesToAShareOrALine) {
   EXPECT_EQ(view.firstVisibleChar(), view.lineIndex(view.lineFromChar(static_cast<int>(text.size() / 10))));
   EXPECT_TRUE(frame().placePane()->text().startsWith(QStringLiteral("10%"))) << qPrintable(frame().placePane()->text());
 
-  // Nonsense and Cancel leave the place as it is.
+  // Nonsense is answered with what the dialog takes, and the reader may correct it; Cancel
+  // leaves the place as it is.
   const int before = view.firstVisibleLine();
-  m_fixture.dialogs->textAnswers.push_back(QStringLiteral("abc"));
+  const QString takes = QString::fromUtf8(CMainFrame::kGoToTakes.data(), static_cast<qsizetype>(CMainFrame::kGoToTakes.size()));
+  for (const char* nonsense : {"abc", "", "101%", "0", "-5", "12abc"}) {
+    m_fixture.dialogs->textAnswers.push_back(QString::fromUtf8(nonsense));
+  }
   m_fixture.press(Qt::CTRL | Qt::Key_G);
+  EXPECT_EQ(m_fixture.dialogs->textProblems, std::vector<QString>(6, takes));
   m_fixture.press(Qt::CTRL | Qt::Key_G);
   EXPECT_EQ(view.firstVisibleLine(), before);
+  m_fixture.dialogs->textProblems.clear();
+  m_fixture.dialogs->textAnswers.push_back(QStringLiteral("abc"));
+  m_fixture.dialogs->textAnswers.push_back(QStringLiteral("300"));
+  m_fixture.press(Qt::CTRL | Qt::Key_G);
+  EXPECT_EQ(m_fixture.dialogs->textProblems, std::vector<QString>{takes});
+  EXPECT_EQ(view.firstVisibleLine(), 299) << "the corrected line";
 
   // No book active: no place, and nowhere to go.
   frame().mdiArea()->setActiveSubWindow(frame().bookListFrame());
