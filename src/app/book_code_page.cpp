@@ -30,14 +30,31 @@ std::array<char, 256> AnsiBytesOf(const CharacterTable& characters) {
 
 }  // namespace
 
-std::optional<TextCodePage> StoredCodePage(const SettingsReader& settings, std::int32_t recordIndex) {
-  const std::string stored = settings.readText(kCodePageSection, std::to_string(recordIndex), std::string(kAuto));
+std::optional<TextCodePage> CodePageNamed(std::string_view name) {
   for (const TextCodePage page : {TextCodePage::Dos866, TextCodePage::Koi8R, TextCodePage::Windows1251, TextCodePage::Utf8}) {
-    if (stored == CodePageName(page)) {
+    if (name == CodePageName(page)) {
       return page;
     }
   }
   return std::nullopt;
+}
+
+std::optional<TextCodePage> StoredCodePage(const SettingsReader& settings, std::int32_t recordIndex) {
+  return CodePageNamed(settings.readText(kCodePageSection, std::to_string(recordIndex), std::string(kAuto)));
+}
+
+std::map<std::int32_t, TextCodePage> StoredCodePages(const SettingsReader& settings) {
+  std::map<std::int32_t, TextCodePage> pages;
+  for (const std::string& key : settings.keysOf(kCodePageSection)) {
+    const std::optional<int> record = ParseStoredInt(key);
+    if (!record || std::to_string(*record) != key) {
+      continue;  // only the keys that RememberCodePage writes
+    }
+    if (const std::optional<TextCodePage> page = StoredCodePage(settings, *record)) {
+      pages.emplace(*record, *page);
+    }
+  }
+  return pages;
 }
 
 void RememberCodePage(SettingsStore& settings, std::int32_t recordIndex, std::optional<TextCodePage> choice) {

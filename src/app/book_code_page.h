@@ -3,6 +3,7 @@
 #include "reading/decoded_book.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ class SettingsStore;
 inline constexpr std::string_view kCodePageSection = "CodePage";
 std::optional<TextCodePage> StoredCodePage(const SettingsReader& settings, std::int32_t recordIndex);
 void RememberCodePage(SettingsStore& settings, std::int32_t recordIndex, std::optional<TextCodePage> choice);
+// Every book the reader chose a code page for, by record index.
+std::map<std::int32_t, TextCodePage> StoredCodePages(const SettingsReader& settings);
+// The page of a name that CodePageName gives; none for any other text (the check's choice).
+std::optional<TextCodePage> CodePageNamed(std::string_view name);
 
 // A book's text in code page 1251, character for character, for the full-text index and its
 // hits: the box drawing that 1251 lacks as the ASCII look-alikes that the catalogue's conversion

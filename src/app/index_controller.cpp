@@ -54,10 +54,12 @@ char DriveOfDisc(int disc, const DriveTable& drives, char chosen) {
   return 0;
 }
 
-// The archive as the index knows it: its drive path, and its size and time where it lies now.
-IndexedBook ListedBook(const BookRecord& book, char drive, const DriveTable& drives) {
+// The archive as the index knows it: its drive path, its size and time where it lies now, and
+// the code page the reader reads it in.
+IndexedBook ListedBook(const BookRecord& book, char drive, const DriveTable& drives, std::optional<TextCodePage> page) {
   IndexedBook listed;
   listed.record = book.recordIndex;
+  listed.codePage = page ? CodePageName(*page) : "";
   const std::optional<std::string_view> directory = FindGenreDirectory(book.genre());
   listed.archive = std::string{drive, ':', '\\'} + "RUSSIAN\\" + std::string(directory.value_or(book.genre())) + "\\" +
                    std::string(book.fileName()) + ".RAR";
@@ -106,7 +108,7 @@ std::mutex& IndexingExtractionTurn() {
 bool IndexedOnDisc(const BookRecord& book, int disc) { return book.disc == disc || (book.disc == 0 && disc == 1); }
 
 std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, const DriveTable& drives,
-                                         const CancelSignal* cancel) {
+                                         const CancelSignal* cancel, std::optional<TextCodePage> page) {
   SilentMessages messages;
   NoProgress progress;
   const std::optional<BookArchiveLocation> archive = LocateBookArchive(book, drive, drives, messages);
@@ -117,15 +119,15 @@ std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, con
   if (!file) {
     return std::nullopt;
   }
-  // What a book view shows of it, in the check's code page.
-  const DecodedBook decoded = DecodeBook(std::make_shared<const std::string>(std::move(*file)), std::nullopt);
+  // What a book view shows of it.
+  const DecodedBook decoded = DecodeBook(std::make_shared<const std::string>(std::move(*file)), page);
   return AnsiBookText(*decoded.text, *decoded.characters);
 }
 
 std::optional<std::string> UnpackForIndexing(const BookRecord& book, char drive, const DriveTable& drives,
-                                             const CancelSignal* cancel) {
+                                             const CancelSignal* cancel, std::optional<TextCodePage> page) {
   const std::lock_guard turn(IndexingExtractionTurn());
-  return UnpackQuietly(book, drive, drives, cancel);
+  return UnpackQuietly(book, drive, drives, cancel, page);
 }
 
 struct IndexController::Disc {
@@ -134,11 +136,13 @@ struct IndexController::Disc {
   std::size_t before = 0;        // indexed (or failed) when this run began
   std::size_t failedBefore = 0;
   std::atomic<bool> gone{false};  // its disc left the drive while it was indexed
+  bool relist = false;            // a book of it is to be read in another code page
   std::unique_ptr<IndexSet> index;
   std::unique_ptr<BackgroundIndexer> indexer;
 };
 
-IndexController::IndexController(QMainWindow& window) : QObject(&window), m_window(window) {
+IndexController::IndexController(QMainWindow& window, const SettingsReader& settings)
+    : QObject(&window), m_window(window), m_settings(settings) {
   m_pane = new QLabel(window.statusBar());
   m_pane->setObjectName(QStringLiteral("indexingPane"));
   m_pane->hide();
@@ -160,7 +164,32 @@ void IndexController::start(const BookTable& table, const DriveTable& drives, ch
     return;
   }
   m_table = &table;
+  {
+    std::lock_guard lock(m_mutex);
+    m_codePages = StoredCodePages(m_settings);
+  }
   prepareAnew(drives, chosenDrive);
+}
+
+void IndexController::codePageChanged(std::int32_t record, const DriveTable& drives, char chosenDrive) {
+  {
+    std::lock_guard lock(m_mutex);
+    if (const std::optional<TextCodePage> page = StoredCodePage(m_settings, record)) {
+      m_codePages[record] = *page;
+    } else {
+      m_codePages.erase(record);
+    }
+    for (const auto& disc : m_discs) {
+      disc->relist = true;
+    }
+  }
+  discsChanged(drives, chosenDrive);
+}
+
+std::optional<TextCodePage> IndexController::codePageOf(std::int32_t record) const {
+  std::lock_guard lock(m_mutex);
+  const auto found = m_codePages.find(record);
+  return found != m_codePages.end() ? std::optional(found->second) : std::nullopt;
 }
 
 void IndexController::discsChanged(const DriveTable& drives, char chosenDrive) {
@@ -211,9 +240,13 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
           entry = known.get();
         }
       }
-      // A disc whose indexer runs, or ended with every book, stays as it is.
-      if (drive == 0 || m_stopping || (entry != nullptr && !entry->gone)) {
+      // A disc whose indexer runs, or ended with every book, stays as it is, unless a book of
+      // it is to be read in another code page.
+      if (drive == 0 || m_stopping || (entry != nullptr && !entry->gone && !entry->relist)) {
         continue;
+      }
+      if (entry != nullptr) {
+        entry->relist = false;
       }
     }
     std::vector<IndexedBook> books;
@@ -224,7 +257,7 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
       }
       const BookRecord book = table.decode(i, texts);  // every record once: none is kept
       if (IndexedOnDisc(book, disc)) {
-        books.push_back(ListedBook(book, drive, drives));
+        books.push_back(ListedBook(book, drive, drives, codePageOf(book.recordIndex)));
       }
     }
     std::unique_ptr<Disc> made;
@@ -249,7 +282,7 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
         continue;
       }
     } else {
-      entry->indexer->wait();  // it stopped when the disc went
+      entry->indexer->wait();  // it stopped when the disc went, or ends its run first
     }
     std::unique_ptr<BackgroundIndexer> indexer = makeIndexer(*entry, table, drive, drives);
     std::lock_guard lock(m_mutex);
@@ -284,7 +317,7 @@ std::unique_ptr<BackgroundIndexer> IndexController::makeIndexer(Disc& entry, con
     }
     std::optional<std::string> text;
     if (ReadDiscNumber(drive, drives) == disc) {
-      text = UnpackForIndexing(*record, drive, drives, &m_cancel);
+      text = UnpackForIndexing(*record, drive, drives, &m_cancel, CodePageNamed(book.codePage));
     }
     // A disc taken out of the drive is no archive that failed: the indexer stops before this
     // book counts, and goes on when the disc is back.

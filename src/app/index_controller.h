@@ -2,11 +2,14 @@
 
 #include "platform/cancel_signal.h"
 #include "platform/drive_table.h"
+#include "reading/code_page.h"
 #include "search/background_indexer.h"
 
 #include <QObject>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,17 +23,18 @@ class QAction;
 class QLabel;
 class QMainWindow;
 class QTimer;
+class SettingsReader;
 
-// A book's text in code page 1251, read in the code page the check finds (one byte a character),
-// through the ordinary extraction from the drive that holds its disc, showing nothing: nothing
-// when it cannot be read.
+// A book's text in code page 1251, read in the given code page or else the one the check finds
+// (one byte a character), through the ordinary extraction from the drive that holds its disc,
+// showing nothing: nothing when it cannot be read.
 std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, const DriveTable& drives,
-                                         const CancelSignal* cancel);
+                                         const CancelSignal* cancel, std::optional<TextCodePage> page = std::nullopt);
 
 // The same for the indexing, whose threads take their turns to unpack one at a time, so that a
 // book the reader opens meanwhile waits for one of theirs at most.
 std::optional<std::string> UnpackForIndexing(const BookRecord& book, char drive, const DriveTable& drives,
-                                             const CancelSignal* cancel);
+                                             const CancelSignal* cancel, std::optional<TextCodePage> page = std::nullopt);
 
 // Whether the disc's index holds the book: a book of no disc goes with the first.
 bool IndexedOnDisc(const BookRecord& book, int disc);
@@ -46,13 +50,14 @@ struct IndexedDisc {
 // disc that some drive letter holds, unpacks them through the ordinary extraction and shows
 // "Индексация: done из total" in the status bar until the work ends. An archive that fails is
 // only counted; a fault of the index itself (a damaged file set aside, a full disk, another copy
-// of the program that indexes) is told once, in a box that does not stop the reader.
+// of the program that indexes) is told once, in a box that does not stop the reader. A book is
+// indexed in the code page the reader chose for it (the settings' section CodePage), as it reads.
 class IndexController : public QObject {
   Q_OBJECT
 
  public:
   // The pane goes into the window's status bar, the pause command into its menu bar.
-  explicit IndexController(QMainWindow& window);
+  IndexController(QMainWindow& window, const SettingsReader& settings);
   ~IndexController() override;
   IndexController(const IndexController&) = delete;
   IndexController& operator=(const IndexController&) = delete;
@@ -62,6 +67,10 @@ class IndexController : public QObject {
   // The drives may hold another disc now (the reader changed it or chose another drive): a disc
   // not indexed yet is begun, one whose indexing stopped when it left the drive goes on.
   void discsChanged(const DriveTable& drives, char chosenDrive);
+  // The reader chose another code page for the book: it is indexed again, read in that one.
+  void codePageChanged(std::int32_t record, const DriveTable& drives, char chosenDrive);
+  // The code page the index reads the book in: the reader's choice, none for the check's.
+  std::optional<TextCodePage> codePageOf(std::int32_t record) const;
   void setPaused(bool paused);
   bool paused() const { return m_paused; }
   // Ends the work at once, keeping what is committed; the next start goes on from there.
@@ -100,6 +109,7 @@ class IndexController : public QObject {
   void tellFaults();
 
   QMainWindow& m_window;
+  const SettingsReader& m_settings;
   QLabel* m_pane;  // the status bar's
   QAction* m_pauseAction = nullptr;
   QTimer* m_timer = nullptr;
@@ -108,6 +118,7 @@ class IndexController : public QObject {
 
   mutable std::mutex m_mutex;
   std::vector<std::unique_ptr<Disc>> m_discs;
+  std::map<std::int32_t, TextCodePage> m_codePages;  // the reader's choices, read on the window's thread
   bool m_stopping = false;
   bool m_paused = false;
   bool m_prepared = false;

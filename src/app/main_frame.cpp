@@ -128,7 +128,7 @@ void CMainFrame::LoadFrame() {
   createToolBar();
   createStatusBar();
   createMenuBar();
-  m_indexing = new IndexController(*this);
+  m_indexing = new IndexController(*this, m_settings);
   InstallSearchMenu(*this, *m_indexing->pauseAction(), [this] { onSearchBooks(); });
   InstallMenuKey(*this);
   m_windowMemory = new WindowMemory(m_settings, this);
@@ -800,7 +800,13 @@ void CMainFrame::rememberCodePage() {
   const auto entry = std::find_if(m_openBookList.begin(), m_openBookList.end(),
                                   [this](const OpenBookEntry& e) { return e.frame == activeChild(); });
   if (entry != m_openBookList.end()) {
-    RememberCodePage(m_settings, entry->book->recordIndex, entry->frame->codePageChoice());
+    const std::int32_t record = entry->book->recordIndex;
+    const std::optional<TextCodePage> before = StoredCodePage(m_settings, record);
+    RememberCodePage(m_settings, record, entry->frame->codePageChoice());
+    if (StoredCodePage(m_settings, record) != before) {
+      // The index reads the book as the reader does.
+      m_indexing->codePageChanged(record, currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
+    }
   }
 }
 

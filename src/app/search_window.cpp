@@ -363,7 +363,9 @@ void CSearchWindow::snippetWork() {
     if (places.empty()) {
       continue;
     }
-    const std::optional<std::string> text = UnpackQuietly(*book, disc->drive, m_drives, &m_cancel);
+    // In the code page the index read it in.
+    const std::optional<std::string> text =
+        UnpackQuietly(*book, disc->drive, m_drives, &m_cancel, m_indexing.codePageOf(job.record));
     if (!text) {
       continue;
     }

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -74,6 +75,16 @@ class StoredFileReader final : public SettingsReader {
                                                       std::string_view key) const override {
     const std::optional<IniValue> value = m_document.find(section, key);
     return BytesOf(value ? &*value : nullptr);
+  }
+  std::vector<std::string> keysOf(std::string_view section) const override {
+    std::vector<std::string> keys;
+    m_document.forEachKey([&](const std::string& fullKey, std::string_view) {
+      if (const std::optional<std::string_view> key = KeyInSection(fullKey, section);
+          key && std::find(keys.begin(), keys.end(), *key) == keys.end()) {
+        keys.emplace_back(*key);
+      }
+    });
+    return keys;
   }
 
  private:
@@ -263,6 +274,17 @@ std::optional<std::vector<std::uint8_t>> SettingsFileStore::readBinary(std::stri
   refresh();
   const auto found = m_values.find(FullKey(section, key));
   return BytesOf(found == m_values.end() ? nullptr : &found->second);
+}
+
+std::vector<std::string> SettingsFileStore::keysOf(std::string_view section) const {
+  refresh();
+  std::vector<std::string> keys;
+  for (auto it = m_values.lower_bound(section); it != m_values.end() && it->first.starts_with(section); ++it) {
+    if (const std::optional<std::string_view> key = KeyInSection(it->first, section)) {
+      keys.emplace_back(*key);
+    }
+  }
+  return keys;
 }
 
 bool SettingsFileStore::write(const SettingsBatch& changes) {

@@ -50,6 +50,7 @@ class SettingsFileStore final : public SettingsStore {
                        std::string_view defaultValue) const override;
   std::optional<std::vector<std::uint8_t>> readBinary(std::string_view section,
                                                       std::string_view key) const override;
+  std::vector<std::string> keysOf(std::string_view section) const override;
   bool write(const SettingsBatch& changes) override;
   bool update(const SettingsUpdate& change) override;
   bool flush() override;

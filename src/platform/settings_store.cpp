@@ -24,6 +24,23 @@ std::optional<int> ParseStoredInt(std::string_view text) {
   return value;
 }
 
+std::optional<std::string_view> KeyInSection(std::string_view fullKey, std::string_view section) {
+  if (fullKey.size() <= section.size() || !fullKey.starts_with(section) || fullKey[section.size()] != '/') {
+    return std::nullopt;
+  }
+  return fullKey.substr(section.size() + 1);
+}
+
+std::vector<std::string> MemorySettingsStore::keysOf(std::string_view section) const {
+  std::vector<std::string> keys;
+  for (const auto& [name, value] : m_values) {
+    if (name.first == section) {
+      keys.push_back(name.second);
+    }
+  }
+  return keys;
+}
+
 const MemorySettingsStore::Value* MemorySettingsStore::find(std::string_view section,
                                                             std::string_view key) const {
   const auto found = m_values.find(std::pair{std::string(section), std::string(key)});

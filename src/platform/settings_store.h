@@ -22,7 +22,12 @@ class SettingsReader {
                                std::string_view defaultValue) const = 0;
   virtual std::optional<std::vector<std::uint8_t>> readBinary(std::string_view section,
                                                               std::string_view key) const = 0;
+  // The keys that the section holds, in no particular order.
+  virtual std::vector<std::string> keysOf(std::string_view section) const = 0;
 };
+
+// The key of a full name ("section/key") when it lies in the section.
+std::optional<std::string_view> KeyInSection(std::string_view fullKey, std::string_view section);
 
 // The keys of one logical change (a closing book's sixteen slots, a list's widths, the font),
 // stored together or not at all. A key set twice keeps its later value.
@@ -87,6 +92,7 @@ class MemorySettingsStore final : public SettingsStore {
                        std::string_view defaultValue) const override;
   std::optional<std::vector<std::uint8_t>> readBinary(std::string_view section,
                                                       std::string_view key) const override;
+  std::vector<std::string> keysOf(std::string_view section) const override;
   bool write(const SettingsBatch& changes) override;
   bool update(const SettingsUpdate& change) override;
 

@@ -31,7 +31,7 @@ constexpr const char* kRebuildSuffix = ".rebuild";
 
 const char* const kSchema =
     "CREATE TABLE books(record INTEGER PRIMARY KEY, archive TEXT NOT NULL, size INTEGER NOT NULL,"
-    " time INTEGER NOT NULL, docid INTEGER UNIQUE);"
+    " time INTEGER NOT NULL, docid INTEGER UNIQUE, page TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE state(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
     "INSERT INTO state VALUES('next_docid', 1), ('stale', 0);";
 
@@ -237,6 +237,18 @@ int SearchIndex::openFile(bool create) {
       status == SQLITE_OK) {
     status = kOutdatedLayout;
   }
+  if (status == SQLITE_OK &&
+      SingleInteger(db, "SELECT count(*) FROM pragma_table_info('books') WHERE name='page'", &status) == 0 &&
+      status == SQLITE_OK) {
+    // An index made before the books kept their code page: every book was read in the check's.
+    const int added = sqlite3_exec(db, "ALTER TABLE books ADD COLUMN page TEXT NOT NULL DEFAULT ''", nullptr, nullptr, nullptr);
+    // Another connection may have added it meanwhile; else the file could not be written (busy,
+    // full), which leaves it alone.
+    if (SingleInteger(db, "SELECT count(*) FROM pragma_table_info('books') WHERE name='page'", &status) == 0 &&
+        status == SQLITE_OK) {
+      status = added != SQLITE_OK ? added : SQLITE_CORRUPT;
+    }
+  }
   if (status == SQLITE_OK) {
     connection->nextDocid = SingleInteger(db, "SELECT value FROM state WHERE key='next_docid'", &status);
   }
@@ -246,7 +258,7 @@ int SearchIndex::openFile(bool create) {
   if (status == SQLITE_OK) {
     connection->insertText = std::make_unique<Statement>(db, "INSERT INTO text(rowid, body) VALUES(?1, ?2)");
     connection->insertBook = std::make_unique<Statement>(
-        db, "INSERT OR REPLACE INTO books(record, archive, size, time, docid) VALUES(?1, ?2, ?3, ?4, ?5)");
+        db, "INSERT OR REPLACE INTO books(record, archive, size, time, docid, page) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     connection->findDocid = std::make_unique<Statement>(db, "SELECT docid FROM books WHERE record=?1");
     for (const Statement* statement :
          {connection->insertText.get(), connection->insertBook.get(), connection->findDocid.get()}) {
@@ -299,20 +311,23 @@ std::vector<IndexedBook> SearchIndex::booksToIndex(const std::vector<IndexedBook
     std::string archive;
     std::int64_t size;
     std::int64_t time;
+    std::string page;
   };
   std::unordered_map<std::int32_t, Kept> kept;
-  Statement all(m_db->db, "SELECT record, archive, size, time FROM books");
+  Statement all(m_db->db, "SELECT record, archive, size, time, page FROM books");
+  const auto text = [&all](int column) {
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), column));
+    return std::string(bytes != nullptr ? bytes : "");
+  };
   while (all.step() == SQLITE_ROW) {
-    const auto* archive = reinterpret_cast<const char*>(sqlite3_column_text(all.get(), 1));
     kept.emplace(sqlite3_column_int(all.get(), 0),
-                 Kept{archive != nullptr ? archive : "", sqlite3_column_int64(all.get(), 2),
-                      sqlite3_column_int64(all.get(), 3)});
+                 Kept{text(1), sqlite3_column_int64(all.get(), 2), sqlite3_column_int64(all.get(), 3), text(4)});
   }
   std::vector<IndexedBook> missing;
   for (const IndexedBook& book : books) {
     auto found = kept.find(book.record);
     if (found == kept.end() || found->second.archive != book.archive ||
-        found->second.size != book.size || found->second.time != book.time) {
+        found->second.size != book.size || found->second.time != book.time || found->second.page != book.codePage) {
       missing.push_back(book);
     }
   }
@@ -597,7 +612,8 @@ WriteStatus SearchIndex::store(const IndexedBook& book, const TokenStream* token
     c.insertBook->bind(1, static_cast<std::int64_t>(book.record))
         .bind(2, std::string_view(book.archive))
         .bind(3, book.size)
-        .bind(4, book.time);
+        .bind(4, book.time)
+        .bind(6, std::string_view(book.codePage));
     if (docid != 0) {
       c.insertBook->bind(5, docid);
     }

@@ -16,6 +16,9 @@ struct IndexedBook {
   std::string archive;
   std::int64_t size = 0;
   std::int64_t time = 0;
+  // The code page its text is read in, as the reader chose it ("866", "KOI8-R", ...); empty for
+  // the one the check finds. A book read in another page since is indexed again.
+  std::string codePage;
 };
 
 struct SearchHit {

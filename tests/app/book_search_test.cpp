@@ -1,3 +1,4 @@
+#include "app/book_code_page.h"
 #include "app/index_controller.h"
 #include "app/main_frame.h"
 #include "app/toolbar_bitmap.h"
@@ -133,6 +134,17 @@ class BookSearchTest : public ::testing::Test {
     EXPECT_NE(window, nullptr);
     return *window;
   }
+  // The records the search window finds, best first.
+  std::vector<std::int32_t> found(const QString& query) {
+    CSearchWindow& search = openSearch();
+    search.queryField().setText(query);
+    search.searchNow();
+    std::vector<std::int32_t> records;
+    for (int row = 0; row < search.results().itemCount(); ++row) {
+      records.push_back(search.results().itemData(row));
+    }
+    return records;
+  }
   static bool AnyMessageBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (qobject_cast<QMessageBox*>(widget) != nullptr && widget->isVisible()) {
@@ -195,6 +207,42 @@ TEST_F(BookSearchTest, TheNextStartIndexesOnlyTheBooksThatChanged) {
   search.queryField().setText(QStringLiteral("сошёл"));
   search.searchNow();
   EXPECT_EQ(search.results().itemCount(), 0);
+}
+
+// A book is indexed as the reader reads it, in the code page chosen for it, and again once the
+// choice changes: the words of the earlier reading are no longer found.
+TEST_F(BookSearchTest, ABookIsIndexedInTheCodePageTheReaderChoseAndAgainWhenTheChoiceChanges) {
+  // A text in 1251 that the reader reads as KOI8-R.
+  std::string text;
+  for (int i = 0; i < 200; ++i) {
+    text += Utf8ToAnsi("Строка " + std::to_string(i) + ": лодку вытащили на песок у маяка.") + "\r\n";
+  }
+  m_library.write("disc/RUSSIAN/Classics/BEREG.RAR",
+                  WriteStoredRar({RarEntry{"BEREG.TXT", std::vector<std::uint8_t>(text.begin(), text.end())}}));
+  RememberCodePage(m_fixture->settings, 2, TextCodePage::Koi8R);
+  QString asKoi8;  // "маяка" as KOI8-R shows those bytes
+  for (const char byte : Utf8ToAnsi("маяка")) {
+    asKoi8 += QChar(PageCharacters(TextCodePage::Koi8R)[static_cast<unsigned char>(byte)]);
+  }
+  ASSERT_TRUE(asKoi8.front().isLetter());
+  indexAll();
+  EXPECT_EQ(found(asKoi8), std::vector<std::int32_t>{2});
+  CSearchWindow& search = *frame().searchWindow();
+  // The snippet comes from the same reading.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn).empty(); }, kEventuallyMs));
+  EXPECT_TRUE(QString::fromStdString(AnsiToUtf8(search.results().itemText(0, CSearchResultsCtrl::kSnippetColumn)))
+                  .contains(asKoi8, Qt::CaseInsensitive));
+  EXPECT_EQ(found(QStringLiteral("маяка")), std::vector<std::int32_t>{});
+
+  // The reader reads it in 1251 now: it is indexed again, in that page.
+  ASSERT_TRUE(search.openResult(2));
+  frame().commandAction(CommandId::CodePageWindows1251)->trigger();
+  ASSERT_EQ(m_fixture->settings.readText("CodePage", "2", ""), "1251");
+  frame().indexing().waitListed();
+  frame().indexing().wait();
+  EXPECT_EQ(found(QStringLiteral("маяка")), std::vector<std::int32_t>{2});
+  EXPECT_EQ(found(asKoi8), std::vector<std::int32_t>{});
 }
 
 TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelected) {
@@ -580,16 +628,6 @@ class IndexFaultTest : public BookSearchTest {
       }
     }
     return files;
-  }
-  std::vector<std::int32_t> found(const QString& query) {
-    CSearchWindow& search = openSearch();
-    search.queryField().setText(query);
-    search.searchNow();
-    std::vector<std::int32_t> records;
-    for (int row = 0; row < search.results().itemCount(); ++row) {
-      records.push_back(search.results().itemData(row));
-    }
-    return records;
   }
   void changeOneBook() {
     m_library.write("disc/RUSSIAN/Classics/BEREG.RAR",

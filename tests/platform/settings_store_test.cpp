@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -67,6 +68,24 @@ TEST_P(SettingsStoreTest, ValuesOfTheWrongKindReadAsAbsent) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, SettingsStoreTest, ::testing::Values(StoreKind::Memory, StoreKind::File),
                          [](const auto& testInfo) { return testInfo.param == StoreKind::Memory ? "Memory" : "File"; });
+
+// A section's keys, and only its own: not those of a section whose name begins the same.
+TEST_P(SettingsStoreTest, KeysOfASectionAreItsOwn) {
+  EXPECT_TRUE(m_store->keysOf("CodePage").empty());
+  EXPECT_TRUE(m_store->writeText("CodePage", "12", "866"));
+  EXPECT_TRUE(m_store->writeText("CodePage", "7", "KOI8-R"));
+  EXPECT_TRUE(m_store->writeText("CodePages", "3", "1251"));
+  EXPECT_TRUE(m_store->writeText("Code", "5", "1251"));
+  EXPECT_TRUE(m_store->writeInt("Layout", "12", 1));
+  std::vector<std::string> keys = m_store->keysOf("CodePage");
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"12", "7"}));
+  // As another copy's change sees the file.
+  std::vector<std::string> seen;
+  EXPECT_TRUE(m_store->update([&seen](const SettingsReader& current, SettingsBatch&) { seen = current.keysOf("CodePage"); }));
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, keys);
+}
 
 TEST(SettingsFileStore, KeepsValuesAcrossInstancesInTheUsersFile) {
   TempDir config;

@@ -308,12 +308,13 @@ TEST_F(SearchIndexTest, AChangedListIndexesOnlyWhatChanged) {
   next.erase(next.begin() + 3);                                       // gone from the catalogue
   next.push_back(Book(6, "Новая книга про лётчиков."));              // new
   next[0].book.time += 1;                                             // touched archive
+  next[1].book.codePage = "KOI8-R";                                   // read in another code page
   const auto missing = index->booksToIndex(BooksOf(next));
   std::vector<std::int32_t> records;
   for (const IndexedBook& book : missing) {
     records.push_back(book.record);
   }
-  EXPECT_THAT(records, ElementsAre(0, 2, 6));
+  EXPECT_THAT(records, ElementsAre(0, 1, 2, 6));
 
   ASSERT_EQ(index->begin(), WriteStatus::Ok);
   ASSERT_EQ(index->keepOnly(BooksOf(next)), WriteStatus::Ok);
@@ -436,6 +437,23 @@ TEST(SearchIndexFile, AnIndexOfAnEarlierLayoutIsMadeAgainWithoutAMessage) {
   EXPECT_EQ(index.indexedCount(), 0U);
   ASSERT_TRUE(IndexAll(index, {Book(2, "Новое море")}));
   EXPECT_THAT(Found(index, "море"), ElementsAre(2));
+}
+
+TEST(SearchIndexFile, AnIndexMadeBeforeTheBooksKeptTheirCodePageKeepsItsBooks) {
+  TempDir dir;
+  const std::string path = dir.file("disc.sqlite");
+  ASSERT_TRUE(IndexedThenChanged(path, "ALTER TABLE books DROP COLUMN page"));
+
+  SearchIndex index(path);
+  EXPECT_EQ(index.opening(), SearchIndex::Opening::Opened);
+  EXPECT_EQ(index.indexedCount(), 1U);
+  EXPECT_THAT(Found(index, "море"), ElementsAre(1));
+  FixtureBook book = Book(1, "Старое море");
+  EXPECT_THAT(index.booksToIndex({book.book}), IsEmpty()) << "read in the check's code page, as it was";
+  book.book.codePage = "KOI8-R";
+  EXPECT_EQ(index.booksToIndex({book.book}).size(), 1U);
+  ASSERT_TRUE(IndexAll(index, {book}));
+  EXPECT_THAT(index.booksToIndex({book.book}), IsEmpty());
 }
 
 // A damage that shows only in use (a query, a write) is mended at the next start.
