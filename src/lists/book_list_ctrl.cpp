@@ -73,9 +73,7 @@ int CBookListCtrl::LoadCatalogue(BookTable& table, LongOperationRunner& runner, 
   // whole, with drawing suspended, so that the list is laid out and drawn once.
   setUpdatesEnabled(false);
   rowModel().beginAppend(static_cast<std::size_t>(table.count()));
-  for (std::int32_t i = 0; i < table.count(); ++i) {
-    rowModel().append(i);
-  }
+  rowModel().appendSequence(0, static_cast<std::size_t>(table.count()));
   rowModel().endAppend();
   setUpdatesEnabled(true);
   SelectItem(0);

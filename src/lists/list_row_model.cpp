@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <numeric>
 
 ListRowModel::ListRowModel(const ListTextSource& source, QObject* parent)
     : QAbstractTableModel(parent), m_source(source) {}
@@ -29,13 +30,23 @@ void ListRowModel::endAppend() {
   const int first = itemCount();
   ++m_itemsGeneration;
   beginInsertRows({}, first, first + static_cast<int>(m_pending.size()) - 1);
-  m_rows.reserve(m_rows.size() + m_pending.size());
-  for (const std::int32_t data : m_pending) {
-    m_rows.push_back(static_cast<std::int32_t>(m_data.size()));
-    m_data.push_back(data);
+  // The new items follow the last one, in rows of their own at the end.
+  const std::size_t firstItem = m_data.size();
+  m_rows.resize(m_rows.size() + m_pending.size());
+  std::iota(m_rows.end() - static_cast<std::ptrdiff_t>(m_pending.size()), m_rows.end(), static_cast<std::int32_t>(firstItem));
+  if (m_data.empty()) {
+    m_data = std::move(m_pending);  // a million values are not copied into fresh pages
+  } else {
+    m_data.insert(m_data.end(), m_pending.begin(), m_pending.end());
   }
   m_pending = {};
   endInsertRows();
+}
+
+void ListRowModel::appendSequence(std::int32_t firstData, std::size_t count) {
+  const std::size_t at = m_pending.size();
+  m_pending.resize(at + count);
+  std::iota(m_pending.begin() + static_cast<std::ptrdiff_t>(at), m_pending.end(), firstData);
 }
 
 void ListRowModel::appendItem(std::int32_t data) {

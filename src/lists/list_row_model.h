@@ -26,6 +26,8 @@ class ListRowModel final : public QAbstractTableModel {
   // deleteAllItems does.
   void beginAppend(std::size_t expected);
   void append(std::int32_t data) { m_pending.push_back(data); }
+  // Appends count items whose data values are firstData, firstData + 1 and so on.
+  void appendSequence(std::int32_t firstData, std::size_t count);
   void endAppend();
   void appendItem(std::int32_t data);
   void deleteAllItems();
