@@ -29,11 +29,14 @@ pid_t LiveHolder(int fd) {
   return ::kill(pid, 0) == 0 || errno == EPERM ? pid : 0;
 }
 
-void WriteHolder(int fd) {
+void WriteHolder(int fd, off_t size) {
   const std::string text = std::to_string(::getpid()) + "\n";
   // Only what a waiting copy tells its user: a lock file that cannot take it is still a lock.
-  if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
+  // Written over, not emptied first: a file cut to nothing and written has its blocks allocated
+  // and written out when it is closed, and the removed lock would wait for that write.
+  const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
+  if (written == static_cast<ssize_t>(text.size()) && size > static_cast<off_t>(text.size())) {
+    [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(text.size()));  // a dead holder's longer number
   }
 }
 
@@ -72,7 +75,7 @@ SettingsFileLock::SettingsFileLock(const std::string& settingsPath, std::chrono:
     struct stat current {};
     if (::stat(m_lockPath.c_str(), &current) == 0 && current.st_dev == opened.st_dev &&
         current.st_ino == opened.st_ino) {
-      WriteHolder(fd);
+      WriteHolder(fd, current.st_size);
       m_fd = fd;
       return;
     }

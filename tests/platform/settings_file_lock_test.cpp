@@ -51,6 +51,7 @@ TEST(SettingsFileLock, ALockFileLeftByAKilledCopyIsTakenOver) {
   {
     const SettingsFileLock lock(settings, 1s);
     EXPECT_TRUE(lock.held());
+    EXPECT_EQ(FileBytes(settings + ".lock"), std::to_string(::getpid()) + "\n") << "the dead copy's lines are gone";
   }
   EXPECT_FALSE(std::filesystem::exists(settings + ".lock"));
 }
