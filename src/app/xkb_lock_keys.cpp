@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -19,22 +22,18 @@ ReplyPtr<Reply> Owned(Reply* reply) {
   return ReplyPtr<Reply>(reply, &std::free);
 }
 
-std::optional<int> IndicatorIndex(xcb_connection_t* connection, const char* name) {
-  const auto atom = Owned(
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
-                            nullptr));
-  if (!atom || atom->atom == XCB_ATOM_NONE) {
-    return std::nullopt;
+// The indicators' names, asked for together with the extension so that one round trip to the
+// server answers them all.
+constexpr const char* kIndicatorNames[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
+static_assert(std::size(kIndicatorNames) == std::tuple_size_v<XkbLockKeys::IndicatorAtoms>);
+
+XkbLockKeys::IndicatorAtoms AskIndicatorAtoms(xcb_connection_t* connection) {
+  XkbLockKeys::IndicatorAtoms atoms{};
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    atoms[i] = xcb_intern_atom(connection, 1, static_cast<std::uint16_t>(std::strlen(kIndicatorNames[i])),
+                               kIndicatorNames[i]).sequence;
   }
-  const auto indicator = Owned(xcb_xkb_get_named_indicator_reply(
-      connection,
-      xcb_xkb_get_named_indicator(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_LED_CLASS_DFLT_XI_CLASS,
-                                  XCB_XKB_ID_DFLT_XI_ID, atom->atom),
-      nullptr));
-  if (!indicator || indicator->found == 0) {
-    return std::nullopt;
-  }
-  return indicator->ndx;
+  return atoms;
 }
 
 }  // namespace
@@ -46,27 +45,49 @@ XkbLockKeys* XkbLockKeys::instance() {
     if (connection == nullptr) {
       return nullptr;
     }
-    const auto version = Owned(xcb_xkb_use_extension_reply(
-        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+    const xcb_xkb_use_extension_cookie_t use =
+        xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION);
+    const IndicatorAtoms atoms = AskIndicatorAtoms(connection);
+    const auto version = Owned(xcb_xkb_use_extension_reply(connection, use, nullptr));
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xkb_id);
     if (!version || version->supported == 0 || extension == nullptr || extension->present == 0) {
+      for (const unsigned int atom : atoms) {
+        xcb_discard_reply(connection, atom);
+      }
       return nullptr;
     }
     // Lives with the application, which deletes it with its other children.
-    return new XkbLockKeys(connection, extension->first_event);
+    return new XkbLockKeys(connection, extension->first_event, atoms);
   }();
   return reader;
 }
 
-XkbLockKeys::XkbLockKeys(xcb_connection_t* connection, std::uint8_t firstEvent)
+XkbLockKeys::XkbLockKeys(xcb_connection_t* connection, std::uint8_t firstEvent, const IndicatorAtoms& atoms)
     : QObject(QCoreApplication::instance()), m_connection(connection), m_firstEvent(firstEvent) {
-  m_indicators.capsLock = IndicatorIndex(connection, "Caps Lock");
-  m_indicators.numLock = IndicatorIndex(connection, "Num Lock");
-  m_indicators.scrollLock = IndicatorIndex(connection, "Scroll Lock");
+  // Every question is on its way before the first answer is waited for.
+  std::array<std::optional<xcb_xkb_get_named_indicator_cookie_t>, std::size(kIndicatorNames)> named;
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    const auto atom = Owned(xcb_intern_atom_reply(connection, xcb_intern_atom_cookie_t{atoms[i]}, nullptr));
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+      named[i] = xcb_xkb_get_named_indicator(connection, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_LED_CLASS_DFLT_XI_CLASS,
+                                             XCB_XKB_ID_DFLT_XI_ID, atom->atom);
+    }
+  }
   // Only this event kind is changed in the selection; what Qt selected for itself stays.
   const std::uint16_t events = XCB_XKB_EVENT_TYPE_INDICATOR_STATE_NOTIFY;
   xcb_xkb_select_events(connection, XCB_XKB_ID_USE_CORE_KBD, events, 0, events, 0, 0, nullptr);
-  reread();
+  const xcb_xkb_get_indicator_state_cookie_t state = xcb_xkb_get_indicator_state(connection, XCB_XKB_ID_USE_CORE_KBD);
+  std::optional<int>* const indices[] = {&m_indicators.capsLock, &m_indicators.numLock, &m_indicators.scrollLock};
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (!named[i]) {
+      continue;
+    }
+    const auto indicator = Owned(xcb_xkb_get_named_indicator_reply(connection, *named[i], nullptr));
+    if (indicator && indicator->found != 0) {
+      *indices[i] = indicator->ndx;
+    }
+  }
+  readState(state.sequence);
   QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -76,9 +97,11 @@ XkbLockKeys::~XkbLockKeys() {
   }
 }
 
-void XkbLockKeys::reread() {
-  const auto reply = Owned(xcb_xkb_get_indicator_state_reply(
-      m_connection, xcb_xkb_get_indicator_state(m_connection, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+void XkbLockKeys::reread() { readState(xcb_xkb_get_indicator_state(m_connection, XCB_XKB_ID_USE_CORE_KBD).sequence); }
+
+void XkbLockKeys::readState(unsigned int stateQuery) {
+  const auto reply =
+      Owned(xcb_xkb_get_indicator_state_reply(m_connection, xcb_xkb_get_indicator_state_cookie_t{stateQuery}, nullptr));
   if (reply) {
     m_state = LockKeysFromIndicatorState(m_indicators, reply->state);
   }

@@ -6,6 +6,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
+#include <array>
+
 struct xcb_connection_t;
 
 // The lock keys as the X server's keyboard indicators show them, read through XKB on the
@@ -26,11 +28,16 @@ class XkbLockKeys : public QObject, public QAbstractNativeEventFilter {
 
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
+  // The requests for the atoms of the three indicators' names, by their sequence numbers.
+  using IndicatorAtoms = std::array<unsigned int, 3>;
+
  signals:
   void changed();
 
  private:
-  XkbLockKeys(xcb_connection_t* connection, std::uint8_t firstEvent);
+  XkbLockKeys(xcb_connection_t* connection, std::uint8_t firstEvent, const IndicatorAtoms& atoms);
+  // Takes the answer to the request for the indicators' state.
+  void readState(unsigned int stateQuery);
 
   xcb_connection_t* m_connection;
   std::uint8_t m_firstEvent;
