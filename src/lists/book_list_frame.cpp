@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CBookListFrame::CBookListFrame(SettingsStore& settings, QWidget* parent)
@@ -20,7 +21,10 @@ CBookListFrame::CBookListFrame(SettingsStore& settings, QWidget* parent)
   column->setSpacing(0);
   m_filter->setObjectName(QStringLiteral("quickFilter"));
   m_filter->setPlaceholderText(QStringLiteral("Фильтр: слова из названия, автора, типа"));
-  m_filter->setClearButtonEnabled(true);
+  // The clear button's icon is looked up and loaded once the window's thread is free (it waits
+  // for the catalogue's load next): the button shows only with text, which the first picture has
+  // none of.
+  QTimer::singleShot(0, m_filter, [filter = m_filter] { filter->setClearButtonEnabled(true); });
   m_filter->installEventFilter(this);
   column->addWidget(m_filter);
   column->addWidget(m_list, 1);
