@@ -13,6 +13,7 @@
 #include "ui_base/work_pool.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QTranslator>
 
 namespace {
@@ -24,6 +25,10 @@ CReaderApp* g_theApp = nullptr;
 CReaderApp::CReaderApp(int& argc, char** argv) {
   if (QApplication::instance() == nullptr) {
     m_ownApplication = std::make_unique<QApplication>(argc, argv);
+    // Qt's accessibility connects to the session bus when the first label gets its text, and the
+    // window's thread waits for the connection (where no bus is known, for an attempt to start
+    // one). The connection is made here, on a thread of the pool, while the windows are built.
+    RunInWorkPool([] { QDBusConnection::sessionBus(); });
   }
   QApplication::setApplicationName(QString::fromLatin1(kApplicationName));
   m_qtTranslations = LoadQtTranslations();
