@@ -139,13 +139,8 @@ void CListCtrlSort::SaveColumnWidths() {
   m_settings.writeText(m_sectionName, m_keyName, text);
 }
 
-int CListCtrlSort::cellWidthFor(const QModelIndex& index) const {
-  // What the cell's delegate asks for and the grid line, and a blank's width: the text is drawn
-  // at fractional advances that a whole-pixel width can fall just short of.
-  QStyleOptionViewItem option;
-  initViewItemOption(&option);
-  return itemDelegateForIndex(index)->sizeHint(option, index).width() + (showGrid() ? 1 : 0) +
-         fontMetrics().horizontalAdvance(QLatin1Char(' '));
+int CListCtrlSort::cellWidthFor(const QStyleOptionViewItem& option, int spare, const QModelIndex& index) const {
+  return itemDelegateForIndex(index)->sizeHint(option, index).width() + spare;
 }
 
 bool CListCtrlSort::isCut(const QModelIndex& index) const {
@@ -222,6 +217,11 @@ void CListCtrlSort::fitColumnsToContent() {
     return;
   }
   const int samples = std::min(rows, kFitSampleRows);
+  // What each cell's delegate asks for, and the grid line and a blank's width: the text is drawn
+  // at fractional advances that a whole-pixel width can fall just short of.
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const int spare = (showGrid() ? 1 : 0) + fontMetrics().horizontalAdvance(QLatin1Char(' '));
   for (const int column : m_columnsToFit) {
     int width = m_header->sectionSizeHint(column);
     // With the view's own delegate a cell's width follows from its text alone: a text that comes
@@ -231,12 +231,12 @@ void CListCtrlSort::fitColumnsToContent() {
       const int row = static_cast<int>(static_cast<long long>(i) * rows / samples);
       const QModelIndex index = m_rows->index(row, column);
       if (itemDelegateForIndex(index) != itemDelegate()) {
-        width = std::max(width, cellWidthFor(index));
+        width = std::max(width, cellWidthFor(option, spare, index));
         continue;
       }
       const auto [known, added] = measured.try_emplace(std::string(m_rows->itemText(row, column)), 0);
       if (added) {
-        known->second = cellWidthFor(index);
+        known->second = cellWidthFor(option, spare, index);
       }
       width = std::max(width, known->second);
     }

@@ -4,6 +4,7 @@
 #include "lists/list_columns.h"
 #include "lists/list_text_source.h"
 
+#include <QStyleOptionViewItem>
 #include <QTableView>
 
 #include <cstdint>
@@ -96,8 +97,9 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // How wide a column must be to show the text uncut.
-  int cellWidthFor(const QModelIndex& index) const;
+  // How wide a column must be to show the cell's text uncut: what its delegate asks for in the
+  // view's option, and spare pixels.
+  int cellWidthFor(const QStyleOptionViewItem& option, int spare, const QModelIndex& index) const;
   // Whether the column is too narrow for the cell's whole text.
   bool isCut(const QModelIndex& index) const;
   void scheduleFit();
