@@ -153,7 +153,15 @@ std::optional<std::string> UnpackCopy(const BookArchiveLocation& archive, const 
     }
   };
   interruptBy(cancel != nullptr ? cancel->fd() : -1);
+  // The first header and its file's test are all that is asked, so the worker does them at once.
+  const auto readAhead = [&rar](bool on) {
+    if (rar.setReadAhead != nullptr) {
+      rar.setReadAhead(on ? 1 : 0);
+    }
+  };
+  readAhead(true);
   RarHandle handle = OpenArchive(rar, archive, copy, messages, cancel);
+  readAhead(false);
   if (handle == nullptr) {
     interruptBy(-1);
     ReleaseUnrarLibrary();

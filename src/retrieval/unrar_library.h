@@ -20,6 +20,7 @@ struct UnrarEntryPoints {
   // The project's own library's extension, looked up after the seven; another library lacks it.
   decltype(&PagorinUnrarSetInterruptFd) setInterruptFd = nullptr;
   decltype(&PagorinUnrarPrestartWorker) prestartWorker = nullptr;
+  decltype(&PagorinUnrarSetReadAhead) setReadAhead = nullptr;
 };
 
 inline constexpr const char* kUnrarLibraryName = "libunrar.so";

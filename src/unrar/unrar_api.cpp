@@ -2,6 +2,7 @@
 // exception may leave them, since their callers are C.
 #include "unrar_api.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 
@@ -15,6 +16,8 @@
 namespace {
 
 WorkerArchive* HandleOf(RarHandle handle) { return static_cast<WorkerArchive*>(handle); }
+
+std::atomic<bool> g_readAhead{false};
 
 // The spare is ended at the process's exit, and dies with it when the process is killed.
 SpareWorker& Spares() {
@@ -47,7 +50,7 @@ UNRAR_EXPORT RarHandle RAROpenArchive(struct RAROpenArchiveData* ArchiveData) {
   }
   try {
     int result = ERAR_UNKNOWN;
-    auto handle = WorkerArchive::open(Launch(), ArchiveData->ArcName, ArchiveData->OpenMode, result);
+    auto handle = WorkerArchive::open(Launch(), ArchiveData->ArcName, ArchiveData->OpenMode, result, g_readAhead);
     ArchiveData->OpenResult = static_cast<unsigned int>(result);
     return handle.release();
   } catch (const std::bad_alloc&) {
@@ -118,6 +121,8 @@ UNRAR_EXPORT void RARSetPassword(RarHandle hArcData, char* Password) {
 }
 
 UNRAR_EXPORT void PagorinUnrarSetInterruptFd(int fd) { SetWorkerInterruptFd(fd); }
+
+UNRAR_EXPORT void PagorinUnrarSetReadAhead(int readAhead) { g_readAhead = readAhead != 0; }
 
 UNRAR_EXPORT void PagorinUnrarPrestartWorker(void) {
   try {

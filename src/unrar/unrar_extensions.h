@@ -21,6 +21,13 @@ int PagorinUnrarSpareWorker(void);
 // Starts the spare now, without waiting for it, so that even the first archive finds it ready.
 void PagorinUnrarPrestartWorker(void);
 
+// Non-zero: archives opened from now on for extraction read ahead, for a caller that next reads
+// the first header and tests its file with the data callback: the worker does both as soon as the
+// archive opens, and a small file's data comes with the opening's answer. The calls give what
+// they always give; one that asks for anything else first waits for that test to end (a skip of a
+// file whose test met damaged data then fails as the test did). 0 stops it again.
+void PagorinUnrarSetReadAhead(int readAhead);
+
 #ifdef __cplusplus
 }
 #endif

@@ -57,7 +57,7 @@ WorkerLaunch DefaultWorkerLaunch() {
 }
 
 std::unique_ptr<WorkerArchive> WorkerArchive::open(const WorkerLaunch& launch, const std::string& path,
-                                                   unsigned openMode, int& result) {
+                                                   unsigned openMode, int& result, bool readAhead) {
   const int fd = OpenArchiveFile(path);
   if (fd < 0) {
     result = ERAR_EOPEN;
@@ -73,7 +73,9 @@ std::unique_ptr<WorkerArchive> WorkerArchive::open(const WorkerLaunch& launch, c
   // The stall period runs from the worker's start: whatever the caller does with the archive
   // before, such as reading it whole, is not the worker's time.
   const WorkerDeadline deadline = archive->m_connection.deadline();
-  if (!archive->m_connection.send(Request{RequestKind::Open, static_cast<std::int32_t>(openMode), 0})) {
+  readAhead = readAhead && openMode != RAR_OM_LIST;
+  if (!archive->m_connection.send(Request{RequestKind::Open, static_cast<std::int32_t>(openMode),
+                                          readAhead ? kOpenTestsFirstFile : 0u})) {
     result = archive->failWith(archive->m_connection.failure());
     return nullptr;
   }
@@ -83,6 +85,7 @@ std::unique_ptr<WorkerArchive> WorkerArchive::open(const WorkerLaunch& launch, c
     archive->m_connection.reject();
   }
   result = code ? *code : archive->failWith(archive->m_connection.failure());
+  archive->m_headerAhead = readAhead;
   return result == ERAR_SUCCESS ? std::move(archive) : nullptr;
 }
 
@@ -117,10 +120,15 @@ int WorkerArchive::readHeader(ArchiveEntryInfo& entry) {
   if (!m_failed) {
     finishStoppedTest(deadline);
   }
+  if (!m_failed && m_testAhead) {
+    passOverTestAhead(deadline);
+  }
   if (m_failed) {
     return *m_failed;
   }
-  if (!m_connection.send(Request{RequestKind::ReadHeader, 0, 0})) {
+  const bool ahead = m_headerAhead;
+  m_headerAhead = false;
+  if (!ahead && !m_connection.send(Request{RequestKind::ReadHeader, 0, 0})) {
     return failWith(m_connection.failure());
   }
   const auto reply = expect(ReplyKind::Header, deadline);
@@ -134,7 +142,18 @@ int WorkerArchive::readHeader(ArchiveEntryInfo& entry) {
   if (header->result == ERAR_SUCCESS) {
     entry = std::move(header->entry);
   }
+  m_testAhead = ahead && header->result == ERAR_SUCCESS;
   return header->result;
+}
+
+bool WorkerArchive::passOverTestAhead(WorkerDeadline deadline) {
+  m_testAhead = false;
+  const int result = receiveTest(nullptr, true, deadline);
+  // As after any test: damaged data may have left the reader in any state.
+  if (!m_failed && (result == ERAR_BAD_DATA || result == ERAR_NO_MEMORY)) {
+    poison(result);
+  }
+  return !m_failed;
 }
 
 int WorkerArchive::processFile(int operation) {
@@ -146,10 +165,19 @@ int WorkerArchive::processFile(int operation) {
     return *m_failed;
   }
   const PROCESSDATAPROC callback = m_dataCallback;
-  if (!m_connection.send(Request{RequestKind::Process, operation, callback != nullptr ? 1u : 0u})) {
+  if (m_testAhead && operation != RAR_TEST) {
+    // The file was tested already: what the asked operation gives, once that test has ended.
+    if (!passOverTestAhead(deadline)) {
+      return *m_failed;
+    }
+    return operation == RAR_SKIP ? ERAR_SUCCESS : operation == RAR_EXTRACT ? ERAR_ECREATE : ERAR_UNKNOWN;
+  }
+  const bool ahead = m_testAhead;
+  m_testAhead = false;
+  if (!ahead && !m_connection.send(Request{RequestKind::Process, operation, callback != nullptr ? 1u : 0u})) {
     return failWith(m_connection.failure());
   }
-  const int result = receiveTest(callback, deadline);
+  const int result = receiveTest(callback, ahead || callback != nullptr, deadline);
   // Damaged data may have left the reader in any state: it is not asked again.
   if (result == ERAR_BAD_DATA || result == ERAR_NO_MEMORY) {
     return m_failed ? *m_failed : poison(result);
@@ -157,7 +185,7 @@ int WorkerArchive::processFile(int operation) {
   return result;
 }
 
-int WorkerArchive::receiveTest(PROCESSDATAPROC callback, WorkerDeadline deadline) {
+int WorkerArchive::receiveTest(PROCESSDATAPROC callback, bool withData, WorkerDeadline deadline) {
   std::size_t expectedSlot = 0;
   std::size_t held = 0;          // slots the worker filled and has not had back
   std::int32_t unreleased = 0;   // of those, the ones the callback is done with
@@ -179,7 +207,7 @@ int WorkerArchive::receiveTest(PROCESSDATAPROC callback, WorkerDeadline deadline
       return code ? *code : poison(ERAR_BAD_DATA);
     }
     DataReply data;
-    if (reply->kind != ReplyKind::Data || reply->size != sizeof data || callback == nullptr) {
+    if (reply->kind != ReplyKind::Data || reply->size != sizeof data || !withData) {
       return poison(ERAR_BAD_DATA);
     }
     std::memcpy(&data, reply->payload, sizeof data);
@@ -191,7 +219,7 @@ int WorkerArchive::receiveTest(PROCESSDATAPROC callback, WorkerDeadline deadline
     expectedSlot = (expectedSlot + 1) % kRingSlots;
     // The API's callback takes a pointer to change; the pages are read-only all the same.
     auto* piece = const_cast<unsigned char*>(m_connection.ring() + data.slot * kRingSlotBytes);
-    if (callback(piece, static_cast<int>(data.size)) < 0) {
+    if (callback != nullptr && callback(piece, static_cast<int>(data.size)) < 0) {
       // The test ends as stopped, however far the worker got; its end is awaited only when the
       // handle is used again, and not at all when it is closed.
       m_stoppedTestSlots = kRingSlots - held;

@@ -13,9 +13,11 @@
 class WorkerArchive {
  public:
   // Opens `path` (a regular file, opened without blocking) and hands it to a new worker. Gives
-  // nothing, with the API's code in `result`, when the archive cannot be opened.
+  // nothing, with the API's code in `result`, when the archive cannot be opened. Reading ahead,
+  // the worker also reads the first header and tests its file at once, for a caller that means to
+  // do just that next; any other call first waits for that test to end.
   static std::unique_ptr<WorkerArchive> open(const WorkerLaunch& launch, const std::string& path,
-                                             unsigned openMode, int& result);
+                                             unsigned openMode, int& result, bool readAhead = false);
 
   const std::string& archiveName() const { return m_archiveName; }
 
@@ -39,8 +41,12 @@ class WorkerArchive {
   int poison(int code);
   // Waits for a reply of `kind`; nothing (the worker ended) when another comes.
   std::optional<Reply> expect(ReplyKind kind, WorkerDeadline deadline);
-  // Hands the data of a test to `callback` until its result; gives that result.
-  int receiveTest(PROCESSDATAPROC callback, WorkerDeadline deadline);
+  // Hands the data of a test to `callback` until its result; gives that result. A test read
+  // ahead sends its data whatever the caller wants: without a callback it is passed over.
+  int receiveTest(PROCESSDATAPROC callback, bool withData, WorkerDeadline deadline);
+  // The end of a test read ahead that the caller did not ask for in the end; false when the
+  // handle failed on it.
+  bool passOverTestAhead(WorkerDeadline deadline);
   // Before a call's own request: waits for the end of a test that the callback stopped, if it
   // has not come yet; a worker that fails meanwhile fails the handle.
   void finishStoppedTest(WorkerDeadline deadline);
@@ -51,6 +57,9 @@ class WorkerArchive {
   // After a test that the callback stopped, until its end has come: how many more pieces the
   // worker can still name, one for each slot it had not filled.
   std::optional<std::size_t> m_stoppedTestSlots;
+  // Read ahead: the first header's reply comes unasked; then, when it was read, its test's.
+  bool m_headerAhead = false;
+  bool m_testAhead = false;
   PROCESSDATAPROC m_dataCallback = nullptr;
   // Kept for callers that set one; every archive is read as a single volume, so it is never asked.
   CHANGEVOLPROC m_changeVolumeCallback = nullptr;

@@ -40,7 +40,7 @@ inline constexpr std::uint64_t kMostSpareArchiveBytes = std::uint64_t{64} << 20;
 inline constexpr int kWorkerOutOfMemoryStatus = 86;
 
 enum class RequestKind : std::uint32_t {
-  Open = 1,        // argument: the open mode
+  Open = 1,        // argument: the open mode; `wantData` (kOpenTestsFirstFile) reads ahead
   ReadHeader = 2,
   Process = 3,     // argument: the operation; `wantData` asks for the data
   Stop = 4,        // sent while a file is tested: no more data is wanted
@@ -53,6 +53,11 @@ struct Request {
   std::int32_t argument = 0;
   std::uint32_t wantData = 0;
 };
+
+// An Open that reads ahead: once the archive is open (and not for a listing), the worker reads
+// the first header and tests its file with the data, its replies following Opened unasked, as if
+// ReadHeader and Process had come. A small book then takes one exchange instead of three.
+inline constexpr std::uint32_t kOpenTestsFirstFile = 1;
 
 enum class ReplyKind : std::uint32_t {
   Opened = 1,     // the open result

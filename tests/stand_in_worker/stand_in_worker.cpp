@@ -169,66 +169,76 @@ bool RingIsClear() {
   Spin();  // "stall", and what is left of the garbage cases: the library must not wait for more
 }
 
+// Answers one request as the behaviour asks.
+void Answer(const Request& request) {
+  g_reply = request.kind;
+  switch (request.kind) {
+    case RequestKind::Open:
+      if (Is("open-dies")) {
+        ::raise(SIGKILL);
+      }
+      Result(ReplyKind::Opened, ERAR_SUCCESS);
+      // Read ahead as the real worker does: the header and the test follow unasked.
+      if (request.wantData == kOpenTestsFirstFile) {
+        Answer(Request{RequestKind::ReadHeader, 0, 0});
+        Answer(Request{RequestKind::Process, RAR_TEST, 1});
+      }
+      break;
+    case RequestKind::ReadHeader: {
+      ArchiveEntryInfo entry;
+      entry.name = "BOOK.TXT";
+      entry.unpSize = 8 * kRingSlotBytes;
+      const std::vector<std::uint8_t> header = EncodeHeaderReply(ERAR_SUCCESS, entry);
+      Reply(ReplyKind::Header, header.data(), header.size());
+      break;
+    }
+    case RequestKind::Process:
+      if (Is("overfill")) {
+        // More pieces than the ring has slots, without waiting for any to come back, then the
+        // end of the file, as if nothing were amiss.
+        for (std::size_t piece = 0; piece < kRingSlots + 4; ++piece) {
+          Piece();
+        }
+        Result(ReplyKind::Processed, ERAR_UNKNOWN);
+        break;
+      }
+      if (Is("ring-check")) {
+        // Whatever an earlier worker left in the ring must not reach this one.
+        Result(ReplyKind::Processed, RingIsClear() ? ERAR_SUCCESS : ERAR_BAD_DATA);
+        break;
+      }
+      if (Is("trickle")) {
+        Trickle();
+      }
+      // Two pieces arrive, then the failure: mid-stream, where a reader meets the damage.
+      Piece();
+      Piece();
+      Fail();
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::uint64_t archiveBytes = 0;
-  if (!StartWorker(argc, argv, archiveBytes)) {
+  unsigned char* ring = nullptr;
+  if (!StartWorker(argc, argv, archiveBytes, ring)) {
     return 1;
   }
   void* archive = ::mmap(nullptr, archiveBytes, PROT_READ, MAP_PRIVATE, kWorkerArchiveFd, 0);
-  void* ring = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED, kWorkerRingFd, 0);
-  if (archive == MAP_FAILED || ring == MAP_FAILED) {
+  if (archive == MAP_FAILED) {
     return 1;
   }
   const std::string_view text(static_cast<const char*>(archive), archiveBytes);
   const std::size_t wordEnd = std::min(text.find_first_of(" \n"), text.size());
   g_behaviour = text.substr(0, wordEnd);
   g_argument = text.substr(std::min(wordEnd + 1, text.size()));
-  g_ring = static_cast<unsigned char*>(ring);
+  g_ring = ring;
   Request request;
   while (::read(kWorkerRequestFd, &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
-    g_reply = request.kind;
-    switch (request.kind) {
-      case RequestKind::Open:
-        if (Is("open-dies")) {
-          ::raise(SIGKILL);
-        }
-        Result(ReplyKind::Opened, ERAR_SUCCESS);
-        break;
-      case RequestKind::ReadHeader: {
-        ArchiveEntryInfo entry;
-        entry.name = "BOOK.TXT";
-        entry.unpSize = 8 * kRingSlotBytes;
-        const std::vector<std::uint8_t> header = EncodeHeaderReply(ERAR_SUCCESS, entry);
-        Reply(ReplyKind::Header, header.data(), header.size());
-        break;
-      }
-      case RequestKind::Process:
-        if (Is("overfill")) {
-          // More pieces than the ring has slots, without waiting for any to come back, then the
-          // end of the file, as if nothing were amiss.
-          for (std::size_t piece = 0; piece < kRingSlots + 4; ++piece) {
-            Piece();
-          }
-          Result(ReplyKind::Processed, ERAR_UNKNOWN);
-          break;
-        }
-        if (Is("ring-check")) {
-          // Whatever an earlier worker left in the ring must not reach this one.
-          Result(ReplyKind::Processed, RingIsClear() ? ERAR_SUCCESS : ERAR_BAD_DATA);
-          break;
-        }
-        if (Is("trickle")) {
-          Trickle();
-        }
-        // Two pieces arrive, then the failure: mid-stream, where a reader meets the damage.
-        Piece();
-        Piece();
-        Fail();
-      default:
-        break;
-    }
+    Answer(request);
   }
   return 0;
 }

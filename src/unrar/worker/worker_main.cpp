@@ -11,9 +11,10 @@
 
 int main(int argc, char** argv) {
   std::uint64_t archiveBytes = 0;
-  if (!StartWorker(argc, argv, archiveBytes)) {
+  unsigned char* ring = nullptr;
+  if (!StartWorker(argc, argv, archiveBytes, ring)) {
     return 1;
   }
   // Nothing is left to flush: standard output is /dev/null and the filter would refuse a write to it.
-  ::_exit(ServeArchiveRequests());
+  ::_exit(ServeArchiveRequests(ring));
 }

@@ -1,7 +1,6 @@
 #include "worker/worker_service.h"
 
 #include <poll.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,13 +69,14 @@ class ReplyBatch {
 
 ReplyBatch g_batch;
 
-bool WriteReply(ReplyKind kind, const void* payload, std::size_t size) {
-  return g_batch.add(kind, payload, size) && g_batch.flush();
+// A reply that is written at once, or, when more follow without a request between, with them.
+bool WriteReply(ReplyKind kind, const void* payload, std::size_t size, bool now = true) {
+  return g_batch.add(kind, payload, size) && (!now || g_batch.flush());
 }
 
-bool WriteResult(ReplyKind kind, int result) {
+bool WriteResult(ReplyKind kind, int result, bool now = true) {
   const auto code = static_cast<std::int32_t>(result);
-  return WriteReply(kind, &code, sizeof code);
+  return WriteReply(kind, &code, sizeof code, now);
 }
 
 // Reads one whole request; false at the end of the socket or on an error.
@@ -167,15 +167,22 @@ int Process(ArchiveHandle& archive, Ring& ring, const Request& request) {
       [&ring] { return ring.space(); });
 }
 
+// Answers a ReadHeader; false when the library went away. `result` is the header's.
+bool AnswerHeader(ArchiveHandle& archive, int& result, bool now) {
+  ArchiveEntryInfo entry;
+  result = archive.readHeader(entry);
+  const std::vector<std::uint8_t> reply = EncodeHeaderReply(result, entry);
+  return WriteReply(ReplyKind::Header, reply.data(), reply.size(), now);
+}
+
+bool AnswerProcess(ArchiveHandle& archive, Ring& ring, const Request& request) {
+  return WriteResult(ReplyKind::Processed, Process(archive, ring, request));
+}
+
 }  // namespace
 
-int ServeArchiveRequests() {
-  // Populated at once: one call instead of a fault for every page of every slot.
-  void* slots = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, kWorkerRingFd, 0);
-  if (slots == MAP_FAILED) {
-    return 1;
-  }
-  Ring ring(static_cast<unsigned char*>(slots));
+int ServeArchiveRequests(unsigned char* slots) {
+  Ring ring(slots);
   std::unique_ptr<ArchiveHandle> archive;
   Request request;
   while (ReadRequest(request)) {
@@ -194,25 +201,31 @@ int ServeArchiveRequests() {
           }
           archive = ArchiveHandle::open(std::move(file), static_cast<unsigned>(request.argument), result);
         }
-        if (!WriteResult(ReplyKind::Opened, result) || !archive) {
+        const bool ahead = archive && request.wantData == kOpenTestsFirstFile &&
+                           static_cast<unsigned>(request.argument) != RAR_OM_LIST;
+        if (!WriteResult(ReplyKind::Opened, result, !ahead) || !archive) {
+          return 0;
+        }
+        int header = ERAR_UNKNOWN;
+        if (ahead && (!AnswerHeader(*archive, header, false) ||
+                      (header == ERAR_SUCCESS ? !AnswerProcess(*archive, ring, Request{RequestKind::Process, RAR_TEST, 1})
+                                              : !g_batch.flush()))) {
           return 0;
         }
         break;
       }
       case RequestKind::ReadHeader: {
+        int header = ERAR_UNKNOWN;
         if (!archive) {
           return 1;
         }
-        ArchiveEntryInfo entry;
-        const int result = archive->readHeader(entry);
-        const std::vector<std::uint8_t> reply = EncodeHeaderReply(result, entry);
-        if (!WriteReply(ReplyKind::Header, reply.data(), reply.size())) {
+        if (!AnswerHeader(*archive, header, true)) {
           return 0;
         }
         break;
       }
       case RequestKind::Process:
-        if (!archive || !WriteResult(ReplyKind::Processed, Process(*archive, ring, request))) {
+        if (!archive || !AnswerProcess(*archive, ring, request)) {
           return archive ? 0 : 1;
         }
         break;

@@ -1,8 +1,10 @@
 #include "worker/worker_startup.h"
 
 #include <iconv.h>
+#include <malloc.h>
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,17 +49,41 @@ bool Prepare(const char* parentPid, bool spare, std::uint64_t& archiveBytes) {
   return true;
 }
 
+// A spare touches, while nobody waits for it, the memory that a reader's window and tables will
+// take, and keeps it: in a fresh process each of its pages would cost a fault, and the zeroing of
+// a page, while the book is decoded. Blocks come from the heap, which is never given back.
+void PrepareHeap() {
+  constexpr std::size_t kReadyHeapBytes = std::size_t{8} << 20;
+  constexpr int kNeverBack = 1 << 30;
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMostSpareArchiveBytes));
+  ::mallopt(M_TRIM_THRESHOLD, kNeverBack);
+  void* block = std::malloc(kReadyHeapBytes);
+  if (block != nullptr) {
+    std::memset(block, 0, kReadyHeapBytes);
+    std::free(block);
+  }
+}
+
 }  // namespace
 
-bool StartWorker(int argc, char** argv, std::uint64_t& archiveBytes) {
+bool StartWorker(int argc, char** argv, std::uint64_t& archiveBytes, unsigned char*& ring) {
   const bool spare = argc == 3 && std::strcmp(argv[2], kWorkerSpareArgument) == 0;
   if ((argc != 2 && !spare) || !Prepare(argv[1], spare, archiveBytes)) {
     return false;
+  }
+  if (spare) {
+    PrepareHeap();
   }
   const WorkerLimits limits = DecodingLimits();
   if (!ConfineWorker(limits, archiveBytes, spare)) {
     return false;
   }
+  // Populated at once: one call instead of a fault for every page of every slot.
+  void* slots = ::mmap(nullptr, kRingBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, kWorkerRingFd, 0);
+  if (slots == MAP_FAILED) {
+    return false;
+  }
+  ring = static_cast<unsigned char*>(slots);
   if (!spare) {
     return true;
   }
