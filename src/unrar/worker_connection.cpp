@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "worker_spare.h"
 
@@ -48,10 +49,17 @@ WorkerConnection::WorkerConnection(WorkerProcess process, std::chrono::milliseco
                                    SpareWorker* reaper)
     : m_process(std::move(process)), m_stallPeriod(stallPeriod), m_reaper(reaper), m_buffer(kReceiveBufferBytes) {}
 
+WorkerConnection::WorkerConnection(WorkerConnection&& other) noexcept
+    : m_process(std::move(other.m_process)), m_stallPeriod(other.m_stallPeriod),
+      m_reaper(std::exchange(other.m_reaper, nullptr)), m_buffer(std::move(other.m_buffer)),
+      m_start(other.m_start), m_end(other.m_end), m_failure(other.m_failure) {}
+
 WorkerConnection::~WorkerConnection() {
   // A failed worker was reaped already; one that served its archive need not be waited for here.
   if (m_reaper != nullptr && m_failure == WorkerFailure::None && m_process.pid() > 0) {
     m_reaper->retire(std::move(m_process));
+  } else if (m_reaper != nullptr) {
+    m_reaper->done();
   }
 }
 

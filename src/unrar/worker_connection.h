@@ -48,7 +48,8 @@ using WorkerDeadline = std::chrono::steady_clock::time_point;
 class WorkerConnection {
  public:
   static std::optional<WorkerConnection> start(const WorkerLaunch& launch, int archiveFd);
-  WorkerConnection(WorkerConnection&&) noexcept = default;
+  // The one moved from has no worker left to retire.
+  WorkerConnection(WorkerConnection&& other) noexcept;
   WorkerConnection& operator=(WorkerConnection&&) = delete;
   // The worker is killed; with spares it is reaped and its ring cleared on their thread.
   ~WorkerConnection();

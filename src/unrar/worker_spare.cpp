@@ -22,6 +22,7 @@ struct SpareWorker::State {
   std::condition_variable changed;
   std::optional<WorkerProcess> spare;
   bool wanted = false;  // a spare is asked for and on its way
+  std::size_t later = 0;  // archives taken whose end is to start the next
   bool stopping = false;
   std::vector<WorkerProcess> retired;  // killed, to be reaped
   std::thread starter;
@@ -61,6 +62,22 @@ struct SpareWorker::State {
   void awaitStarted(std::unique_lock<std::mutex>& lock) {
     changed.wait(lock, [this] { return !wanted || stopping; });
   }
+
+  // With the lock held: one is asked for, unless one waits or is on its way.
+  void askForOne() {
+    if (!spare && !wanted) {
+      wanted = true;
+      changed.notify_all();
+    }
+  }
+
+  // With the lock held: an archive that took its spare for later is done with.
+  void laterDue() {
+    if (later > 0) {
+      --later;
+      askForOne();
+    }
+  }
 };
 
 SpareWorker::SpareWorker(std::string executable) : m_state(new State), m_owner(::getpid()) {
@@ -86,19 +103,15 @@ std::optional<WorkerProcess> SpareWorker::take() {
   std::optional<WorkerProcess> spare;
   {
     std::unique_lock lock(m_state->mutex);
-    if (!m_state->spare && !m_state->wanted) {
-      m_state->wanted = true;
-      m_state->changed.notify_all();
-    }
+    m_state->askForOne();
     // One on its way is further on than a worker that the caller would start now.
     m_state->awaitStarted(lock);
     if (m_state->spare) {
       spare.emplace(std::move(*m_state->spare));
       m_state->spare.reset();
     }
-    m_state->wanted = true;
+    ++m_state->later;
   }
-  m_state->changed.notify_all();
   if (spare && !spare->idle()) {
     spare.reset();  // died while it waited: the caller starts a worker of its own
   }
@@ -106,16 +119,24 @@ std::optional<WorkerProcess> SpareWorker::take() {
 }
 
 void SpareWorker::retire(WorkerProcess worker) {
-  ::kill(worker.pid(), SIGKILL);
+  // Killed and reaped on this object's thread: the worker, done with its archive, waits idle for
+  // a request that never comes, and the signal cost the closing caller a twentieth of a small book.
   {
     const std::lock_guard lock(m_state->mutex);
     m_state->retired.push_back(std::move(worker));
+    m_state->laterDue();
   }
   m_state->changed.notify_all();
 }
 
+void SpareWorker::done() {
+  const std::lock_guard lock(m_state->mutex);
+  m_state->laterDue();
+}
+
 pid_t SpareWorker::waitingPid() {
   std::unique_lock lock(m_state->mutex);
+  m_state->askForOne();
   m_state->awaitStarted(lock);
   return m_state->spare ? m_state->spare->pid() : -1;
 }

@@ -11,8 +11,11 @@
 // The next archive's worker, started ahead of it: exec, the dynamic loader and the system-call
 // filter are done while nobody waits, and only a spare that has said it is confined is handed
 // out; it waits idle for its archive.
-// Each spare serves one archive; taking it starts the next at once, on a thread of this object's
-// own, which the spares die with (their parent-death signal follows the thread that started them).
+// Each spare serves one archive; the next is started on a thread of this object's own, which the
+// spares die with (their parent-death signal follows the thread that started them), once that
+// archive is done with: its start does not compete for the processors with the book, which for a
+// small one takes a fraction of a millisecond, and a reader or the indexer has work of its own
+// with each text before it asks for the next.
 class SpareWorker {
  public:
   explicit SpareWorker(std::string executable);
@@ -22,13 +25,17 @@ class SpareWorker {
   SpareWorker& operator=(const SpareWorker&) = delete;
 
   // The waiting spare, after the one on its way if it is not there yet; nothing when it could not
-  // be started or has died meanwhile (it is reaped and replaced, never handed out).
+  // be started or has died meanwhile (it is reaped and replaced, never handed out). The next
+  // starts at the next retire() or done(), or when one is asked for before.
   std::optional<WorkerProcess> take();
-  // The process id of the spare that waits now, once the one on its way is there; -1 for none.
+  // The process id of the spare that waits now, once the one on its way is there; with none
+  // waiting or on its way, one is started. -1 when it could not be.
   pid_t waitingPid();
-  // A worker whose archive is done with: killed at once, then reaped and its ring cleared for
-  // the next on this object's thread, so that closing an archive waits for neither.
+  // A worker whose archive is done with: killed, reaped and its ring cleared for the next on
+  // this object's thread, so that closing an archive waits for none of it.
   void retire(WorkerProcess worker);
+  // An archive whose worker ended otherwise is done with.
+  void done();
 
  private:
   struct State;
