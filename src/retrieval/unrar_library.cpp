@@ -11,6 +11,7 @@ namespace {
 
 void* g_handle = nullptr;
 UnrarEntryPoints g_entryPoints;
+void* g_keptHandle = nullptr;  // the default library's, never closed
 
 template <typename Function>
 void Resolve(void* handle, const char* name, Function& target) {
@@ -29,6 +30,7 @@ UnrarEntryPoints ResolveEntryPoints(void* handle) {
   Resolve(handle, "RARSetPassword", entries.setPassword);
   Resolve(handle, "PagorinUnrarSetInterruptFd", entries.setInterruptFd);
   Resolve(handle, "PagorinUnrarPrestartWorker", entries.prestartWorker);
+  Resolve(handle, "PagorinUnrarSetReadAhead", entries.setReadAhead);
   return entries;
 }
 
@@ -87,6 +89,14 @@ bool LoadUnrarLibrary(MessageBoxSeam& messages) {
   if (g_handle != nullptr) {
     return true;
   }
+  // The library found first stays mapped (RTLD_NODELETE), and this keeps its handle: looking it
+  // up again among the process's libraries by name cost a tenth of a small book's time.
+  static UnrarEntryPoints keptEntryPoints;
+  if (g_keptHandle != nullptr) {
+    g_handle = g_keptHandle;
+    g_entryPoints = keptEntryPoints;
+    return true;
+  }
   void* handle = nullptr;
   const std::string folder = ExecutableFolder();
   if (!folder.empty() && ::access((folder + kUnrarLibraryName).c_str(), F_OK) == 0) {
@@ -95,11 +105,15 @@ bool LoadUnrarLibrary(MessageBoxSeam& messages) {
   if (handle == nullptr) {
     handle = OpenWithEntryPoints(kUnrarLibraryName);
   }
+  if (handle != nullptr) {
+    keptEntryPoints = g_entryPoints;
+    g_keptHandle = handle;
+  }
   return Adopt(handle, messages);
 }
 
 void ReleaseUnrarLibrary() {
-  if (g_handle != nullptr) {
+  if (g_handle != nullptr && g_handle != g_keptHandle) {
     ::dlclose(g_handle);
   }
   g_handle = nullptr;
