@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/openat2.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -45,6 +47,140 @@ FileStamp StampOf(int fd) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 ? StampOf(info) : FileStamp{-1, -1, -1, -1, -1, -1, -1};
 }
+
+// The kernel's cachestat() (Linux 6.5): how many pages of a range of a file are in the page
+// cache, in one call. Its records as the kernel defines them.
+struct CacheStatRange {
+  std::uint64_t offset;
+  std::uint64_t length;
+};
+struct CacheStat {
+  std::uint64_t cached;
+  std::uint64_t dirty;
+  std::uint64_t writeback;
+  std::uint64_t evicted;
+  std::uint64_t recentlyEvicted;
+};
+constexpr long kCacheStatCall = 451;
+
+// Whether every page of the first `size` bytes of the file is in the page cache. cachestat()
+// tells at once; where the kernel lacks it, mapping the file reads nothing, and mincore() tells
+// which of its pages are there.
+bool AllPagesInMemory(int fd, std::size_t size) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const CacheStatRange range{0, size};
+  CacheStat counts{};
+  if (::syscall(kCacheStatCall, fd, &range, &counts, 0) == 0) {
+    return counts.cached >= (size + page - 1) / page;
+  }
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  if (mapped == MAP_FAILED) {
+    return false;
+  }
+  std::vector<unsigned char> resident((size + page - 1) / page);
+  const bool inMemory = ::mincore(mapped, size, resident.data()) == 0 &&
+                        std::all_of(resident.begin(), resident.end(), [](unsigned char p) { return (p & 1) != 0; });
+  ::munmap(mapped, size);
+  return inMemory;
+}
+
+// Folders found on a local disc by a reading thread, by path, with the folder they were then: a
+// file in one of them is opened on the caller's thread, its path looked up from what the kernel
+// holds in memory, without following links or leaving the folder's file system. Any mount or
+// unmount forgets them all.
+class LocalFolders {
+ public:
+  static LocalFolders& instance() {
+    static LocalFolders folders;
+    return folders;
+  }
+
+  void remember(const std::string& file, dev_t device) {
+    const std::size_t slash = file.rfind('/');
+    if (file.empty() || file[0] != '/' || slash == std::string::npos || m_mounts < 0) {
+      return;
+    }
+    const std::string folder = file.substr(0, slash + 1);
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != device) {
+      return;
+    }
+    const std::lock_guard lock(m_mutex);
+    forgetIfMounted();
+    for (const Folder& known : m_folders) {
+      if (known.path == folder) {
+        return;
+      }
+    }
+    if (m_folders.size() == kMostFolders) {
+      m_folders.erase(m_folders.begin());
+    }
+    m_folders.push_back(Folder{folder, info.st_dev, info.st_ino});
+  }
+
+  // The file opened for reading, or -1 when it cannot be without a chance of waiting.
+  int open(const std::string& file) {
+    const std::size_t slash = file.rfind('/');
+    if (file.empty() || file[0] != '/' || slash == std::string::npos || slash + 1 == file.size()) {
+      return -1;
+    }
+    const std::string folder = file.substr(0, slash + 1);
+    Folder known;
+    {
+      const std::lock_guard lock(m_mutex);
+      forgetIfMounted();
+      const auto found = std::find_if(m_folders.begin(), m_folders.end(),
+                                      [&](const Folder& f) { return f.path == folder; });
+      if (found == m_folders.end()) {
+        return -1;
+      }
+      known = *found;
+    }
+    const int here = OpenCached(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    if (here < 0) {
+      return -1;
+    }
+    struct stat info {};
+    int fd = -1;
+    if (::fstat(here, &info) == 0 && info.st_dev == known.device && info.st_ino == known.inode) {
+      fd = OpenCached(here, file.c_str() + slash + 1, O_RDONLY | O_NONBLOCK | O_CLOEXEC,
+                      RESOLVE_BENEATH | RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS);
+    }
+    ::close(here);
+    return fd;
+  }
+
+ private:
+  struct Folder {
+    std::string path;  // with its trailing '/'
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  static constexpr std::size_t kMostFolders = 16;
+
+  // The kernel flags the mount table's file with a priority event after each change.
+  LocalFolders() : m_mounts(::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC)) {}
+
+  // With the lock held.
+  void forgetIfMounted() {
+    pollfd mounts{m_mounts, POLLPRI, 0};
+    if (::poll(&mounts, 1, 0) != 0) {
+      m_folders.clear();
+    }
+  }
+
+  // openat2 that fails, rather than waits, where the lookup needs anything not in memory.
+  static int OpenCached(int at, const char* path, int flags, std::uint64_t resolve) {
+    open_how how{};
+    how.flags = static_cast<unsigned>(flags);
+    how.resolve = resolve | RESOLVE_CACHED;
+    return static_cast<int>(::syscall(SYS_openat2, at, path, &how, sizeof how));
+  }
+
+  std::mutex m_mutex;
+  std::vector<Folder> m_folders;
+  int m_mounts;
+};
 
 class FileSource final : public CopySource {
  public:
@@ -85,22 +221,27 @@ class FileSource final : public CopySource {
     if (m_size == 0) {
       return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(m_size);
-    // Mapping a file reads nothing; mincore() tells which of its pages are in the page cache.
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, m_fd, 0);
-    if (mapped == MAP_FAILED) {
-      return std::nullopt;
-    }
-    const long page = ::sysconf(_SC_PAGESIZE);
-    std::vector<unsigned char> resident((size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page));
-    const bool inMemory = ::mincore(mapped, size, resident.data()) == 0 &&
-                          std::all_of(resident.begin(), resident.end(), [](unsigned char p) { return (p & 1) != 0; });
-    ::munmap(mapped, size);
-    const int own = inMemory ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    LocalFolders::instance().remember(m_path, static_cast<dev_t>(m_stamp[0]));
+    const int own = AllPagesInMemory(m_fd, static_cast<std::size_t>(m_size)) ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
     if (own < 0) {
       return std::nullopt;
     }
     return OwnBytes{own, m_stamp};
+  }
+
+  std::optional<OwnBytes> bytesInMemoryAtOnce(std::uint64_t& size) override {
+    const int fd = LocalFolders::instance().open(m_path);
+    struct stat info {};
+    if (fd < 0) {
+      return std::nullopt;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+        !AllPagesInMemory(fd, static_cast<std::size_t>(info.st_size))) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    size = static_cast<std::uint64_t>(info.st_size);
+    return OwnBytes{fd, StampOf(info)};
   }
 
   bool read(std::uint64_t offset, std::size_t length, char* into, std::string& error) override {
@@ -280,6 +421,25 @@ std::shared_ptr<CopySource> FileCopySource(std::string path) { return std::make_
 
 SealedCopy::Made SealedCopy::make(std::shared_ptr<CopySource> source, const CopyWatch& watch, std::uint64_t sizeLimit) {
   Made made;
+  if (watch.mayUseSource) {
+    std::uint64_t size = 0;
+    if (std::optional<OwnBytes> own = source->bytesInMemoryAtOnce(size)) {
+      if (size <= sizeLimit) {
+        made.size = size;
+        if (watch.started) {
+          watch.started(size);
+        }
+        if (watch.advanced) {
+          watch.advanced(size);
+        }
+        made.outcome = CopyOutcome::Copied;
+        made.copy.reset(new SealedCopy(own->fd, size, own->stamp));
+        return made;
+      }
+      ::close(own->fd);  // too large: the reading thread says so as ever
+    }
+  }
+  made.readingThread = true;
   auto reading = std::make_shared<Reading>();
   reading->source = std::move(source);
   reading->sizeLimit = sizeLimit;

@@ -35,6 +35,14 @@ class CopySource {
   // is the one taken when it was opened, so that a write after that, even one before the reader
   // got the file, shows. Nothing when they must be copied.
   virtual std::optional<OwnBytes> bytesInMemory() { return std::nullopt; }
+  // Before open, on the caller's thread: the source's own bytes and their length, when it can be
+  // told without anything that might wait on a disc (a path looked up from memory only, in a
+  // folder found on a local disc before) that they are in memory there. Nothing otherwise: then
+  // the source is opened and read on the reading thread as ever.
+  virtual std::optional<OwnBytes> bytesInMemoryAtOnce(std::uint64_t& size) {
+    (void)size;
+    return std::nullopt;
+  }
 };
 
 // A regular file by its path, opened without waiting on a FIFO; a folder or a device is refused.
@@ -98,4 +106,5 @@ struct SealedCopy::Made {
   CopyOutcome outcome = CopyOutcome::Failed;
   std::string error;       // why, when Failed
   std::uint64_t size = 0;  // the source's length, once it was known (the refused length when TooLarge)
+  bool readingThread = false;  // whether a reading thread was needed
 };

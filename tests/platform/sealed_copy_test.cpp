@@ -14,11 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +40,16 @@ std::string Pattern(std::size_t size) {
     bytes[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
   }
   return bytes;
+}
+
+// Writes `text` at the end of the file (a change of its length shows whatever the clock's grain).
+bool AppendTo(const std::string& path, std::string_view text) {
+  const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const bool written = writer >= 0 && ::write(writer, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (writer >= 0) {
+    ::close(writer);
+  }
+  return written;
 }
 
 // A source that fails its read at a given offset, as a scratched sector would.
@@ -253,10 +266,7 @@ TEST(SealedCopy, AFileInMemoryIsGivenAsItIsOnlyWhereAllowedAndTellsWhenItIsWritt
   ASSERT_TRUE(asItIs.copy->isSource());
   // Written at its end (a change of its length shows whatever the clock's grain): only the file
   // given as it is shows it.
-  const int writer = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(::write(writer, "changed", 7), 7);
-  ::close(writer);
+  ASSERT_TRUE(AppendTo(path, "changed"));
   EXPECT_FALSE(asItIs.copy->unchanged());
   EXPECT_TRUE(copied.copy->unchanged());
   EXPECT_EQ(ReadWholeFile(copied.copy->path()), bytes);
@@ -274,11 +284,7 @@ class WrittenBeforeTheHandover final : public CopySource {
   }
   std::optional<OwnBytes> bytesInMemory() override {
     std::optional<OwnBytes> own = m_source->bytesInMemory();
-    const int writer = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    written = writer >= 0 && ::write(writer, "changed", 7) == 7;
-    if (writer >= 0) {
-      ::close(writer);
-    }
+    written = AppendTo(m_path, "changed");
     return own;
   }
   bool written = false;
@@ -307,4 +313,98 @@ TEST(SealedCopy, AFileWrittenBeforeItIsHandedOverShowsAsWritten) {
   ASSERT_TRUE(source->written);
   ASSERT_TRUE(made.copy->isSource());
   EXPECT_FALSE(made.copy->unchanged());
+}
+
+// Once a reading thread has found a folder on a local disc, a file of it that is in memory is
+// handed over on the caller's thread, its path looked up from memory only; a name that is a
+// link, a folder put in the old one's place, or a caller that wants a copy goes the long way and
+// still gets its own bytes.
+TEST(SealedCopy, AFileOfAFolderFoundOnALocalDiscIsGivenWithoutAReadingThreadWhileItIsThatFolder) {
+  TempDir dir;
+  const std::string first = Pattern(5000);
+  const std::string second = Pattern(SealedCopy::kChunk + 99);
+  const std::string firstPath = dir.write("BOOKS/A.RAR", first);
+  const std::string secondPath = dir.write("BOOKS/B.RAR", second);
+  const PinnedFile pinFirst(firstPath);
+  const PinnedFile pinSecond(secondPath);
+  if (!pinFirst.pinned || !pinSecond.pinned) {
+    GTEST_SKIP() << "the files' pages cannot be held in memory here";
+  }
+  CopyWatch allowed;
+  allowed.mayUseSource = true;
+  const SealedCopy::Made found = SealedCopy::make(FileCopySource(firstPath), allowed);
+  ASSERT_EQ(found.outcome, CopyOutcome::Copied) << found.error;
+  if (!found.copy->isSource()) {
+    GTEST_SKIP() << "the temporary folder is on no local disc here";
+  }
+  EXPECT_TRUE(found.readingThread) << "the folder was not known yet";
+
+  std::uint64_t told = 0;
+  CopyWatch watched = allowed;
+  watched.advanced = [&](std::uint64_t done) { told += done; };
+  SealedCopy::Made known = SealedCopy::make(FileCopySource(secondPath), watched);
+  ASSERT_EQ(known.outcome, CopyOutcome::Copied) << known.error;
+  EXPECT_FALSE(known.readingThread);
+  ASSERT_TRUE(known.copy->isSource());
+  EXPECT_EQ(known.size, second.size());
+  EXPECT_EQ(told, second.size()) << "the bar reaches its end";
+  EXPECT_EQ(ReadWholeFile(known.copy->path()), second);
+  EXPECT_TRUE(known.copy->unchanged());
+  ASSERT_TRUE(AppendTo(secondPath, "changed"));
+  EXPECT_FALSE(known.copy->unchanged());
+
+  const SealedCopy::Made copied = SealedCopy::make(FileCopySource(firstPath), {});
+  ASSERT_TRUE(copied.copy);
+  EXPECT_TRUE(copied.readingThread);
+  EXPECT_FALSE(copied.copy->isSource());
+
+  const std::string linkPath = dir.file("BOOKS/LINK.RAR");
+  ASSERT_EQ(::symlink(firstPath.c_str(), linkPath.c_str()), 0);
+  const SealedCopy::Made linked = SealedCopy::make(FileCopySource(linkPath), allowed);
+  ASSERT_TRUE(linked.copy);
+  EXPECT_TRUE(linked.readingThread);
+  EXPECT_EQ(ReadWholeFile(linked.copy->path()), first);
+
+  // Another folder under the same name: its file, not the old folder's.
+  std::filesystem::rename(dir.path() / "BOOKS", dir.path() / "OLD");
+  const std::string other = Pattern(7000).replace(0, 5, "OTHER");
+  dir.write("BOOKS/A.RAR", other);
+  const PinnedFile pinOther(firstPath);
+  const SealedCopy::Made replaced = SealedCopy::make(FileCopySource(firstPath), allowed);
+  ASSERT_TRUE(replaced.copy);
+  EXPECT_TRUE(replaced.readingThread);
+  EXPECT_EQ(ReadWholeFile(replaced.copy->path()), other);
+}
+
+// A file whose pages are not all in memory is copied, whether its folder is known or not: the
+// worker must never wait on the disc.
+TEST(SealedCopy, AFileNotWhollyInMemoryIsCopied) {
+  TempDir dir;
+  const std::string known = dir.write("BOOKS/A.RAR", Pattern(5000));
+  const std::string bytes = Pattern(3 * SealedCopy::kChunk);
+  const std::string path = dir.write("BOOKS/B.RAR", bytes);
+  CopyWatch allowed;
+  allowed.mayUseSource = true;
+  const SealedCopy::Made first = SealedCopy::make(FileCopySource(known), allowed);  // the folder is known now
+  ASSERT_TRUE(first.copy);
+  // Written back and then dropped from the page cache, all but its first page read again.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fdatasync(fd), 0);
+  ASSERT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+  char page[1];
+  ASSERT_EQ(::pread(fd, page, 1, 0), 1);
+  void* mapped = ::mmap(nullptr, bytes.size(), PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  std::vector<unsigned char> resident((bytes.size() + 4095) / 4096);
+  ASSERT_EQ(::mincore(mapped, bytes.size(), resident.data()), 0);
+  ::munmap(mapped, bytes.size());
+  ::close(fd);
+  if (std::all_of(resident.begin(), resident.end(), [](unsigned char p) { return (p & 1) != 0; })) {
+    GTEST_SKIP() << "the file's pages cannot be dropped from memory here";
+  }
+  const SealedCopy::Made made = SealedCopy::make(FileCopySource(path), allowed);
+  ASSERT_EQ(made.outcome, CopyOutcome::Copied) << made.error;
+  EXPECT_FALSE(made.copy->isSource());
+  EXPECT_EQ(ReadWholeFile(made.copy->path()), bytes);
 }
