@@ -348,6 +348,25 @@ void BM_LineLayoutParagraphs(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// The headings of the 16 MB hard-wrapped book for its contents: the file laid out for them (0), or
+// taken from the paragraph display that the view shows it in (1).
+void BM_BookHeadings(benchmark::State& state) {
+  const std::string& file = WrappedBook();
+  const CharacterTable& characters = PageCharacters(TextCodePage::Windows1251);
+  static const DisplayText display = ParagraphDisplay(file, characters);
+  if (display.sameAsFile()) {
+    state.SkipWithError("the book shows as its file");
+    return;
+  }
+  const bool fromDisplay = state.range(0) != 0;
+  std::size_t headings = 0;
+  for (auto _ : state) {
+    headings = (fromDisplay ? HeadingsOf(display, file) : FindBookHeadings(file, characters)).size();
+    benchmark::DoNotOptimize(headings);
+  }
+  state.counters["headings"] = static_cast<double>(headings);
+}
+
 }  // namespace
 
 // QTextEdit takes seconds on the 16M text: one run, three times, for the median.
@@ -381,3 +400,4 @@ BENCHMARK(BM_LineLayoutParagraphs)
     ->ArgNames({"justified", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_BookHeadings)->Arg(0)->Arg(1)->ArgName("fromDisplay")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -906,7 +906,9 @@ void CBookView::onCommand(CommandId command) {
 // ---- contents and scrolling by itself --------------------------------------------------------
 
 void CBookView::showContents() {
-  std::vector<BookHeading> headings = FindBookHeadings(fileText(), *m_characters);
+  // The paragraphs shown know their headings; the file's own lines are laid out for them.
+  std::vector<BookHeading> headings = m_display.sameAsFile() ? FindBookHeadings(fileText(), *m_characters)
+                                                             : HeadingsOf(m_display, fileText());
   if (headings.empty()) {
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Содержание"),
                                 QStringLiteral("В книге нет заголовков."), QMessageBox::Ok, this);

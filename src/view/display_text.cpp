@@ -208,6 +208,17 @@ bool DisplayText::centred(std::size_t shown) const {
   return it != m_centred.begin() && shown < (it - 1)->second;
 }
 
+std::vector<BookHeading> HeadingsOf(const DisplayText& display, std::string_view file) {
+  std::vector<BookHeading> headings;
+  headings.reserve(display.headings().size());
+  // A heading is one line of the file shown as it is.
+  for (const auto& [begin, end] : display.headings()) {
+    const std::size_t at = display.fileOffset(begin);
+    headings.push_back({at, std::string(file.substr(at, end - begin))});
+  }
+  return headings;
+}
+
 std::vector<BookHeading> FindBookHeadings(std::string_view file, const CharacterTable& characters) {
   const LayoutByteMap table = LayoutBytes(characters);
   const TextLayout layout = LayOutText(file, TextCodePage::Dos866, &table);

@@ -42,6 +42,8 @@ class DisplayText {
   bool centred(std::size_t shown) const;
   // The shown ranges of the paragraphs (not headings, verse, tables or pseudo-graphics), in order.
   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& paragraphs() const { return m_paragraphs; }
+  // Those of the headings, in order.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& headings() const { return m_centred; }
 
  private:
   friend DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& characters);
@@ -87,7 +89,11 @@ class PreparedDisplay {
 struct BookHeading {
   std::size_t fileOffset = 0;
   std::string text;  // the file's bytes
+  bool operator==(const BookHeading&) const = default;
 };
 // The headings that the paragraph layout finds in a book's text (of the table's characters), in
 // order, whichever way the book is shown: for its contents.
 std::vector<BookHeading> FindBookHeadings(std::string_view file, const CharacterTable& characters);
+// The same from the paragraph display of the text, which has laid it out already; nothing when
+// the display shows the file as it is.
+std::vector<BookHeading> HeadingsOf(const DisplayText& display, std::string_view file);

@@ -2,7 +2,9 @@
 // scrolls the book to the one chosen, in either layout.
 #include "book_view_fixture.h"
 
+#include "platform/codepage.h"
 #include "view/contents_dialog.h"
+#include "view/display_text.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,6 +36,28 @@ std::string ChapteredBook() {
     book += "\r\n";
   }
   return book;
+}
+const std::string kChapteredBook = ChapteredBook();
+
+// The headings that the paragraph display found as it laid the book out are those a layout of
+// the file for them finds: the contents of a book shown in paragraphs take them from there. A
+// long book is laid out in pieces, the headings of each in their place.
+TEST(ParagraphDisplayHeadings, AreThoseALayoutOfTheFileFinds) {
+  std::string longBook;
+  for (int part = 0; part < 100; ++part) {
+    longBook += std::string(20, ' ') + "ЧАСТЬ " + std::to_string(part + 1) + "\r\n\r\n" + ChapteredBook();
+  }
+  const std::string& shortBook = kChapteredBook;
+  for (const std::string* utf8 : {&shortBook, static_cast<const std::string*>(&longBook)}) {
+    const std::string file = Utf8ToAnsi(*utf8);
+    const CharacterTable& characters = PageCharacters(TextCodePage::Windows1251);
+    const DisplayText display = ParagraphDisplay(file, characters);
+    ASSERT_FALSE(display.sameAsFile()) << "a display of its own";
+    const std::vector<BookHeading> found = FindBookHeadings(file, characters);
+    EXPECT_GE(found.size(), utf8 == &longBook ? 100 * (kHeadings.size() + 1) : kHeadings.size());
+    EXPECT_EQ(HeadingsOf(display, file), found);
+  }
+  EXPECT_GT(Utf8ToAnsi(longBook).size(), std::size_t{512} << 10) << "laid out in several pieces";
 }
 
 class BookContentsTest : public BookViewTest, public testing::WithParamInterface<BookLayout> {
