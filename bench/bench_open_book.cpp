@@ -2,10 +2,10 @@
 // a 16 MB text, to the first painted frame at its stored last page; beside its parts alone, the
 // extraction of the same archive and the serial layout of the same text.
 #include "bench_application.h"
+#include "bench_main_window.h"
 #include "bench_book_text.h"
 #include "ui_gap_meter.h"
 #include "app/main_frame.h"
-#include "app/main_frame_dependencies.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
 #include "platform/drive_table.h"
@@ -24,7 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -62,18 +61,8 @@ struct OpenBookSetting {
       return;
     }
     drives.assign('D', library.file("disc"), DriveType::CdRom);
-    MainFrameDependencies dependencies;
-    dependencies.history = &history;
-    dependencies.driveTableSource = [this](const SettingsStore&) { return drives; };
     // No book list window: the book opens from its row as the list would open it.
-    frame = std::make_unique<CMainFrame>(settings, table, std::move(dependencies));
-    frame->viewSettings().cdDrive = 'D';
-    frame->LoadFrame();
-    frame->resize(1024, 768);
-    frame->show();
-    for (int round = 0; round < 1000 && !(frame->windowHandle() && frame->windowHandle()->isExposed()); ++round) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    frame = ShowMainWindow(settings, table, history, drives);
     // Read to the end once and closed there: the history holds the last page.
     CBookViewFrame* book = open();
     if (book == nullptr) {

@@ -10,10 +10,10 @@
 // unless told; 6400 books, fewer in a library under 1 GB), PAGORIN_SEARCH_BOOKS indexes only its
 // first books.
 #include "bench_application.h"
+#include "bench_main_window.h"
 #include "app/book_code_page.h"
 #include "app/index_controller.h"
 #include "app/main_frame.h"
-#include "app/main_frame_dependencies.h"
 #include "app/search_window.h"
 #include "catalogue/book_table.h"
 #include "history/reading_history.h"
@@ -41,7 +41,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -264,17 +263,7 @@ struct AppSetting {
   explicit AppSetting(Corpus& corpus) {
     EnsureApplication();
     ::setenv("XDG_DATA_HOME", (corpus.folder / "data").c_str(), 1);
-    MainFrameDependencies dependencies;
-    dependencies.history = &history;
-    dependencies.driveTableSource = [&corpus](const SettingsStore&) { return corpus.drives; };
-    frame = std::make_unique<CMainFrame>(settings, corpus.table, std::move(dependencies));
-    frame->viewSettings().cdDrive = 'D';
-    frame->LoadFrame();
-    frame->resize(1024, 768);
-    frame->show();
-    for (int round = 0; round < 1000 && !(frame->windowHandle() && frame->windowHandle()->isExposed()); ++round) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    frame = ShowMainWindow(settings, corpus.table, history, corpus.drives);
     frame->indexing().start(corpus.table, corpus.drives, 'D');
     frame->indexing().wait();
     const IndexingProgress progress = frame->indexing().progress();
