@@ -239,7 +239,10 @@ void BM_IndexArchivesAllCores(benchmark::State& state) {
     state.PauseTiming();
     const IndexingProgress progress = indexer.progress();
     if (progress.status != WriteStatus::Ok || progress.done != corpus->books.size() || progress.failed != 0) {
-      state.SkipWithError("the indexer did not index every book");
+      const std::string error = "the indexer did not index every book: " + std::to_string(progress.done) + " of " +
+                                std::to_string(corpus->books.size()) + ", " + std::to_string(progress.failed) +
+                                " failed; " + progress.error;
+      state.SkipWithError(error.c_str());
       return;
     }
     Report(state, *corpus, path);
