@@ -74,10 +74,18 @@ IndexingProgress BackgroundIndexer::progress() const {
   return m_progress;
 }
 
+namespace {
+
+void LowerThisThread() {
+  // Linux gives each thread a nice value of its own; reading a book must not wait for these.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 15);
+}
+
+}  // namespace
+
 void BackgroundIndexer::work() {
   if (m_options.lowPriority) {
-    // Linux gives each thread a nice value of its own; reading a book must not wait for these.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 15);
+    LowerThisThread();
   }
   RussianTokenizer tokenizer(m_index.exactForms());
   for (;;) {
@@ -189,6 +197,9 @@ void BackgroundIndexer::run(std::vector<IndexedBook> all) {
 }
 
 WriteStatus BackgroundIndexer::write(std::size_t shard) {
+  if (m_options.lowPriority) {
+    LowerThisThread();  // as many writers as files: together they would take cores from the reader
+  }
   SearchIndex& index = m_index.shard(shard);
   std::vector<Item*>& ready = m_queues[shard].ready;
   WriteStatus status = WriteStatus::Ok;

@@ -25,8 +25,8 @@ struct IndexingProgress {
   std::string error;  // UTF-8, when status is not Ok
 };
 
-// Brings a disc's index up to its list of books: unpacks and tokenises on several threads at low
-// priority and writes each file of the set on a thread of its own, each committing every
+// Brings a disc's index up to its list of books: unpacks and tokenises on several threads and
+// writes each file of the set on a thread of its own, all at low priority, each committing every
 // batchBytes of its text. A fault of one file (a full disk) stops them all. Stopping commits what
 // is written and ends at once; the next run goes on with the books still missing.
 class BackgroundIndexer {
