@@ -44,6 +44,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -369,10 +370,28 @@ void QueryQuotations(benchmark::State& state, std::size_t words, bool phrase) {
     return;
   }
   std::size_t found = 0;
-  Percentiles(state, Quotations(1000, words, phrase), [&](const std::string& q) {
+  const std::vector<std::string> queries = Quotations(1000, words, phrase);
+  Percentiles(state, queries, [&](const std::string& q) {
     found += (oneFile != nullptr ? oneFile->search(q, false, 20) : app->index->search(q, false, 20)).hits.size();
   });
   state.counters["found_per_query"] = static_cast<double>(found) / 1000.0;
+  // Untimed: the program's index ranks as the one file of the same books does.
+  const SearchIndex* same = state.range(0) == 0 && fs::exists(TheCorpus().folder / "one-file.sqlite")
+                                ? OneFileOrSkip(state)
+                                : nullptr;
+  if (same != nullptr) {
+    std::size_t differ = 0;
+    for (const std::string& q : queries) {
+      const std::vector<SearchHit> mine = app->index->search(q, false, 20).hits;
+      const std::vector<SearchHit> theirs = same->search(q, false, 20).hits;
+      bool alike = mine.size() == theirs.size();
+      for (std::size_t i = 0; alike && i < mine.size(); ++i) {
+        alike = std::abs(mine[i].score - theirs[i].score) <= 1e-9 * std::max(1.0, std::abs(theirs[i].score));
+      }
+      differ += alike ? 0 : 1;
+    }
+    state.counters["ranked_unlike_one_file"] = static_cast<double>(differ);
+  }
   state.counters["files"] = static_cast<double>(oneFile != nullptr ? 1 : app->index->shardCount());
 }
 
