@@ -128,7 +128,7 @@ Corpus& TheCorpus() {
                                                     static_cast<std::size_t>(c->table.count()));
     for (std::size_t i = 0; i < books; ++i) {
       const BookRecord& book = c->table[static_cast<std::int32_t>(i)];
-      c->books.push_back(IndexedBook{book.recordIndex, std::string(book.fileName()), 0, 1, {}});
+      c->books.push_back(IndexedBook{book.recordIndex, std::string(book.fileName()), 0, 1, {}, {}});
       c->bytes += fs::file_size(c->folder / "texts" / (std::to_string(book.recordIndex) + ".txt"));
     }
     return c;
@@ -410,7 +410,7 @@ void BM_QueryFirstScreenWithSnippets(benchmark::State& state) {
   std::size_t shown = 0;
   Percentiles(state, Quotations(200, 2, false, 5), [&](const std::string& q) {
     for (const SearchHit& hit : app->index->search(q, false, 20).hits) {
-      const std::optional<std::string> text = corpus.unpack(IndexedBook{hit.record, {}, 0, 0, {}});
+      const std::optional<std::string> text = corpus.unpack(IndexedBook{hit.record, {}, 0, 0, {}, {}});
       if (text) {
         const Snippet snippet = BestSentence(*text, HitRanges(*text, app->index->hitPlaces(q, false, hit.record)));
         shown += snippet.shown.end - snippet.shown.begin;
@@ -685,7 +685,9 @@ void BM_FirstScreenParts(benchmark::State& state) {
           return;
         }
         t = Clock::now();
-        const TextCodePage page = CheckCodePage(*file, TextCodePage::Dos866).chosen;
+        // As the window reads it: in the page the index kept, else the check's.
+        const std::optional<TextCodePage> kept = CodePageNamed(app->index->readIn(hit.record));
+        const TextCodePage page = kept ? *kept : CheckCodePage(*file, TextCodePage::Dos866).chosen;
         check += ms(Clock::now() - t);
         t = Clock::now();
         const DecodedBook decoded = DecodeBook(std::make_shared<const std::string>(std::move(*file)), page);

@@ -29,7 +29,7 @@ SearchIndex& Index() {
                                  "war and peace, \xEC\xE8\xF0 1812"};
     made->begin();
     for (int i = 0; i < 2; ++i) {
-      made->add(IndexedBook{i, "B" + std::to_string(i), 1, 1, {}}, texts[i]);
+      made->add(IndexedBook{i, "B" + std::to_string(i), 1, 1, {}, {}}, texts[i]);
     }
     if (made->commit() != WriteStatus::Ok) {
       std::abort();

@@ -108,7 +108,8 @@ std::mutex& IndexingExtractionTurn() {
 bool IndexedOnDisc(const BookRecord& book, int disc) { return book.disc == disc || (book.disc == 0 && disc == 1); }
 
 std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, const DriveTable& drives,
-                                         const CancelSignal* cancel, std::optional<TextCodePage> page) {
+                                         const CancelSignal* cancel, std::optional<TextCodePage> page,
+                                         TextCodePage* readIn) {
   SilentMessages messages;
   NoProgress progress;
   const std::optional<BookArchiveLocation> archive = LocateBookArchive(book, drive, drives, messages);
@@ -121,13 +122,17 @@ std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, con
   }
   // What a book view shows of it.
   const DecodedBook decoded = DecodeBook(std::make_shared<const std::string>(std::move(*file)), page);
+  if (readIn != nullptr) {
+    *readIn = decoded.page;
+  }
   return AnsiBookText(*decoded.text, *decoded.characters);
 }
 
 std::optional<std::string> UnpackForIndexing(const BookRecord& book, char drive, const DriveTable& drives,
-                                             const CancelSignal* cancel, std::optional<TextCodePage> page) {
+                                             const CancelSignal* cancel, std::optional<TextCodePage> page,
+                                             TextCodePage* readIn) {
   const std::lock_guard turn(IndexingExtractionTurn());
-  return UnpackQuietly(book, drive, drives, cancel, page);
+  return UnpackQuietly(book, drive, drives, cancel, page, readIn);
 }
 
 struct IndexController::Disc {
@@ -310,14 +315,17 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
 std::unique_ptr<BackgroundIndexer> IndexController::makeIndexer(Disc& entry, const BookTable& table, char drive,
                                                                 const DriveTable& drives) {
   const int disc = entry.where.disc;
-  UnpackBook unpack = [this, &entry, &table, drive, drives, disc](const IndexedBook& book) -> std::optional<std::string> {
+  UnpackBook unpack = [this, &entry, &table, drive, drives, disc](IndexedBook& book) -> std::optional<std::string> {
     const BookRecord* record = table.find(book.record);
     if (record == nullptr || m_cancel.requested()) {
       return std::nullopt;
     }
     std::optional<std::string> text;
     if (ReadDiscNumber(drive, drives) == disc) {
-      text = UnpackForIndexing(*record, drive, drives, &m_cancel, CodePageNamed(book.codePage));
+      TextCodePage readIn = TextCodePage::Dos866;
+      text = UnpackForIndexing(*record, drive, drives, &m_cancel, CodePageNamed(book.codePage), &readIn);
+      // The snippets read it in the same page again without checking it.
+      book.readIn = text ? CodePageName(readIn) : "";
     }
     // A disc taken out of the drive is no archive that failed: the indexer stops before this
     // book counts, and goes on when the disc is back.

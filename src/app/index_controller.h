@@ -27,14 +27,16 @@ class SettingsReader;
 
 // A book's text in code page 1251, read in the given code page or else the one the check finds
 // (one byte a character), through the ordinary extraction from the drive that holds its disc,
-// showing nothing: nothing when it cannot be read.
+// showing nothing: nothing when it cannot be read. The page it was read in goes to readIn.
 std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, const DriveTable& drives,
-                                         const CancelSignal* cancel, std::optional<TextCodePage> page = std::nullopt);
+                                         const CancelSignal* cancel, std::optional<TextCodePage> page = std::nullopt,
+                                         TextCodePage* readIn = nullptr);
 
 // The same for the indexing, whose threads take their turns to unpack one at a time, so that a
 // book the reader opens meanwhile waits for one of theirs at most.
 std::optional<std::string> UnpackForIndexing(const BookRecord& book, char drive, const DriveTable& drives,
-                                             const CancelSignal* cancel, std::optional<TextCodePage> page = std::nullopt);
+                                             const CancelSignal* cancel, std::optional<TextCodePage> page = std::nullopt,
+                                             TextCodePage* readIn = nullptr);
 
 // Whether the disc's index holds the book: a book of no disc goes with the first.
 bool IndexedOnDisc(const BookRecord& book, int disc);

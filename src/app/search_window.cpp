@@ -363,9 +363,13 @@ void CSearchWindow::snippetWork() {
     if (places.empty()) {
       continue;
     }
-    // In the code page the index read it in.
-    const std::optional<std::string> text =
-        UnpackQuietly(*book, disc->drive, m_drives, &m_cancel, m_indexing.codePageOf(job.record));
+    // In the code page the index read it in: where the index tells it, the text needs no check;
+    // else the reader's choice, or the check's, as the indexing chose.
+    std::optional<TextCodePage> page = CodePageNamed(index->readIn(job.record));
+    if (!page) {
+      page = m_indexing.codePageOf(job.record);
+    }
+    const std::optional<std::string> text = UnpackQuietly(*book, disc->drive, m_drives, &m_cancel, page);
     if (!text) {
       continue;
     }

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-// Gives a book's text in code page 1251, or nothing when its archive cannot be read. Called on
-// the indexer's threads, several at once.
-using UnpackBook = std::function<std::optional<std::string>(const IndexedBook&)>;
+// Gives a book's text in code page 1251, or nothing when its archive cannot be read; it may note
+// in the book the code page it read the text in. Called on the indexer's threads, several at once.
+using UnpackBook = std::function<std::optional<std::string>(IndexedBook&)>;
 
 struct IndexingProgress {
   std::size_t total = 0;  // the books this run indexes

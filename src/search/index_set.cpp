@@ -207,6 +207,10 @@ std::vector<HitPlace> IndexSet::hitPlaces(std::string_view ansiQuery, bool exact
   return m_shards.empty() ? std::vector<HitPlace>{} : m_shards[shardOf(record)]->hitPlaces(ansiQuery, exactForm, record);
 }
 
+std::string IndexSet::readIn(std::int32_t record) const {
+  return m_shards.empty() ? std::string() : m_shards[shardOf(record)]->readIn(record);
+}
+
 std::unique_ptr<IndexSet> OpenToSearch(const std::filesystem::path& folder) {
   IndexSet::Options options;
   options.files.write = false;

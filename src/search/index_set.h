@@ -51,6 +51,7 @@ class IndexSet {
   std::size_t failedCount() const;
   QueryResult search(std::string_view ansiQuery, bool exactForm, std::size_t limit = 1000) const;
   std::vector<HitPlace> hitPlaces(std::string_view ansiQuery, bool exactForm, std::int32_t record) const;
+  std::string readIn(std::int32_t record) const;
 
  private:
   std::filesystem::path m_folder;

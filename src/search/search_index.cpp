@@ -31,7 +31,8 @@ constexpr const char* kRebuildSuffix = ".rebuild";
 
 const char* const kSchema =
     "CREATE TABLE books(record INTEGER PRIMARY KEY, archive TEXT NOT NULL, size INTEGER NOT NULL,"
-    " time INTEGER NOT NULL, docid INTEGER UNIQUE, page TEXT NOT NULL DEFAULT '');"
+    " time INTEGER NOT NULL, docid INTEGER UNIQUE, page TEXT NOT NULL DEFAULT '',"
+    " read TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE state(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
     "INSERT INTO state VALUES('next_docid', 1), ('stale', 0);";
 
@@ -237,16 +238,18 @@ int SearchIndex::openFile(bool create) {
       status == SQLITE_OK) {
     status = kOutdatedLayout;
   }
-  if (status == SQLITE_OK &&
-      SingleInteger(db, "SELECT count(*) FROM pragma_table_info('books') WHERE name='page'", &status) == 0 &&
-      status == SQLITE_OK) {
-    // An index made before the books kept their code page: every book was read in the check's.
-    const int added = sqlite3_exec(db, "ALTER TABLE books ADD COLUMN page TEXT NOT NULL DEFAULT ''", nullptr, nullptr, nullptr);
-    // Another connection may have added it meanwhile; else the file could not be written (busy,
-    // full), which leaves it alone.
-    if (SingleInteger(db, "SELECT count(*) FROM pragma_table_info('books') WHERE name='page'", &status) == 0 &&
-        status == SQLITE_OK) {
-      status = added != SQLITE_OK ? added : SQLITE_CORRUPT;
+  // An index made before the books kept the code page chosen for them and the one they were read
+  // in gets the columns: every book was read in the check's, which is not known.
+  for (const char* column : {"page", "read"}) {
+    const std::string has = std::string("SELECT count(*) FROM pragma_table_info('books') WHERE name='") + column + "'";
+    if (status == SQLITE_OK && SingleInteger(db, has.c_str(), &status) == 0 && status == SQLITE_OK) {
+      const std::string add = std::string("ALTER TABLE books ADD COLUMN ") + column + " TEXT NOT NULL DEFAULT ''";
+      const int added = sqlite3_exec(db, add.c_str(), nullptr, nullptr, nullptr);
+      // Another connection may have added it meanwhile; else the file could not be written (busy,
+      // full), which leaves it alone.
+      if (SingleInteger(db, has.c_str(), &status) == 0 && status == SQLITE_OK) {
+        status = added != SQLITE_OK ? added : SQLITE_CORRUPT;
+      }
     }
   }
   if (status == SQLITE_OK) {
@@ -258,7 +261,8 @@ int SearchIndex::openFile(bool create) {
   if (status == SQLITE_OK) {
     connection->insertText = std::make_unique<Statement>(db, "INSERT INTO text(rowid, body) VALUES(?1, ?2)");
     connection->insertBook = std::make_unique<Statement>(
-        db, "INSERT OR REPLACE INTO books(record, archive, size, time, docid, page) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        db, "INSERT OR REPLACE INTO books(record, archive, size, time, docid, page, read)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     connection->findDocid = std::make_unique<Statement>(db, "SELECT docid FROM books WHERE record=?1");
     for (const Statement* statement :
          {connection->insertText.get(), connection->insertBook.get(), connection->findDocid.get()}) {
@@ -553,6 +557,19 @@ std::vector<HitPlace> SearchIndex::hitPlaces(std::string_view ansiQuery, bool ex
   return places;
 }
 
+std::string SearchIndex::readIn(std::int32_t record) const {
+  if (m_db == nullptr) {
+    return {};
+  }
+  Statement query(m_db->db, "SELECT read FROM books WHERE record = ?1");
+  query.bind(1, static_cast<std::int64_t>(record));
+  if (query.step() != SQLITE_ROW) {
+    return {};
+  }
+  const auto* page = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
+  return page != nullptr ? page : "";
+}
+
 WriteStatus SearchIndex::fail(int code) {
   const int primary = code & 0xFF;
   if (m_db != nullptr) {
@@ -613,7 +630,8 @@ WriteStatus SearchIndex::store(const IndexedBook& book, const TokenStream* token
         .bind(2, std::string_view(book.archive))
         .bind(3, book.size)
         .bind(4, book.time)
-        .bind(6, std::string_view(book.codePage));
+        .bind(6, std::string_view(book.codePage))
+        .bind(7, std::string_view(book.readIn));
     if (docid != 0) {
       c.insertBook->bind(5, docid);
     }

@@ -19,6 +19,9 @@ struct IndexedBook {
   // The code page its text is read in, as the reader chose it ("866", "KOI8-R", ...); empty for
   // the one the check finds. A book read in another page since is indexed again.
   std::string codePage;
+  // The code page its text was read in when it was indexed, whoever chose it (the reader or the
+  // check); empty when not known. Snippets read the book in it again without a check.
+  std::string readIn;
 };
 
 struct SearchHit {
@@ -112,6 +115,8 @@ class SearchIndex {
   // Where the query's hits lie in one book, in the order of the text.
   std::vector<HitPlace> hitPlaces(std::string_view ansiQuery, bool exactForm,
                                   std::int32_t record) const;
+  // The code page the book's indexed text was read in; empty when not known.
+  std::string readIn(std::int32_t record) const;
 
   WriteStatus begin();
   WriteStatus add(const IndexedBook& book, const TokenStream& tokens);

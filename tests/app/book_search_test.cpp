@@ -38,6 +38,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -498,6 +499,71 @@ TEST_F(ManyBooksTest, EveryRowOnScreenGetsItsSnippetAndSoDoRowsScrolledTo) {
   list.scrollToBottom();
   EXPECT_EQ(LastRowShown(list), list.itemCount() - 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return ShownRowsHaveTheirSnippets(list); }, kEventuallyMs));
+}
+
+// The same book in each code page the check tells apart.
+class CodePagesTest : public BookSearchTest {
+ protected:
+  static std::string Text(TextCodePage page) {
+    std::string utf8;
+    for (int i = 0; i < 200; ++i) {
+      utf8 += "Строка " + std::to_string(i) + ": лодку вытащили на песок у маяка.\r\n";
+      if (i == 150) {
+        utf8 += "Старый якорь лежал на дне.\r\n";
+      }
+    }
+    return page == TextCodePage::Utf8 ? utf8 : FromUtf8(utf8, page);
+  }
+  static constexpr std::array<TextCodePage, 4> kPages = {TextCodePage::Dos866, TextCodePage::Windows1251,
+                                                         TextCodePage::Koi8R, TextCodePage::Utf8};
+  void SetUp() override {
+    for (std::size_t i = 0; i < kPages.size(); ++i) {
+      const std::string text = Text(kPages[i]);
+      m_library.write("disc/RUSSIAN/Classics/P" + std::to_string(i) + ".RAR",
+                      WriteStoredRar({RarEntry{"P.TXT", std::vector<std::uint8_t>(text.begin(), text.end())}}));
+    }
+    BookSearchTest::SetUp();
+  }
+  std::vector<CatalogueRow> catalogueRows() const override {
+    std::vector<CatalogueRow> rows = BookSearchTest::catalogueRows();
+    for (std::size_t i = 0; i < kPages.size(); ++i) {
+      rows.push_back(MakeCatalogueRow("Автор", "Якорь " + std::to_string(i), "классика", static_cast<int>(10 + i),
+                                      "P" + std::to_string(i), 1, 0));
+    }
+    return rows;
+  }
+};
+
+// The index keeps the page each book was read in, so that its snippet reads it again in that page
+// without a check, and the snippet is its sentence whatever the page.
+TEST_F(CodePagesTest, EachBookKeepsThePageItWasReadInAndItsSnippetIsItsSentence) {
+  indexAll();
+  const std::unique_ptr<IndexSet> index = OpenToSearch(frame().indexing().discs().at(0).indexSet);
+  for (std::size_t i = 0; i < kPages.size(); ++i) {
+    EXPECT_EQ(index->readIn(static_cast<std::int32_t>(4 + i)), CodePageName(kPages[i])) << i;
+  }
+  EXPECT_EQ(index->readIn(1), "866");
+  CSearchWindow& search = openSearch();
+  search.queryField().setText(QStringLiteral("якорь"));
+  search.searchNow();
+  CSearchResultsCtrl& list = search.results();
+  ASSERT_EQ(list.itemCount(), static_cast<int>(kPages.size()));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (int row = 0; row < list.itemCount(); ++row) {
+          if (list.itemText(row, CSearchResultsCtrl::kSnippetColumn).empty()) {
+            return false;
+          }
+        }
+        return true;
+      },
+      kEventuallyMs));
+  const std::string sentence = Utf8ToAnsi("Старый якорь лежал на дне.");
+  const auto word = static_cast<int>(sentence.find(Utf8ToAnsi("якорь")));
+  for (int row = 0; row < list.itemCount(); ++row) {
+    EXPECT_EQ(list.itemText(row, CSearchResultsCtrl::kSnippetColumn), sentence) << list.itemData(row);
+    EXPECT_EQ(list.marksOfRow(row), (CSearchResultsCtrl::Marks{{word, word + 5}})) << list.itemData(row);
+  }
 }
 
 class DiscChangeTest : public BookSearchTest {

@@ -440,20 +440,29 @@ TEST(SearchIndexFile, AnIndexOfAnEarlierLayoutIsMadeAgainWithoutAMessage) {
 }
 
 TEST(SearchIndexFile, AnIndexMadeBeforeTheBooksKeptTheirCodePageKeepsItsBooks) {
-  TempDir dir;
-  const std::string path = dir.file("disc.sqlite");
-  ASSERT_TRUE(IndexedThenChanged(path, "ALTER TABLE books DROP COLUMN page"));
+  // Made before the books kept the page chosen for them, or before they kept the page read.
+  for (const char* before : {"ALTER TABLE books DROP COLUMN page; ALTER TABLE books DROP COLUMN read",
+                             "ALTER TABLE books DROP COLUMN read"}) {
+    SCOPED_TRACE(before);
+    TempDir dir;
+    const std::string path = dir.file("disc.sqlite");
+    ASSERT_TRUE(IndexedThenChanged(path, before));
 
-  SearchIndex index(path);
-  EXPECT_EQ(index.opening(), SearchIndex::Opening::Opened);
-  EXPECT_EQ(index.indexedCount(), 1U);
-  EXPECT_THAT(Found(index, "море"), ElementsAre(1));
-  FixtureBook book = Book(1, "Старое море");
-  EXPECT_THAT(index.booksToIndex({book.book}), IsEmpty()) << "read in the check's code page, as it was";
-  book.book.codePage = "KOI8-R";
-  EXPECT_EQ(index.booksToIndex({book.book}).size(), 1U);
-  ASSERT_TRUE(IndexAll(index, {book}));
-  EXPECT_THAT(index.booksToIndex({book.book}), IsEmpty());
+    SearchIndex index(path);
+    EXPECT_EQ(index.opening(), SearchIndex::Opening::Opened);
+    EXPECT_EQ(index.indexedCount(), 1U);
+    EXPECT_THAT(Found(index, "море"), ElementsAre(1));
+    EXPECT_EQ(index.readIn(1), "") << "the page it was read in is not known";
+    FixtureBook book = Book(1, "Старое море");
+    EXPECT_THAT(index.booksToIndex({book.book}), IsEmpty()) << "read in the check's code page, as it was";
+    book.book.codePage = "KOI8-R";
+    book.book.readIn = "KOI8-R";
+    EXPECT_EQ(index.booksToIndex({book.book}).size(), 1U);
+    ASSERT_TRUE(IndexAll(index, {book}));
+    EXPECT_THAT(index.booksToIndex({book.book}), IsEmpty());
+    EXPECT_EQ(index.readIn(1), "KOI8-R");
+    EXPECT_EQ(index.readIn(2), "") << "no such book";
+  }
 }
 
 // A damage that shows only in use (a query, a write) is mended at the next start.
