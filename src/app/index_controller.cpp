@@ -184,8 +184,10 @@ void IndexController::codePageChanged(std::int32_t record, const DriveTable& dri
     } else {
       m_codePages.erase(record);
     }
+    // Only the book's disc is listed again: listing reads every archive's size and time.
+    const BookRecord* book = m_table != nullptr ? m_table->find(record) : nullptr;
     for (const auto& disc : m_discs) {
-      disc->relist = true;
+      disc->relist = disc->relist || (book != nullptr && IndexedOnDisc(*book, disc->where.disc));
     }
   }
   discsChanged(drives, chosenDrive);
