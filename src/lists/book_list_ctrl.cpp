@@ -21,6 +21,9 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <string>
+
+#include <sys/stat.h>
 
 // The bar of the load, moved from the thread that reads the table: by 5 at every record whose
 // index is a multiple of 5.
@@ -47,6 +50,23 @@ class CBookListCtrl::LoadProgress final : public CatalogueLoadListener {
   bool m_opened = false;
 };
 
+namespace {
+
+// The catalogue as a file: its path, place in the file, size, change time and records. Empty
+// where it cannot be told.
+std::string CatalogueIdentity(const char* path, FileWindow window, std::int32_t records) {
+  struct stat status {};
+  if (::stat(path, &status) != 0) {
+    return {};
+  }
+  return std::string(path) + '|' + std::to_string(window.start) + '|' + std::to_string(window.length) + '|' +
+         std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino) + '|' + std::to_string(status.st_size) +
+         '|' + std::to_string(status.st_mtim.tv_sec) + '.' + std::to_string(status.st_mtim.tv_nsec) + '|' +
+         std::to_string(records);
+}
+
+}  // namespace
+
 CBookListCtrl::CBookListCtrl(SettingsStore& settings, QWidget* parent) : CListCtrlSort(settings, parent) {}
 
 CBookListCtrl::~CBookListCtrl() {
@@ -69,6 +89,7 @@ int CBookListCtrl::LoadCatalogue(BookTable& table, LongOperationRunner& runner, 
   if (!ran || !loaded) {
     return 0;  // the list stays as it was
   }
+  m_contentIdentity = CatalogueIdentity(path, window, table.count());
   // The rows are the table's records in their order; they arrive in one go, once the table is
   // whole, with drawing suspended, so that the list is laid out and drawn once.
   setUpdatesEnabled(false);

@@ -61,6 +61,7 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   std::unique_ptr<ListRowMatcher> rowMatcher(int columnCount, std::string_view pattern,
                                              const unsigned char* fold) const override;
   bool columnSortKeys(int column, bool numeric, std::int32_t itemCount, ColumnSortKeys& keys) const override;
+  std::string contentIdentity() const override { return m_contentIdentity; }
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
@@ -77,4 +78,5 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
   FindState m_findState;
   int m_lastMatchIndex = 0;
   std::vector<std::string> m_filterWords;  // folded, as FilterWords gives them
+  std::string m_contentIdentity;  // the catalogue file loaded: where it lies, its size and time
 };

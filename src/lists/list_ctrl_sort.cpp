@@ -21,6 +21,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <unordered_map>
 
@@ -31,6 +34,8 @@ constexpr int kLargestWidth = 0xFFFF;
 // The rows whose texts a fit measures at most, spread evenly over the list: a million rows
 // are not measured one by one, and a rare long title is cut rather than widen its column.
 constexpr int kFitSampleRows = 2000;
+// Where the widths a fit found are kept, under the list's key name, with what they were found for.
+constexpr std::string_view kFitSection = "ColumnFit";
 
 }  // namespace
 
@@ -212,38 +217,164 @@ void CListCtrlSort::fillRoom() {
 }
 
 void CListCtrlSort::fitColumnsToContent() {
-  const int rows = itemCount();
-  if (m_columnsToFit.empty() || rows == 0 || !isVisible()) {
+  if (m_columnsToFit.empty() || itemCount() == 0 || !isVisible()) {
     return;
   }
+  if (takeKeptFit()) {
+    m_fitToKeep = FitToKeep::Taken;
+  } else {
+    m_measuredFit = measureFit(m_columnsToFit);
+    for (const auto& [column, fitted] : m_measuredFit) {
+      m_fittedWidths[column] = fitted.width;
+    }
+    m_fitToKeep = FitToKeep::Measured;
+  }
+  m_columnsToFit.clear();
+  applyFit();
+}
+
+std::map<int, CListCtrlSort::FittedWidth> CListCtrlSort::measureFit(const std::set<int>& columns) const {
+  const int rows = itemCount();
   const int samples = std::min(rows, kFitSampleRows);
   // What each cell's delegate asks for, and the grid line and a blank's width: the text is drawn
   // at fractional advances that a whole-pixel width can fall just short of.
   QStyleOptionViewItem option;
   initViewItemOption(&option);
   const int spare = (showGrid() ? 1 : 0) + fontMetrics().horizontalAdvance(QLatin1Char(' '));
-  for (const int column : m_columnsToFit) {
-    int width = m_header->sectionSizeHint(column);
+  std::map<int, FittedWidth> fitted;
+  for (const int column : columns) {
+    FittedWidth widest{m_header->sectionSizeHint(column), -1};
     // With the view's own delegate a cell's width follows from its text alone: a text that comes
     // again (a genre, a disc, an author) is measured once.
     std::unordered_map<std::string, int> measured;
     for (int i = 0; i < samples; ++i) {
       const int row = static_cast<int>(static_cast<long long>(i) * rows / samples);
       const QModelIndex index = m_rows->index(row, column);
+      int width = 0;
       if (itemDelegateForIndex(index) != itemDelegate()) {
-        width = std::max(width, cellWidthFor(option, spare, index));
-        continue;
+        width = cellWidthFor(option, spare, index);
+      } else {
+        const auto [known, added] = measured.try_emplace(std::string(m_rows->itemText(row, column)), 0);
+        if (added) {
+          known->second = cellWidthFor(option, spare, index);
+        }
+        width = known->second;
       }
-      const auto [known, added] = measured.try_emplace(std::string(m_rows->itemText(row, column)), 0);
-      if (added) {
-        known->second = cellWidthFor(option, spare, index);
+      if (width > widest.width) {
+        widest = FittedWidth{width, row};
       }
-      width = std::max(width, known->second);
     }
-    m_fittedWidths[column] = width;
+    fitted[column] = widest;
   }
-  m_columnsToFit.clear();
-  applyFit();
+  return fitted;
+}
+
+std::string CListCtrlSort::fitKey() const {
+  const std::string content = contentIdentity();
+  if (content.empty() || m_rows->filtered() || !m_sortColumns.empty()) {
+    return {};
+  }
+  std::string described = content;
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    described += '|' + m_rows->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+  }
+  described += '|' + std::to_string(itemCount()) + '|' + std::to_string(kFitSampleRows) + '|' +
+               font().toString().toStdString() + '|' + style()->name().toStdString() + '|' +
+               std::to_string(logicalDpiX()) + 'x' + std::to_string(logicalDpiY()) + '|' +
+               std::to_string(devicePixelRatioF()) + '|' + qVersion();
+  // FNV-1a: the same text gives the same number in every run.
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : described) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+bool CListCtrlSort::takeKeptFit() {
+  const std::string key = fitKey();
+  if (key.empty()) {
+    return false;
+  }
+  // "key column:width:row ..."
+  std::istringstream kept(m_settings.readText(kFitSection, m_keyName, ""));
+  std::string keptKey;
+  if (!(kept >> keptKey) || keptKey != key) {
+    return false;
+  }
+  std::map<int, FittedWidth> widths;
+  int column = 0;
+  FittedWidth fitted{};
+  char colon1 = 0;
+  char colon2 = 0;
+  while (kept >> column >> colon1 >> fitted.width >> colon2 >> fitted.row) {
+    if (colon1 != ':' || colon2 != ':') {
+      return false;
+    }
+    widths[column] = fitted;
+  }
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const int spare = (showGrid() ? 1 : 0) + fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  for (const int wanted : m_columnsToFit) {
+    const auto found = widths.find(wanted);
+    if (found == widths.end() || found->second.row >= itemCount()) {
+      return false;
+    }
+    // The cell that asked for the width asks for as much now, and the header for no more.
+    const FittedWidth& width = found->second;
+    const int header = m_header->sectionSizeHint(wanted);
+    if (width.row < 0 ? header != width.width
+                      : header > width.width ||
+                            cellWidthFor(option, spare, m_rows->index(width.row, wanted)) != width.width) {
+      return false;
+    }
+  }
+  for (const int wanted : m_columnsToFit) {
+    m_fittedWidths[wanted] = widths[wanted].width;
+  }
+  return true;
+}
+
+void CListCtrlSort::keepFit(const std::map<int, FittedWidth>& widths) {
+  const std::string key = fitKey();
+  if (key.empty() || widths.empty()) {
+    return;
+  }
+  std::string text = key;
+  for (const auto& [column, fitted] : widths) {
+    text += ' ' + std::to_string(column) + ':' + std::to_string(fitted.width) + ':' + std::to_string(fitted.row);
+  }
+  if (m_settings.readText(kFitSection, m_keyName, "") != text) {
+    m_settings.writeText(kFitSection, m_keyName, text);
+  }
+}
+
+void CListCtrlSort::afterFitPainted() {
+  const FitToKeep done = std::exchange(m_fitToKeep, FitToKeep::None);
+  if (done == FitToKeep::Measured) {
+    keepFit(std::exchange(m_measuredFit, {}));
+    return;
+  }
+  if (done != FitToKeep::Taken) {
+    return;
+  }
+  // The columns still fitted, measured as if nothing had been kept.
+  std::set<int> columns;
+  for (const auto& [column, width] : m_fittedWidths) {
+    columns.insert(column);
+  }
+  const std::map<int, FittedWidth> measured = measureFit(columns);
+  bool same = true;
+  for (const auto& [column, fitted] : measured) {
+    same = same && m_fittedWidths[column] == fitted.width;
+    m_fittedWidths[column] = fitted.width;
+  }
+  if (!same) {
+    applyFit();
+  }
+  keepFit(measured);
 }
 
 void CListCtrlSort::applyFit() {
@@ -277,6 +408,11 @@ void CListCtrlSort::applyFit() {
 bool CListCtrlSort::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::Resize) {
     fillRoom();  // a scroll bar came or went
+  }
+  if (event->type() == QEvent::Paint && m_fitToKeep != FitToKeep::None) {
+    const bool handled = QTableView::viewportEvent(event);
+    QTimer::singleShot(0, this, &CListCtrlSort::afterFitPainted);  // once the picture is out
+    return handled;
   }
   if (event->type() != QEvent::ToolTip) {
     return QTableView::viewportEvent(event);

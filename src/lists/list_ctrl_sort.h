@@ -92,6 +92,11 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   void bookChosen(int recordIndex);
 
  protected:
+  // What the rows hold, for keeping the widths a fit found with the settings: the same text for
+  // the same rows whenever it is the same (a catalogue's file and its size and time, say). Empty,
+  // as here, keeps nothing.
+  virtual std::string contentIdentity() const { return {}; }
+
   bool viewportEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -102,8 +107,24 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   int cellWidthFor(const QStyleOptionViewItem& option, int spare, const QModelIndex& index) const;
   // Whether the column is too narrow for the cell's whole text.
   bool isCut(const QModelIndex& index) const;
+  // A fitted column's wanted width and the sampled row whose cell asked for it (-1: the header).
+  struct FittedWidth {
+    int width;
+    int row;
+  };
   void scheduleFit();
   void fitColumnsToContent();
+  // Measures the sampled rows' cells of the columns.
+  std::map<int, FittedWidth> measureFit(const std::set<int>& columns) const;
+  // What the kept widths are for: the rows, their order, the font, the style and the screen.
+  std::string fitKey() const;
+  // Takes the widths that the same fit of the same rows found last time, once the cells that
+  // asked for them still ask for as much; false when there are none.
+  bool takeKeptFit();
+  void keepFit(const std::map<int, FittedWidth>& widths);
+  // After the first picture: a fit taken from the settings is measured anew (and shown anew where
+  // it differs); a measured one is kept.
+  void afterFitPainted();
   // Gives the fitted columns their content's widths within the room the window leaves now.
   void applyFit();
   // The room the columns have: the viewport, less the scroll bar that the rows will need.
@@ -124,6 +145,9 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   std::uint64_t m_sortKeysGeneration = 0;
   std::set<int> m_columnsToFit;
   std::map<int, int> m_fittedWidths;  // fitted column -> the width its content wants
+  enum class FitToKeep { None, Measured, Taken };
+  FitToKeep m_fitToKeep = FitToKeep::None;  // what follows the first picture after a fit
+  std::map<int, FittedWidth> m_measuredFit;
   bool m_settingWidths = false;  // the list's own width changes, not the reader's
   bool m_fillsRoom = false;
   int m_filling = -1;  // the column that fills the room now

@@ -18,14 +18,6 @@ const std::vector<ColumnSpec> kSevenColumns = {
     {"E", 0, 100, 0}, {"F", 0, 40, 0},  {"G", 0, 40, 0},
 };
 
-std::vector<int> Widths(const CListCtrlSort& list) {
-  std::vector<int> widths;
-  for (int column = 0; column < list.GetColumnCount(); ++column) {
-    widths.push_back(list.columnWidth(column));
-  }
-  return widths;
-}
-
 struct RestoreCase {
   const char* name;
   std::optional<std::string> stored;  // nothing: no value at all

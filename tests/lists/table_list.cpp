@@ -79,3 +79,11 @@ bool ShowsBitmap(const QImage& image, const QRect& area, const QImage& bitmap) {
   }
   return false;
 }
+
+std::vector<int> Widths(const CListCtrlSort& list) {
+  std::vector<int> widths;
+  for (int column = 0; column < list.GetColumnCount(); ++column) {
+    widths.push_back(list.columnWidth(column));
+  }
+  return widths;
+}

@@ -39,3 +39,6 @@ bool ShowsBitmap(const QImage& image, const QRect& area, const QImage& bitmap);
 
 // The header item's rectangle in the header's own coordinates.
 QRect HeaderItemRect(const CListCtrlSort& list, int column);
+
+// A list's column widths by column index.
+std::vector<int> Widths(const CListCtrlSort& list);
