@@ -127,10 +127,14 @@ struct Utf8Reading {
   bool valid = true;
   std::size_t multiByte = 0;  // characters of two bytes or more
   std::size_t russianLike = 0;  // of them Cyrillic, typographic signs or box drawing
+  std::size_t characters = 0;  // all of them, for a census
 };
 
-Utf8Reading ReadUtf8Piece(std::string_view text) {
+// With counts (0x10000 of them), each character beyond ASCII is counted there as well, one
+// beyond U+FFFF as U+FFFD.
+Utf8Reading ReadUtf8Piece(std::string_view text, std::uint32_t* counts = nullptr) {
   Utf8Reading reading;
+  reading.characters = text.size();
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
@@ -175,6 +179,10 @@ Utf8Reading ReadUtf8Piece(std::string_view text) {
       return reading;
     }
     ++reading.multiByte;
+    reading.characters -= length - 1;
+    if (counts != nullptr) {
+      ++counts[c > 0xFFFF ? 0xFFFD : c];
+    }
     if ((c >= 0x0400 && c <= 0x04FF) || (c >= 0x00A0 && c <= 0x00BF) || (c >= 0x2010 && c <= 0x2044) ||
         c == 0x2116 || (c >= 0x2500 && c <= 0x259F)) {
       ++reading.russianLike;
@@ -186,26 +194,51 @@ Utf8Reading ReadUtf8Piece(std::string_view text) {
 
 // No sequence crosses a cut, so the text is valid where every piece is. A text of another page
 // breaks UTF-8 in its first lines of Russian: its start is read first, alone, and the rest, on
-// every processor, only when that start was valid (what is counted matters only then).
-Utf8Reading ReadUtf8(std::string_view text) {
+// every processor, only when that start was valid (what is counted matters only then). With a
+// census, the characters of a valid text are counted by piece too.
+Utf8Reading ReadUtf8(std::string_view text, Utf8Census* census) {
   constexpr std::size_t kFirst = 64 * 1024;
   std::size_t first = std::min(text.size(), kFirst);
   while (first < text.size() && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80) {
     ++first;
   }
-  Utf8Reading reading = ReadUtf8Piece(text.substr(0, first));
+  std::vector<std::uint32_t> firstCounts(census != nullptr ? 0x10000 : 0, 0);
+  Utf8Reading reading = ReadUtf8Piece(text.substr(0, first), census != nullptr ? firstCounts.data() : nullptr);
   const std::string_view rest = text.substr(first);
-  if (!reading.valid || rest.empty()) {
-    return reading;
+  std::vector<std::size_t> cuts{0};
+  std::vector<Utf8Reading> pieces;
+  std::vector<std::vector<std::uint32_t>> counts;
+  if (reading.valid && !rest.empty()) {
+    cuts = CharacterPieces(rest, ParallelPieces(rest.size(), 1024 * 1024));
+    pieces.resize(cuts.size() - 1);
+    counts.resize(census != nullptr ? pieces.size() : 0);
+    InParallel(pieces.size(), [&](std::size_t k) {
+      if (census != nullptr) {
+        counts[k].assign(0x10000, 0);
+      }
+      std::uint32_t* const counted = census != nullptr ? counts[k].data() : nullptr;
+      pieces[k] = ReadUtf8Piece(rest.substr(cuts[k], cuts[k + 1] - cuts[k]), counted);
+    });
   }
-  const std::vector<std::size_t> cuts = CharacterPieces(rest, ParallelPieces(rest.size(), 1024 * 1024));
-  std::vector<Utf8Reading> pieces(cuts.size() - 1);
-  InParallel(pieces.size(),
-             [&](std::size_t k) { pieces[k] = ReadUtf8Piece(rest.substr(cuts[k], cuts[k + 1] - cuts[k])); });
   for (const Utf8Reading& piece : pieces) {
     reading.valid = reading.valid && piece.valid;
     reading.multiByte += piece.multiByte;
     reading.russianLike += piece.russianLike;
+  }
+  if (census != nullptr && reading.valid) {
+    census->cuts = {0, first};
+    census->counts.push_back(std::move(firstCounts));
+    census->characters.push_back(reading.characters);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (cuts[k + 1] > cuts[k]) {
+        census->cuts.push_back(first + cuts[k + 1]);
+        census->counts.push_back(std::move(counts[k]));
+        census->characters.push_back(pieces[k].characters);
+      }
+    }
+    if (first == 0) {
+      *census = Utf8Census();
+    }
   }
   return reading;
 }
@@ -269,6 +302,10 @@ char16_t ByteToUnicode(TextCodePage page, unsigned char byte) {
 }
 
 CodePageVerdict CheckCodePage(std::string_view text, TextCodePage stated) {
+  return CheckCodePage(text, stated, nullptr);
+}
+
+CodePageVerdict CheckCodePage(std::string_view text, TextCodePage stated, Utf8Census* census) {
   CodePageVerdict verdict;
   verdict.chosen = verdict.likeliest = stated;
   if (text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
@@ -280,7 +317,7 @@ CodePageVerdict CheckCodePage(std::string_view text, TextCodePage stated) {
   const auto page = [](TextCodePage p) { return static_cast<std::size_t>(p); };
   verdict.possible.fill(true);
   verdict.possible[page(TextCodePage::Windows1251)] = std::memchr(text.data(), 0x98, text.size()) == nullptr;
-  const Utf8Reading utf8 = ReadUtf8(text);
+  const Utf8Reading utf8 = ReadUtf8(text, census);
   verdict.possible[page(TextCodePage::Utf8)] = utf8.valid;
 
   // The sample: the whole text, or pieces spread evenly over it, each cut to whole UTF-8

@@ -38,6 +38,17 @@ inline constexpr std::int64_t kClearMargin = 8 * 16;
 inline constexpr std::size_t kCheckSample = 256 * 1024;
 CodePageVerdict CheckCodePage(std::string_view text, TextCodePage stated = TextCodePage::Dos866);
 
+// What the check counts of a text that it finds valid UTF-8, for the text's decoding: where it cut
+// the text into pieces (offsets from 0 to its size), and for each piece how often each character
+// beyond ASCII came (0x10000 counts; one beyond U+FFFF counts as U+FFFD) and how many characters
+// it holds. Empty for any other text, and for one that a byte order mark decided.
+struct Utf8Census {
+  std::vector<std::size_t> cuts;
+  std::vector<std::vector<std::uint32_t>> counts;
+  std::vector<std::size_t> characters;
+};
+CodePageVerdict CheckCodePage(std::string_view text, TextCodePage stated, Utf8Census* census);
+
 // The character that a byte stands for in one of the single-byte pages (U+0000 where the page
 // defines none).
 char16_t ByteToUnicode(TextCodePage page, unsigned char byte);

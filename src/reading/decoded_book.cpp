@@ -55,33 +55,46 @@ void ForEachCharacter(std::string_view bytes, Ascii&& ascii, Other&& other) {
   }
 }
 
-DecodedBook DecodeUtf8(std::shared_ptr<const std::string> file) {
-  const std::string_view bytes = std::string_view(*file).substr(ByteOrderMarkLength(*file));
-  // Counted and then written in pieces on every processor, each piece its own characters.
-  const std::vector<std::size_t> cuts = CharacterPieces(bytes, ParallelPieces(bytes.size(), 1024 * 1024));
-  const std::size_t pieces = cuts.size() - 1;
-  std::vector<std::vector<std::uint32_t>> pieceCounts(pieces);
-  std::vector<std::size_t> lengths(pieces + 1, 0);
+// The characters of a UTF-8 text (after its byte order mark) counted in pieces on every
+// processor, each piece's own, as the code page check counts those of a valid text.
+Utf8Census CountUtf8(std::string_view bytes) {
+  Utf8Census census;
+  census.cuts = CharacterPieces(bytes, ParallelPieces(bytes.size(), 1024 * 1024));
+  const std::size_t pieces = census.cuts.size() - 1;
+  census.counts.resize(pieces);
+  census.characters.resize(pieces);
   InParallel(pieces, [&](std::size_t k) {
-    std::vector<std::uint32_t>& counted = pieceCounts[k];
+    std::vector<std::uint32_t>& counted = census.counts[k];
     counted.assign(0x10000, 0);
     std::size_t length = 0;
     ForEachCharacter(
-        bytes.substr(cuts[k], cuts[k + 1] - cuts[k]), [&](const char*, std::size_t run) { length += run; },
+        bytes.substr(census.cuts[k], census.cuts[k + 1] - census.cuts[k]),
+        [&](const char*, std::size_t run) { length += run; },
         [&](char16_t c) {
           ++counted[c];
           ++length;
         });
-    lengths[k + 1] = length;
+    census.characters[k] = length;
   });
+  return census;
+}
+
+// Written in the census's pieces on every processor, each piece its own characters.
+DecodedBook DecodeUtf8(std::shared_ptr<const std::string> file, Utf8Census census) {
+  const std::string_view bytes = std::string_view(*file).substr(ByteOrderMarkLength(*file));
+  if (census.cuts.empty()) {
+    census = CountUtf8(bytes);
+  }
+  const std::vector<std::size_t>& cuts = census.cuts;
+  const std::size_t pieces = cuts.size() - 1;
+  std::vector<std::size_t> lengths(pieces + 1, 0);
   std::vector<std::uint32_t> counts(0x10000, 0);
-  for (const std::vector<std::uint32_t>& counted : pieceCounts) {
+  for (std::size_t k = 0; k < pieces; ++k) {
+    const std::vector<std::uint32_t>& counted = census.counts[k];
     for (std::size_t c = 0; c < counts.size(); ++c) {
       counts[c] += counted[c];
     }
-  }
-  for (std::size_t k = 0; k < pieces; ++k) {
-    lengths[k + 1] += lengths[k];
+    lengths[k + 1] = lengths[k] + census.characters[k];
   }
   std::vector<char16_t> used;
   for (std::size_t c = 0x80; c < counts.size(); ++c) {
@@ -183,9 +196,11 @@ DecodedBook DecodeBook(std::shared_ptr<const std::string> file, std::optional<Te
   if (file == nullptr) {
     file = std::make_shared<const std::string>();
   }
-  const TextCodePage chosen = page ? *page : CheckCodePage(*file, TextCodePage::Dos866).chosen;
+  // The check counts a valid UTF-8 text's characters as it reads it: the decoding need not.
+  Utf8Census census;
+  const TextCodePage chosen = page ? *page : CheckCodePage(*file, TextCodePage::Dos866, &census).chosen;
   if (chosen == TextCodePage::Utf8) {
-    return DecodeUtf8(std::move(file));
+    return DecodeUtf8(std::move(file), std::move(census));
   }
   DecodedBook book;
   book.text = file;

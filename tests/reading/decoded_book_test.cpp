@@ -92,6 +92,30 @@ TEST(DecodedBook, AUtf8BookOfManyCharactersKeepsItsCommonestOnes) {
   EXPECT_LT(replaced, 200u);
 }
 
+// A valid UTF-8 book whose code page the check finds is decoded from what the check counted of
+// it: the same text and table as when the page is given. Its commonest characters beyond the
+// Russian letters come only in its last megabytes, and some lie beyond U+FFFF.
+TEST(DecodedBook, AUtf8BookThatTheCheckReadsDecodesAsOneReadInItsGivenPage) {
+  std::string utf8;
+  while (utf8.size() < 4 * 1024 * 1024) {
+    utf8 += "Съешь же ещё этих мягких французских булок, да выпей чаю. \r\n";
+  }
+  for (int round = 0; round < 3000; ++round) {
+    for (char32_t c = 0x3041; c < 0x3041 + 150; c += 1 + static_cast<char32_t>(round % 3)) {
+      AppendUtf8(utf8, c);
+    }
+    AppendUtf8(utf8, 0x1F600 + static_cast<char32_t>(round % 5));
+    utf8 += "\r\n";
+  }
+  const std::shared_ptr<const std::string> file = File(utf8);
+  const DecodedBook checked = DecodeBook(file, std::nullopt);
+  const DecodedBook given = DecodeBook(file, TextCodePage::Utf8);
+  ASSERT_EQ(checked.page, TextCodePage::Utf8);
+  EXPECT_TRUE(*checked.text == *given.text);
+  EXPECT_TRUE(*checked.characters == *given.characters);
+  EXPECT_EQ((*checked.characters)[0x80], u'е') << "the commonest character beyond ASCII";
+}
+
 TEST(DecodedBook, APlaceInOneReadingIsTheSameByteOfTheFileInAnother) {
   const std::shared_ptr<const std::string> file = File("\xEF\xBB\xBFЖил-был ═ кот\r\nВторая строка");
   const DecodedBook utf8 = DecodeBook(file, TextCodePage::Utf8);
