@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <thread>
 #include <vector>
@@ -23,4 +24,25 @@ void InParallel(std::size_t count, Work work) {
   for (std::thread& thread : threads) {
     thread.join();
   }
+}
+
+// How many pieces to cut work into for threads that share them: several per processor, so that a
+// thread that the machine's other work slows holds up little; each of at least minPiece items.
+inline std::size_t SharedPieces(std::size_t items, std::size_t minPiece) {
+  constexpr std::size_t kPerThread = 4;
+  const std::size_t threads = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min(threads * kPerThread, items / std::max<std::size_t>(minPiece, 1)));
+}
+
+// Runs work(0) .. work(count - 1) on a thread per processor at most (the caller's among them),
+// each thread taking the next piece that none has taken.
+template <typename Work>
+void InParallelShared(std::size_t count, Work work) {
+  std::atomic<std::size_t> next{0};
+  const std::size_t threads = std::min<std::size_t>(count, std::max(1u, std::thread::hardware_concurrency()));
+  InParallel(threads, [&](std::size_t) {
+    for (std::size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+      work(k);
+    }
+  });
 }

@@ -4,10 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <span>
 
 namespace {
@@ -874,10 +872,10 @@ struct AllLineList {
   std::span<Line> lines() { return {block.get(), size}; }
 };
 
-// The lines of the whole text, measured in pieces cut after a line feed, each piece's copied into
-// its place by its own thread.
+// The lines of the whole text, measured in pieces cut after a line feed by threads that share
+// them, then copied into their places in one block the same way.
 AllLineList AllLines(std::string_view text, const Characters& chars, std::size_t minPiece) {
-  const std::size_t pieces = ParallelPieces(text.size(), minPiece);
+  const std::size_t pieces = SharedPieces(text.size(), minPiece);
   std::vector<std::size_t> cuts{0};
   for (std::size_t k = 1; k < pieces; ++k) {
     const std::size_t from = std::max(cuts.back(), text.size() / pieces * k);
@@ -889,33 +887,23 @@ AllLineList AllLines(std::string_view text, const Characters& chars, std::size_t
   cuts.push_back(text.size());
   const std::size_t count = cuts.size() - 1;
   std::vector<LineRun> runs(count);
+  InParallelShared(count, [&](std::size_t k) { runs[k] = SplitLines(text, chars, cuts[k], cuts[k + 1]); });
+  // Where each run goes, and the blank lines that the end of the piece before carries over to
+  // its first line.
   std::vector<std::size_t> firsts(count + 1, 0);
-  AllLineList all;
-  std::mutex lock;
-  std::condition_variable measured;
-  std::size_t waiting = count;
-  InParallel(count, [&](std::size_t k) {
-    runs[k] = SplitLines(text, chars, cuts[k], cuts[k + 1]);
-    std::unique_lock<std::mutex> hold(lock);
-    if (--waiting == 0) {
-      // The last one places them all: where each run goes, and the blank lines that the end of
-      // the piece before carries over to its first line.
-      std::uint32_t carried = 0;
-      for (std::size_t r = 0; r < count; ++r) {
-        firsts[r + 1] = firsts[r] + runs[r].lines.size();
-        if (!runs[r].lines.empty()) {
-          runs[r].lines.front().blanksBefore += carried;
-          carried = 0;
-        }
-        carried += runs[r].blanksAfter;
-      }
-      all.size = firsts[count];
-      all.block.reset(new Line[all.size]);
-      measured.notify_all();
-    } else {
-      measured.wait(hold, [&] { return waiting == 0; });
+  std::uint32_t carried = 0;
+  for (std::size_t r = 0; r < count; ++r) {
+    firsts[r + 1] = firsts[r] + runs[r].lines.size();
+    if (!runs[r].lines.empty()) {
+      runs[r].lines.front().blanksBefore += carried;
+      carried = 0;
     }
-    hold.unlock();
+    carried += runs[r].blanksAfter;
+  }
+  AllLineList all;
+  all.size = firsts[count];
+  all.block.reset(new Line[all.size]);
+  InParallelShared(count, [&](std::size_t k) {
     std::copy(runs[k].lines.begin(), runs[k].lines.end(), all.block.get() + firsts[k]);
     runs[k].lines = std::vector<Line>();
   });
@@ -945,7 +933,7 @@ TextLayoutPieces LayOutTextInPieces(std::string_view text, TextCodePage page, co
     return out;
   }
   // The lines in pieces that start blocks, laid out at once.
-  const std::size_t pieces = ParallelPieces(text.size(), minPiece);
+  const std::size_t pieces = SharedPieces(text.size(), minPiece);
   std::vector<std::size_t> cuts{0};
   {
     TextLayout probe;
@@ -963,7 +951,7 @@ TextLayoutPieces LayOutTextInPieces(std::string_view text, TextCodePage page, co
   }
   cuts.push_back(lines.size());
   out.pieces.resize(cuts.size() - 1);
-  InParallel(cuts.size() - 1, [&](std::size_t k) {
+  InParallelShared(cuts.size() - 1, [&](std::size_t k) {
     TextLayoutBuilder builder(out.pieces[k], text);
     builder.setMarking(stats.marking, stats.width);
     builder.reserve(cuts[k + 1] - cuts[k]);  // a span for each line at most, as many blocks

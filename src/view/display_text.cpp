@@ -98,7 +98,7 @@ DisplayText ParagraphDisplay(std::string_view file, const CharacterTable& charac
   display.m_centred.resize(all.heading);
   display.m_paragraphs.resize(all.paragraph);
   std::vector<char> fits(count, 1);
-  InParallel(count, [&](std::size_t k) {
+  InParallelShared(count, [&](std::size_t k) {
     const std::vector<TextSpan>& spans = pieces[k].spans();
     char* const out = shown.get();
     DisplayText::Run* const pieceRuns = runs.get() + starts[k].span;
