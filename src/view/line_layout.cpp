@@ -106,31 +106,85 @@ void LineLayout::startLine(std::size_t position) {
 std::size_t LineLayout::skipFitting(std::size_t from, std::size_t end) {
   // Most lines of most books are narrower than the window: they need no wrapping, only their
   // breaks found and, unless they are short enough to fit whatever they hold, their width summed.
-  // A stretch too long to fit is left to the wrap, having cost a look at one line's worth.
+  // A stretch too long to fit is left to the wrap, having cost a look at one line's worth; but a
+  // whole paragraph from a line's start, with no tab or other control character in it, is
+  // wrapped here a line at a time.
   const std::int64_t room = m_wrapWidth - m_x;
   if (room <= 0) {
     return from;
   }
   const auto surely = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->widest()));
   const auto atMost = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->narrowest()));
+  const bool wholeParagraph = from == m_lineStart && m_x == 0 && !m_filling;
   const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
-  const unsigned char* stop = FindControl(bytes + from, bytes + std::min(end, from + atMost + 1));
+  const unsigned char* stop = FindControl(bytes + from, bytes + (wholeParagraph ? end : std::min(end, from + atMost + 1)));
   const auto at = static_cast<std::size_t>(stop - bytes);
-  if (at == from || at >= end || at - from > atMost || (*stop != '\n' && *stop != '\r')) {
+  if (at == from || at >= end || (*stop != '\n' && *stop != '\r')) {
     return from;
   }
-  if (at - from > surely) {
+  bool fits = at - from <= atMost;
+  if (fits && at - from > surely) {
     std::int64_t width = 0;
     for (const unsigned char* c = bytes + from; c < stop; ++c) {
       width += m_table->width(*c);
     }
-    if (width > room) {
+    fits = width <= room;
+  }
+  if (!fits) {
+    if (!wholeParagraph) {
       return from;
     }
+    wrapPlain(from, at);
+    m_afterCr = false;
+    return at;
   }
   m_afterCr = false;
   m_fitted += at - from;
   return at;
+}
+
+void LineLayout::wrapPlain(std::size_t from, std::size_t at) {
+  // As extend() wraps character by character: a blank never overflows (blanks hang past the
+  // width), and the first character that does (not the line's first) moves the word that holds
+  // it to the next line when a blank comes before it in the line, else breaks the line before it.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+  const AdvanceTable& table = *m_table;
+  const std::int64_t width = m_wrapWidth;
+  std::size_t start = from;
+  for (;;) {
+    // The first character whose end passes the width, by four at a time while they all fit.
+    std::int64_t x = 0;
+    std::size_t i = start;
+    for (; i + 4 <= at; i += 4) {
+      const std::int64_t four = std::int64_t{table.width(bytes[i])} + table.width(bytes[i + 1]) +
+                                table.width(bytes[i + 2]) + table.width(bytes[i + 3]);
+      if (x + four > width) {
+        break;
+      }
+      x += four;
+    }
+    for (; i < at; ++i) {
+      x += table.width(bytes[i]);
+      if (x > width) {
+        break;
+      }
+    }
+    // Past the width every character overflows: the first one that is no blank breaks the line.
+    i = std::max(i, start + 1);
+    while (i < at && IsBlank(bytes[i])) {
+      ++i;
+    }
+    if (i >= at) {
+      return;  // the line ends with the paragraph
+    }
+    std::size_t word = i;
+    while (word > start && !IsBlank(bytes[word - 1])) {
+      --word;
+    }
+    // The word moves whole; one too wide for a line by itself then breaks on the next.
+    startLine(word > start ? word : i);
+    start = word > start ? word : i;
+  }
 }
 
 void LineLayout::extend(std::size_t end) {

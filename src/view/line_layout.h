@@ -107,6 +107,9 @@ class LineLayout {
   // Where the layout may go on from a position: past the characters up to the next paragraph
   // break when they fit in the line whatever they are, else the position itself.
   std::size_t skipFitting(std::size_t from, std::size_t end);
+  // Wraps a paragraph's characters [from, at), none of them a control character, from the start
+  // of a line, with the lines that extend() would give them.
+  void wrapPlain(std::size_t from, std::size_t at);
   // The word that overflows at position i breaks with a hyphen where one fits; false when none does.
   bool hyphenate(std::size_t i);
 

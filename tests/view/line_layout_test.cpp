@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 #include <ostream>
@@ -112,17 +113,22 @@ TEST(LineLayoutShortLines, WrapByTheirWholeWidth) {
   }
 }
 
-// A text of words, blanks, tabs and breaks of every kind, drawn from a fixed seed.
-std::string MixedText(std::size_t length, unsigned seed) {
-  static const char* const pieces[] = {"a", "bb", "ccc", "dddd", "eeeeeeeeeeeeeeeeeeeeeeeeeeee", "\xc0\xe1\xe2",
-                                       " ", "  ", "\t", "\r\n", "\n", "\r", "-"};
+// Pieces drawn from a fixed seed until the text is that long.
+std::string TextOfPieces(std::span<const char* const> pieces, std::size_t length, unsigned seed) {
   std::mt19937 random(seed);
-  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::string text;
   while (text.size() < length) {
     text += pieces[pick(random)];
   }
   return text;
+}
+
+// A text of words, blanks, tabs and breaks of every kind.
+std::string MixedText(std::size_t length, unsigned seed) {
+  static const char* const pieces[] = {"a", "bb", "ccc", "dddd", "eeeeeeeeeeeeeeeeeeeeeeeeeeee", "\xc0\xe1\xe2",
+                                       " ", "  ", "\t", "\r\n", "\n", "\r", "-"};
+  return TextOfPieces(pieces, length, seed);
 }
 
 std::int64_t Width(const AdvanceTable& table, std::string_view line) {
@@ -205,6 +211,50 @@ TEST(LineLayoutPieces, GiveTheSameLinesAsTheWholeText) {
       pieces.extend(end);
     }
     EXPECT_EQ(Lines(pieces), Lines(whole)) << "pieces of " << piece;
+  }
+}
+
+// Paragraphs without tabs or control characters, which are wrapped a line at a time when they are
+// there whole: indents, runs of blanks, words longer than the line and one-letter paragraphs.
+std::string PlainParagraphs(std::size_t length, unsigned seed) {
+  static const char* const pieces[] = {"a", "bb", "ccc", "dddd", "eeeeeeeeeeeeeeeeeeeeeeeeeeee", "\xc0\xe1\xe2",
+                                       " ", " ", " ", "   ", "\r\n", "\n", "\r", "\n\n", "-", "W"};
+  return TextOfPieces(pieces, length, seed);
+}
+
+// A paragraph there whole gives the lines that the wrap character by character gives (a text
+// laid out one character at a time never has a whole paragraph before it), and only paragraphs
+// that fit whole count as fitted.
+TEST(LineLayoutPieces, WholeParagraphsWrapAsCharacterByCharacter) {
+  std::array<std::int32_t, 256> widths{};
+  for (std::size_t byte = 0; byte < widths.size(); ++byte) {
+    widths[byte] = static_cast<std::int32_t>(5 + (byte * 7) % 13);
+  }
+  widths['-'] = 1;
+  widths['W'] = 90;
+  const AdvanceTable table(widths, 40);
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    const std::string text = PlainParagraphs(4000, seed);
+    for (std::int64_t width : {1, 9, 30, 77, 89, 90, 160, 400, 2000}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " width " + std::to_string(width));
+      LineLayout whole;
+      whole.layOut(text, table, width);
+      LineLayout byCharacter;
+      byCharacter.reset(text, table, width);
+      for (std::size_t end = 1; end <= text.size(); ++end) {
+        byCharacter.extend(end);
+      }
+      ASSERT_EQ(Lines(whole), Lines(byCharacter));
+      std::size_t fitted = 0;
+      for (std::size_t start = 0; start < text.size();) {
+        const std::size_t stop = std::min(text.find_first_of("\r\n", start), text.size());
+        if (stop < text.size() && Width(table, std::string_view(text).substr(start, stop - start)) <= width) {
+          fitted += stop - start;
+        }
+        start = stop + 1;
+      }
+      EXPECT_EQ(whole.fittedChars(), fitted);
+    }
   }
 }
 
