@@ -26,6 +26,7 @@ class AdvanceTable {
   AdvanceTable(const std::array<std::int32_t, 256>& widths, std::int32_t tabStop);
 
   std::int32_t width(unsigned char ansi) const { return m_widths[ansi]; }
+  const std::array<std::int32_t, 256>& widths() const { return m_widths; }
   std::int32_t tabStop() const { return m_tabStop; }
   // The widest and the narrowest advance of a byte that is no control character (0x20 and up).
   std::int32_t widest() const { return m_widest; }

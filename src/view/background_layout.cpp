@@ -33,7 +33,8 @@ void BackgroundLayout::forgetEndedRetirees() {
 
 void BackgroundLayout::prepare(std::shared_ptr<const void> owner, std::string_view text,
                                std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth,
-                               std::function<void()> done, std::shared_ptr<const LineFill> fill) {
+                               std::function<void()> done, std::shared_ptr<const LineFill> fill,
+                               std::shared_ptr<const ParagraphWidths> widths) {
   cancel();
   forgetEndedRetirees();
   m_job = std::make_unique<Job>();
@@ -41,6 +42,7 @@ void BackgroundLayout::prepare(std::shared_ptr<const void> owner, std::string_vi
   m_job->text = text;
   m_job->table = std::move(table);
   m_job->fill = std::move(fill);
+  m_job->widths = std::move(widths);
   m_job->wrapWidth = wrapWidth;
   m_job->done = std::move(done);
 }
@@ -55,7 +57,8 @@ void BackgroundLayout::launch() {
   // job outlives it: whoever drops the job waits for its end first.
   RunInWorkPool([work] {
     const bool complete = LayOutInParallel(work->layout, work->text, *work->table, work->wrapWidth,
-                                           LayoutThreadCount(), &work->cancelled, kMinLayoutPiece, work->fill.get());
+                                           LayoutThreadCount(), &work->cancelled, kMinLayoutPiece, work->fill.get(),
+                                           work->widths.get());
     work->finished.store(true, std::memory_order_release);
     if (complete && work->done) {
       work->done();
@@ -81,9 +84,11 @@ LineLayout BackgroundLayout::take() {
   const std::shared_ptr<const AdvanceTable> table = m_job->table;
   const std::shared_ptr<const void> owner = m_job->owner;
   const std::shared_ptr<const LineFill> fill = m_job->fill;
+  const std::shared_ptr<const ParagraphWidths> widths = m_job->widths;
   cancel();
   LineLayout layout;
-  LayOutInParallel(layout, text, *table, wrapWidth, LayoutThreadCount(), nullptr, kMinLayoutPiece, fill.get());
+  LayOutInParallel(layout, text, *table, wrapWidth, LayoutThreadCount(), nullptr, kMinLayoutPiece, fill.get(),
+                   widths.get());
   return layout;
 }
 

@@ -26,10 +26,10 @@ class BackgroundLayout {
   // Cancels any work and prepares the layout of text (a part of *owner) with the table at the
   // width; nothing runs until launch(), or until take() does the work itself. done runs on a
   // worker thread once the whole layout is there (not after a cancel). The fill, if any, is the
-  // layout's, shared as the table is.
+  // layout's, shared as the table is; so are the paragraphs' widths, if they are known.
   void prepare(std::shared_ptr<const void> owner, std::string_view text,
                std::shared_ptr<const AdvanceTable> table, std::int64_t wrapWidth, std::function<void()> done,
-               std::shared_ptr<const LineFill> fill = nullptr);
+               std::shared_ptr<const LineFill> fill = nullptr, std::shared_ptr<const ParagraphWidths> widths = nullptr);
   // Starts the prepared work in the work pool; nothing when it runs already or none is prepared.
   void launch();
   // Work prepared and not yet taken.
@@ -52,6 +52,7 @@ class BackgroundLayout {
     std::shared_ptr<const void> owner;
     std::shared_ptr<const AdvanceTable> table;
     std::shared_ptr<const LineFill> fill;
+    std::shared_ptr<const ParagraphWidths> widths;
     std::string_view text;
     std::int64_t wrapWidth = 0;
     std::function<void()> done;

@@ -150,6 +150,7 @@ void CBookView::makeShownText() {
   }
   m_text = m_display.sameAsFile() ? m_fileText : m_display.owner();
   m_shown = (m_display.sameAsFile() ? std::string_view(*m_fileText) : m_display.text()).substr(0, kTextLimit);
+  m_paragraphWidths.clear();
   makeFill();
 }
 
@@ -261,9 +262,12 @@ void CBookView::relayout(int topChar) {
   m_topChar = std::clamp(topChar, 0, static_cast<int>(m_shown.size()));
   m_layoutWidth = wrapWidth();
   m_barValue = -1;
+  m_widthsAsked = false;
+  const std::shared_ptr<const ParagraphWidths> widths =
+      m_shown.size() >= kBackgroundLayoutFrom ? m_paragraphWidths.find(m_shown, *m_advances) : nullptr;
   if (m_shown.size() < kBackgroundLayoutFrom || m_fittedShare >= kWholeAtOnceShare) {
     LayOutInParallel(m_layout, m_shown, *m_advances, m_layoutWidth, LayoutThreadCount(), nullptr, kMinLayoutPiece,
-                     m_fill.get());
+                     m_fill.get(), widths.get());
     m_fittedShare = FittedShare(m_layout);
     m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());
   } else {
@@ -283,7 +287,7 @@ void CBookView::relayout(int topChar) {
             }
           },
           Qt::QueuedConnection);
-    }, m_fill);
+    }, m_fill, widths);
   }
   syncScrollBar();
   viewport()->update();
@@ -431,6 +435,8 @@ int CBookView::firstVisibleChar() const {
   }
   return m_layout.lineStart(std::clamp(m_firstLine, 0, m_layout.lineCount() - 1));
 }
+
+bool CBookView::paragraphWidthsKnown() const { return m_paragraphWidths.find(m_shown, *m_advances) != nullptr; }
 
 int CBookView::firstVisibleLine() const {
   layout();
@@ -1110,6 +1116,12 @@ void CBookView::paintEvent(QPaintEvent*) {
     // Queued: it runs once this paint has reached the display.
     QMetaObject::invokeMethod(
         this, [this] { m_wholeLayout.launch(); }, Qt::QueuedConnection);
+  }
+  if (!pagePending && !m_widthsAsked && m_shown.size() >= kBackgroundLayoutFrom) {
+    // The widths of this font, for the next width: measured once this paint has been shown.
+    m_widthsAsked = true;
+    QMetaObject::invokeMethod(
+        this, [this] { m_paragraphWidths.measure(m_text, m_shown, m_advances); }, Qt::QueuedConnection);
   }
   const int caret = caretLineIn(lines);
   if (hasFocus() && caret >= first && caret < last) {

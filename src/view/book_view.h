@@ -10,6 +10,7 @@
 #include "view/find_dialog.h"
 #include "view/line_layout.h"
 #include "view/page_layout.h"
+#include "view/paragraph_widths.h"
 #include "view/text_search.h"
 
 #include <QAbstractScrollArea>
@@ -115,6 +116,10 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   int firstVisibleChar() const;
   // The lines of the whole text are counted (else line numbers wait for them).
   bool lineTableComplete() const { return !m_wholeLayout.pending(); }
+  // The widths of a long text's paragraphs in the current font are known, so that a new width
+  // lays out at once those that fit. They are measured on other threads after a paint of the
+  // whole layout, and kept for the last two fonts.
+  bool paragraphWidthsKnown() const;
   // Scrolls by that many lines, stopping at the top and at the last page.
   void lineScroll(int lines);
   int firstVisibleLine() const;
@@ -255,6 +260,10 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   QColor m_textColor;
   // Shared with the threads that lay the text out; replaced, never changed.
   std::shared_ptr<const AdvanceTable> m_advances;
+  // The widths of the shown text's paragraphs, in the current and the last font; the
+  // measurement for the current font is asked for once per layout.
+  mutable ParagraphWidthsCache m_paragraphWidths;
+  bool m_widthsAsked = false;
   int m_lineHeight = 1;
   int m_ascent = 0;
   QColor m_background;

@@ -20,7 +20,8 @@ constexpr std::size_t kMaxRuns = 8;
 // parts, or a line with room for less, is not asked about.
 constexpr std::size_t kMinPart = 2;
 
-// The first control character (below 0x20) in [from, end), or end.
+}  // namespace
+
 const unsigned char* FindControl(const unsigned char* from, const unsigned char* end) {
 #if defined(__SSE2__)
   const __m128i highest = _mm_set1_epi8(0x1F);
@@ -37,15 +38,15 @@ const unsigned char* FindControl(const unsigned char* from, const unsigned char*
   return from;
 }
 
-}  // namespace
-
 LineLayout::LineLayout() : m_starts{0} {}
 
 void LineLayout::reset(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
-                       std::size_t begin, const LineFill* fill) {
+                       std::size_t begin, const LineFill* fill, const ParagraphWidths* widths) {
   m_text = text;
   m_table = &table;
   m_fill = fill;
+  m_known = widths;
+  m_nextKnown = widths != nullptr ? widths->firstFrom(begin) : 0;
   m_wrapWidth = std::max<std::int64_t>(1, wrapWidth);
   begin = std::min(begin, text.size());
   m_starts.assign(1, static_cast<std::int32_t>(begin));
@@ -115,7 +116,27 @@ std::size_t LineLayout::skipFitting(std::size_t from, std::size_t end) {
   }
   const auto surely = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->widest()));
   const auto atMost = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->narrowest()));
-  const bool wholeParagraph = from == m_lineStart && m_x == 0 && !m_filling;
+  const bool lineStart = from == m_lineStart && m_x == 0;
+  if (m_known != nullptr && lineStart) {
+    // A paragraph measured before: whether it fits takes a comparison.
+    while (m_nextKnown < m_known->count() && (*m_known)[m_nextKnown].start < from) {
+      ++m_nextKnown;
+    }
+    if (m_nextKnown < m_known->count() && (*m_known)[m_nextKnown].start == from && (*m_known)[m_nextKnown].end < end) {
+      const ParagraphWidths::Paragraph& paragraph = (*m_known)[m_nextKnown];
+      const std::size_t at = paragraph.end;
+      if (at - from <= atMost && paragraph.width <= room) {
+        m_fitted += at - from;
+      } else if (m_filling) {
+        return from;
+      } else {
+        wrapPlain(from, at);
+      }
+      m_afterCr = false;
+      return at;
+    }
+  }
+  const bool wholeParagraph = lineStart && !m_filling;
   const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
   const unsigned char* stop = FindControl(bytes + from, bytes + (wholeParagraph ? end : std::min(end, from + atMost + 1)));
   const auto at = static_cast<std::size_t>(stop - bytes);

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "view/advance_table.h"
+#include "view/paragraph_widths.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+// The first control character (below 0x20: a break, a tab) in [from, end), or end.
+const unsigned char* FindControl(const unsigned char* from, const unsigned char* end);
 
 // What a layout does with the lines of some paragraphs beyond wrapping them: it stretches each
 // line but the paragraph's last to the width, widening the gaps between words, and breaks a
@@ -43,8 +47,9 @@ class LineLayout {
   // outlive the layout's use. A width below one unit is taken as one unit. A begin other than 0
   // must be a paragraph's start (just after a break, and not between a CR and its LF).
   // With a fill, its paragraphs are justified and hyphenated; it must outlive the layout's use.
+  // Widths measured over the same text and table, if given, spare measuring those paragraphs.
   void reset(std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth, std::size_t begin = 0,
-             const LineFill* fill = nullptr);
+             const LineFill* fill = nullptr, const ParagraphWidths* widths = nullptr);
   // Lays out up to end (held to the text's size).
   void extend(std::size_t end);
   // reset() and extend() to the end of the text.
@@ -117,6 +122,8 @@ class LineLayout {
   const AdvanceTable* m_table = nullptr;
   std::int64_t m_wrapWidth = 1;
   const LineFill* m_fill = nullptr;
+  const ParagraphWidths* m_known = nullptr;
+  std::size_t m_nextKnown = 0;  // the first measured paragraph not passed yet
   std::vector<std::int32_t> m_starts;
   std::vector<std::uint8_t> m_flags;  // one per line with a fill, else none
   std::size_t m_end = 0;

@@ -23,8 +23,9 @@ bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && ca
 
 // Wraps [begin, end) into a layout of its own, in strides so that a cancel is seen soon.
 bool LayOutPiece(LineLayout& piece, std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
-                 std::size_t begin, std::size_t end, const std::atomic<bool>* cancel, const LineFill* fill) {
-  piece.reset(text, table, wrapWidth, begin, fill);
+                 std::size_t begin, std::size_t end, const std::atomic<bool>* cancel, const LineFill* fill,
+                 const ParagraphWidths* widths) {
+  piece.reset(text, table, wrapWidth, begin, fill, widths);
   for (std::size_t at = begin; at < end;) {
     if (Cancelled(cancel)) {
       return false;
@@ -74,7 +75,8 @@ std::size_t ParagraphStartBefore(std::string_view text, std::size_t position) {
 }
 
 bool LayOutInParallel(LineLayout& layout, std::string_view text, const AdvanceTable& table, std::int64_t wrapWidth,
-                      int threads, const std::atomic<bool>* cancel, std::size_t minPiece, const LineFill* fill) {
+                      int threads, const std::atomic<bool>* cancel, std::size_t minPiece, const LineFill* fill,
+                      const ParagraphWidths* widths) {
   threads = std::max(1, threads);
   const std::size_t wanted =
       std::min<std::size_t>(static_cast<std::size_t>(threads) * kPiecesPerThread, text.size() / std::max<std::size_t>(1, minPiece));
@@ -90,7 +92,7 @@ bool LayOutInParallel(LineLayout& layout, std::string_view text, const AdvanceTa
   cuts.push_back(text.size());
   const std::size_t pieceCount = cuts.size() - 1;
   if (pieceCount == 1 || threads == 1) {
-    return LayOutPiece(layout, text, table, wrapWidth, 0, text.size(), cancel, fill);
+    return LayOutPiece(layout, text, table, wrapWidth, 0, text.size(), cancel, fill, widths);
   }
 
   std::vector<LineLayout> pieces(pieceCount);
@@ -101,7 +103,7 @@ bool LayOutInParallel(LineLayout& layout, std::string_view text, const AdvanceTa
       // Wrapped in a layout of the thread's own: the wrap writes its state for every character,
       // and neighbouring pieces in one array would share cache lines between threads.
       LineLayout piece;
-      if (!LayOutPiece(piece, text, table, wrapWidth, cuts[k], cuts[k + 1], cancel, fill)) {
+      if (!LayOutPiece(piece, text, table, wrapWidth, cuts[k], cuts[k + 1], cancel, fill, widths)) {
         failed.store(true);
       }
       pieces[k] = std::move(piece);

@@ -22,7 +22,9 @@ inline constexpr std::size_t kMinLayoutPiece = 128 * 1024;
 // Lays the whole text out as LineLayout::layOut does, with the same lines, on up to threads
 // threads: the text is cut at paragraph ends into pieces of about minPiece characters or more,
 // the pieces are wrapped at once and their lines joined. Gives false, with the layout
-// incomplete, when cancel was set before it ended. The fill, if any, is the layout's.
+// incomplete, when cancel was set before it ended. The fill and the widths, if any, are the
+// layout's (see LineLayout::reset).
 bool LayOutInParallel(LineLayout& layout, std::string_view text, const AdvanceTable& table,
                       std::int64_t wrapWidth, int threads, const std::atomic<bool>* cancel = nullptr,
-                      std::size_t minPiece = kMinLayoutPiece, const LineFill* fill = nullptr);
+                      std::size_t minPiece = kMinLayoutPiece, const LineFill* fill = nullptr,
+                      const ParagraphWidths* widths = nullptr);

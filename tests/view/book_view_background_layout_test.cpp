@@ -2,6 +2,7 @@
 // counted on other threads and handed back, and line numbers that wait for them.
 #include "book_view_fixture.h"
 
+#include "reading/decoded_book.h"
 #include "view/advance_table.h"
 #include "view/line_layout.h"
 
@@ -297,6 +298,92 @@ TEST_F(BookViewBackgroundLayoutTest, AWindowThatGoesWhileItsLinesAreCountedLeave
   QTest::qWait(50);  // a hand-back posted before the window went must find nothing to touch
   view->resize(350, 300);
   waitForTheWholeTable();
+}
+
+// Paragraphs of words of letters above ASCII, which code pages draw differently, as the file's
+// own long lines; a fifth of them indented with a tab.
+std::shared_ptr<const std::string> LongBookOfHighLetters() {
+  static const std::shared_ptr<const std::string> book = [] {
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> wordLength(1, 12);
+    std::uniform_int_distribution<int> paragraphWords(1, 60);
+    std::uniform_int_distribution<int> letter(0xA0, 0xFF);
+    auto text = std::make_shared<std::string>();
+    for (int paragraph = 0; text->size() < 2 * CBookView::kBackgroundLayoutFrom; ++paragraph) {
+      if (paragraph % 5 == 0) {
+        text->push_back('\t');
+      }
+      for (int w = paragraphWords(random); w > 0; --w) {
+        for (int k = wordLength(random); k > 0; --k) {
+          text->push_back(static_cast<char>(letter(random)));
+        }
+        text->push_back(' ');
+      }
+      text->append(paragraph % 2 == 0 ? "\r\n" : "\n");
+    }
+    return text;
+  }();
+  return book;
+}
+
+// The widths kept for a font and a text never lay out lines that measuring anew would not give:
+// after a width changed and back, a font changed and back (which finds its widths kept), the
+// lines justified and a new code page, the view's lines are those of a new view shown so.
+TEST_F(BookViewBackgroundLayoutTest, KeptParagraphWidthsGiveTheLinesOfANewView) {
+  QFont sans(QStringLiteral("DejaVu Sans"));
+  sans.setPointSizeF(10);
+  QFont larger = sans;
+  larger.setPointSizeF(13);
+  view->ApplyViewFont(sans, Qt::black);
+  view->setText(LongBookOfHighLetters());
+  const auto measured = [this] {
+    view->viewport()->repaint();
+    return QTest::qWaitFor([this] { return view->paragraphWidthsKnown(); }, 20000);
+  };
+  const auto expectTheLinesOfANewView = [this](const char* after) {
+    SCOPED_TRACE(after);
+    CBookView fresh;
+    fresh.resize(view->size());
+    fresh.ApplyViewFont(view->textFont(), Qt::black);
+    fresh.setCharacters(std::make_shared<const CharacterTable>(view->characters()));
+    fresh.setBookLayout(view->bookLayout());
+    fresh.setJustified(view->justified());
+    fresh.setText(LongBookOfHighLetters());
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    ASSERT_EQ(fresh.viewport()->width(), view->viewport()->width());
+    ASSERT_EQ(view->lineCount(), fresh.lineCount());
+    for (int line = 0; line < fresh.lineCount(); ++line) {
+      ASSERT_EQ(view->lineIndex(line), fresh.lineIndex(line)) << "line " << line;
+      ASSERT_EQ(view->lineJustified(line), fresh.lineJustified(line)) << "line " << line;
+      ASSERT_EQ(view->lineHyphenated(line), fresh.lineHyphenated(line)) << "line " << line;
+    }
+  };
+  ASSERT_TRUE(measured());
+  const QSize wide = view->size();
+  view->resize(wide.width() - 70, wide.height());
+  EXPECT_TRUE(view->paragraphWidthsKnown());
+  expectTheLinesOfANewView("narrower");
+  view->ApplyViewFont(larger, Qt::black);
+  EXPECT_FALSE(view->paragraphWidthsKnown()) << "a new font's widths are not known yet";
+  expectTheLinesOfANewView("a larger font");
+  ASSERT_TRUE(measured());
+  view->ApplyViewFont(sans, Qt::black);
+  EXPECT_TRUE(view->paragraphWidthsKnown()) << "the font before keeps its widths";
+  expectTheLinesOfANewView("the font changed back");
+  view->resize(wide);
+  expectTheLinesOfANewView("the width changed back");
+  view->setBookLayout(BookLayout::Paragraphs);
+  ASSERT_TRUE(measured());
+  view->setJustified(true);
+  EXPECT_TRUE(view->paragraphWidthsKnown());
+  expectTheLinesOfANewView("justified");
+  view->setCharacters(SharedPageCharacters(TextCodePage::Dos866));
+  EXPECT_FALSE(view->paragraphWidthsKnown()) << "a new code page measures anew";
+  expectTheLinesOfANewView("in code page 866");
+  ASSERT_TRUE(measured());
+  view->resize(wide.width() - 40, wide.height());
+  expectTheLinesOfANewView("in code page 866, narrower");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 #include "view/line_layout.h"
 #include "view/page_layout.h"
+#include "view/paragraph_widths.h"
 #include "view/parallel_line_layout.h"
 
 #include <gtest/gtest.h>
@@ -490,6 +491,67 @@ TEST(JustifiedLines, PiecesAndPagesGiveTheWholeLayoutsLines) {
     ASSERT_EQ(page.lines.hyphenated(line), whole.hyphenated(first + line));
     ASSERT_EQ(page.lines.justified(line), whole.justified(first + line));
   }
+}
+
+// Paragraph widths measured once give every width the lines and the fitted share that measuring
+// each paragraph anew gives: plain, justified and hyphenated, whole and on several threads.
+TEST(MeasuredParagraphs, GiveTheLinesOfALayoutWithoutThem) {
+  const AdvanceTable table = UnevenTable();
+  TableFill fill;
+  fill.everywhere = true;
+  const std::string long1 = Utf8ToAnsi("переносится "), long2 = Utf8ToAnsi("слово ");
+  const char* const words[] = {long1.c_str(), long1.c_str(), long2.c_str(), long2.c_str(), " ", "# ", "\t",
+                               "\r\n", "\n", "\r"};
+  const std::string texts[] = {MixedText(6000, 3), PlainParagraphs(6000, 4), TextOfPieces(words, 30000, 5)};
+  for (const std::string& text : texts) {
+    const ParagraphWidths widths(text, table, 3);
+    ASSERT_GT(widths.count(), 0u);
+    for (const LineFill* lineFill : {static_cast<const LineFill*>(nullptr), static_cast<const LineFill*>(&fill)}) {
+      // Some widths a paragraph fills exactly.
+      for (std::int64_t width : {std::int64_t{1}, std::int64_t{30}, std::int64_t{77}, std::int64_t{160},
+                                 std::int64_t{400}, std::int64_t{5000}, std::int64_t{widths[1].width},
+                                 std::int64_t{widths[widths.count() / 2].width}}) {
+        SCOPED_TRACE("width " + std::to_string(width) + (lineFill != nullptr ? " justified" : ""));
+        LineLayout plain;
+        plain.layOut(text, table, width, lineFill);
+        LineLayout measured;
+        measured.reset(text, table, width, 0, lineFill, &widths);
+        measured.extend(text.size());
+        ASSERT_EQ(HyphenatedLines(measured), HyphenatedLines(plain));
+        EXPECT_EQ(measured.fittedChars(), plain.fittedChars());
+        LineLayout parallel;
+        ASSERT_TRUE(LayOutInParallel(parallel, text, table, width, 3, nullptr, 700, lineFill, &widths));
+        ASSERT_EQ(HyphenatedLines(parallel), HyphenatedLines(plain));
+        for (int line = 0; line < plain.lineCount(); ++line) {
+          ASSERT_EQ(parallel.justified(line), plain.justified(line)) << "line " << line;
+        }
+      }
+    }
+  }
+}
+
+// Widths are the text's in one table: another table, or another text of the same length, is not
+// theirs; a text's last paragraph, with no break after it, and paragraphs with tabs are not measured.
+TEST(MeasuredParagraphs, BelongToTheirTextAndTable) {
+  const AdvanceTable table = UnevenTable();
+  const std::string text = "ab cd\r\ne\tf\n\nghi\rjk";
+  const ParagraphWidths widths(text, table);
+  ASSERT_EQ(widths.count(), 2u);
+  EXPECT_EQ(widths[0].start, 0u);
+  EXPECT_EQ(widths[0].end, 5u);
+  EXPECT_EQ(widths[0].width, static_cast<std::uint32_t>(Width(table, "ab cd")));
+  EXPECT_EQ(widths[1].start, 12u);
+  EXPECT_EQ(widths[1].end, 15u);
+  EXPECT_EQ(widths.firstFrom(1), 1u);
+  EXPECT_EQ(widths.firstFrom(16), 2u);
+  EXPECT_TRUE(widths.measures(text, table));
+  std::array<std::int32_t, 256> other = table.widths();
+  other['z'] += 1;
+  EXPECT_FALSE(widths.measures(text, AdvanceTable(other, table.tabStop())));
+  EXPECT_TRUE(widths.measures(text, AdvanceTable(table.widths(), table.tabStop() + 1)));
+  const std::string copy = text;
+  EXPECT_FALSE(widths.measures(copy, table));
+  EXPECT_FALSE(widths.measures(std::string_view(text).substr(0, text.size() - 1), table));
 }
 
 // A click lands on the character drawn there, in the widened gaps too.

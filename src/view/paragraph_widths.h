@@ -1,0 +1,67 @@
+#pragma once
+
+#include "view/advance_table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The width of every paragraph of a text in one table of advances, as one line: a layout at any
+// width takes a paragraph that fits as its one line by a comparison, and one that does not is
+// wrapped without looking for its end. Paragraphs that hold a control character (a tab), run to
+// the end of the text without a break, or are empty are not measured: they are laid out as ever.
+class ParagraphWidths {
+ public:
+  struct Paragraph {
+    std::uint32_t start;
+    std::uint32_t end;  // where its break is
+    std::uint32_t width;
+  };
+
+  // Measures the text on up to threads threads.
+  ParagraphWidths(std::string_view text, const AdvanceTable& table, int threads = 1);
+
+  // Measured over this text (the same characters where they lie) with these advances.
+  bool measures(std::string_view text, const AdvanceTable& table) const;
+  // The first measured paragraph that starts at or after a position.
+  std::size_t firstFrom(std::size_t position) const;
+  std::size_t count() const { return m_paragraphs.size(); }
+  const Paragraph& operator[](std::size_t k) const { return m_paragraphs[k]; }
+
+ private:
+  std::string_view m_text;
+  std::array<std::int32_t, 256> m_widths{};
+  std::vector<Paragraph> m_paragraphs;
+};
+
+// The widths a book view keeps: those of its last two tables of advances (a font changed back
+// finds its own), measured in the work pool so that the window does not wait for them.
+class ParagraphWidthsCache {
+ public:
+  // The widths of the text in the table, when they have been measured.
+  std::shared_ptr<const ParagraphWidths> find(std::string_view text, const AdvanceTable& table);
+  // Starts measuring the text (a part of *owner) in the table unless its widths are there or
+  // being measured; they can be found once the measurement has ended.
+  void measure(std::shared_ptr<const void> owner, std::string_view text,
+               std::shared_ptr<const AdvanceTable> table);
+  // A new text: every width kept is stale. A measurement under way ends on its own and is dropped.
+  void clear();
+
+ private:
+  static constexpr std::size_t kKept = 2;
+  struct Measurement {
+    std::mutex lock;
+    std::shared_ptr<const ParagraphWidths> widths;  // once measured
+    std::string_view text;
+    std::shared_ptr<const AdvanceTable> table;
+  };
+  // Takes over what a measurement that has ended measured.
+  void collect();
+
+  std::shared_ptr<Measurement> m_measuring;
+  std::vector<std::shared_ptr<const ParagraphWidths>> m_kept;  // the newest last
+};
