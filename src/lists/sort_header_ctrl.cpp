@@ -3,6 +3,7 @@
 #include "lists/sort_bitmaps.h"
 
 #include <QMouseEvent>
+#include <QStyle>
 #include <QStyleOptionHeader>
 
 CSortHeaderCtrl::CSortHeaderCtrl(QWidget* parent)
@@ -74,6 +75,14 @@ void CSortHeaderCtrl::initStyleOptionForIndex(QStyleOptionHeader* option, int lo
     option->icon = QIcon(*found->bitmap);
     option->iconAlignment = Qt::AlignVCenter;
   }
+}
+
+QSize CSortHeaderCtrl::sectionSizeFromContents(int logicalIndex) const {
+  QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+  // As the style adds an image: its extent and one more margin.
+  size.rwidth() += style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) +
+                   style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+  return size;
 }
 
 void CSortHeaderCtrl::mouseReleaseEvent(QMouseEvent* event) {

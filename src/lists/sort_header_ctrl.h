@@ -32,6 +32,9 @@ class CSortHeaderCtrl : public QHeaderView {
 
  protected:
   void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override;
+  // Leaves room for the arrow beside every title: a column fitted to its title had the arrow drawn
+  // over the title's first letter once the list was sorted by it.
+  QSize sectionSizeFromContents(int logicalIndex) const override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:

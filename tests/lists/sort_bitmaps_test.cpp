@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <array>
 
@@ -82,6 +86,18 @@ TEST_F(HeaderDrawingTest, ClearingKeepsTheFormatAndTheBitmapButHidesIt) {
   EXPECT_FALSE(ShowsBitmap(shot(), HeaderItemRect(m_list, 2), m_up));
   header.ClearSortImage(-1);  // no column: nothing happens
   EXPECT_EQ(header.itemFormat(2), before);
+}
+
+TEST_F(HeaderDrawingTest, AColumnFittedToItsTitleHasRoomForTheArrowBesideIt) {
+  CSortHeaderCtrl& header = m_list.headerCtrl();
+  QStyleOptionHeader withArrow;
+  withArrow.initFrom(&header);
+  withArrow.text = QStringLiteral("Автор");
+  withArrow.icon = QIcon(QPixmap::fromImage(m_down));
+  const int needed = header.style()->sizeFromContents(QStyle::CT_HeaderSection, &withArrow, QSize(), &header).width();
+  EXPECT_GE(header.sectionSizeHint(1), needed) << "unsorted: the hint a fit takes";
+  ClickHeader(m_list, 1);
+  EXPECT_GE(header.sectionSizeHint(1), needed) << "sorted";
 }
 
 }  // namespace
