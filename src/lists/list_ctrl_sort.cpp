@@ -516,6 +516,14 @@ void CListCtrlSort::SortByColumn(int column, bool addToSort) {
   ToggleSortDirection(column);
 }
 
+void CListCtrlSort::SortAgain() {
+  for (int k = GetSortColumnCount() - 1; k >= 0; --k) {
+    const int key = m_sortColumns[static_cast<std::size_t>(k)];
+    ColumnSortPass pass(*this, key, IsNumericColumn(key));
+    pass.Sort(lastSortAscending(key));
+  }
+}
+
 const ColumnSortKeys& CListCtrlSort::sortKeysOf(int column, bool numeric) {
   if (m_sortKeysGeneration != m_rows->itemsGeneration()) {
     m_sortKeys.clear();

@@ -69,6 +69,9 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   // Sorting.
   void OnHeaderItemClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void SortByColumn(int column, bool addToSort);
+  // The rows put again in the order the header shows, each key in its last direction: for a list
+  // given new items while it stays sorted.
+  void SortAgain();
   int GetSortColumnCount() const;
   int FindSortColumn(int column) const;
   void ClearSortColumns();

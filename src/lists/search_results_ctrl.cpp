@@ -105,6 +105,9 @@ void CSearchResultsCtrl::setResults(const std::vector<Result>& results) {
     rows.append(result.record);
   }
   rows.endAppend();
+  // A query typed after a click on a header: the new books come best first, and the header's
+  // arrow still says the list is sorted by that column.
+  SortAgain();
 }
 
 void CSearchResultsCtrl::setSnippet(std::size_t result, std::string snippet, Marks marks) {
