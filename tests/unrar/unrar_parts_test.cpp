@@ -2,6 +2,7 @@
 // record fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -76,6 +77,49 @@ TEST(Crc32, GivesTheStandardCheckValueWholeOrInPieces) {
   EXPECT_EQ(Crc32(0, text, 9), 0xCBF43926u);
   EXPECT_EQ(Crc32(Crc32(0, text, 4), text + 4, 5), 0xCBF43926u);
   EXPECT_EQ(Crc32(0, text, 0), 0u);
+}
+
+namespace {
+
+// The CRC a bit at a time, as the polynomial defines it.
+std::uint32_t BitwiseCrc32(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+  crc = ~crc;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 1u) != 0 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+// Long runs go 256 bytes at a time through the wide registers where the processor has them, the
+// rest byte-wise: every length around those steps, at every alignment, from any state, and a run
+// continued in pieces that start and end inside the steps.
+TEST(Crc32, AgreesWithTheBitwiseDefinitionAtEveryLengthAlignmentAndState) {
+  std::vector<std::uint8_t> bytes(70'000 + 8);
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& b : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(seed >> 23);
+  }
+  const std::size_t kLengths[] = {0, 1, 255, 256, 511, 1023, 1024, 1025, 1279, 1280, 1536, 4099, 65536, 70'000};
+  for (const std::size_t length : kLengths) {
+    for (std::size_t offset = 0; offset < 4; ++offset) {
+      for (const std::uint32_t state : {0u, 0xCBF43926u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes at " + std::to_string(offset));
+        EXPECT_EQ(Crc32(state, bytes.data() + offset, length), BitwiseCrc32(state, bytes.data() + offset, length));
+      }
+    }
+  }
+  std::uint32_t inPieces = 0;
+  for (std::size_t at = 0, piece = 1000; at < 70'000; at += piece, piece = piece * 3 % 4097 + 700) {
+    const std::size_t size = std::min(piece, 70'000 - at);
+    inPieces = Crc32(inPieces, bytes.data() + at, size);
+  }
+  EXPECT_EQ(inPieces, BitwiseCrc32(0, bytes.data(), 70'000));
 }
 
 TEST(DetectArchiveFormat, TellsTheFormatFromTheSignature) {
