@@ -14,6 +14,11 @@ namespace {
 // Far beyond the few milliseconds a worker takes to start and confine itself on a busy machine.
 constexpr std::chrono::milliseconds kMostStartTime{10000};
 
+// A small book is done with in a fraction of a millisecond, before its spare's successor starts;
+// a larger one overlaps that start with its own decoding, so that a book asked for right after
+// it finds a spare ready.
+constexpr std::chrono::milliseconds kLongestDeferral{1};
+
 }  // namespace
 
 struct SpareWorker::State {
@@ -22,7 +27,8 @@ struct SpareWorker::State {
   std::condition_variable changed;
   std::optional<WorkerProcess> spare;
   bool wanted = false;  // a spare is asked for and on its way
-  std::size_t later = 0;  // archives taken whose end is to start the next
+  // The next is to start when the archive that took the last is done with, or at this time.
+  std::optional<std::chrono::steady_clock::time_point> due;
   bool stopping = false;
   std::vector<WorkerProcess> retired;  // killed, to be reaped
   std::thread starter;
@@ -30,7 +36,15 @@ struct SpareWorker::State {
   void run() {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [this] { return wanted || stopping || !retired.empty(); });
+      const auto news = [this] { return wanted || stopping || !retired.empty(); };
+      if (due) {
+        changed.wait_until(lock, *due, news);
+        if (due && std::chrono::steady_clock::now() >= *due) {
+          nextDue();
+        }
+      } else {
+        changed.wait(lock, news);
+      }
       if (stopping) {
         return;
       }
@@ -71,10 +85,11 @@ struct SpareWorker::State {
     }
   }
 
-  // With the lock held: an archive that took its spare for later is done with.
-  void laterDue() {
-    if (later > 0) {
-      --later;
+  // With the lock held: the archive that took the last spare is done with, or has taken long
+  // enough that the next one's start costs it little.
+  void nextDue() {
+    if (due) {
+      due.reset();
       askForOne();
     }
   }
@@ -110,8 +125,9 @@ std::optional<WorkerProcess> SpareWorker::take() {
       spare.emplace(std::move(*m_state->spare));
       m_state->spare.reset();
     }
-    ++m_state->later;
+    m_state->due = std::chrono::steady_clock::now() + kLongestDeferral;
   }
+  m_state->changed.notify_all();
   if (spare && !spare->idle()) {
     spare.reset();  // died while it waited: the caller starts a worker of its own
   }
@@ -124,14 +140,14 @@ void SpareWorker::retire(WorkerProcess worker) {
   {
     const std::lock_guard lock(m_state->mutex);
     m_state->retired.push_back(std::move(worker));
-    m_state->laterDue();
+    m_state->nextDue();
   }
   m_state->changed.notify_all();
 }
 
 void SpareWorker::done() {
   const std::lock_guard lock(m_state->mutex);
-  m_state->laterDue();
+  m_state->nextDue();
 }
 
 pid_t SpareWorker::waitingPid() {

@@ -13,9 +13,9 @@
 // out; it waits idle for its archive.
 // Each spare serves one archive; the next is started on a thread of this object's own, which the
 // spares die with (their parent-death signal follows the thread that started them), once that
-// archive is done with: its start does not compete for the processors with the book, which for a
-// small one takes a fraction of a millisecond, and a reader or the indexer has work of its own
-// with each text before it asks for the next.
+// archive is done with or a millisecond after it was taken, whichever comes first: the start
+// does not compete for the processors with a small book, which takes a fraction of a
+// millisecond, and still overlaps a larger one's decoding.
 class SpareWorker {
  public:
   explicit SpareWorker(std::string executable);
@@ -26,7 +26,7 @@ class SpareWorker {
 
   // The waiting spare, after the one on its way if it is not there yet; nothing when it could not
   // be started or has died meanwhile (it is reaped and replaced, never handed out). The next
-  // starts at the next retire() or done(), or when one is asked for before.
+  // starts at the next retire() or done(), a millisecond later at the latest.
   std::optional<WorkerProcess> take();
   // The process id of the spare that waits now, once the one on its way is there; with none
   // waiting or on its way, one is started. -1 when it could not be.
