@@ -164,6 +164,9 @@ int WorkerArchive::processFile(int operation) {
   if (m_failed) {
     return *m_failed;
   }
+  if (m_headerAhead) {
+    return ERAR_UNKNOWN;  // as for any handle whose header was not read: the worker has it ready
+  }
   const PROCESSDATAPROC callback = m_dataCallback;
   if (m_testAhead && operation != RAR_TEST) {
     // The file was tested already: what the asked operation gives, once that test has ended.

@@ -16,6 +16,7 @@
 #include "support/rar_writer.h"
 #include "support/temp_dir.h"
 #include "unrar_api.h"
+#include "unrar_extensions.h"
 #include "unrar_session.h"
 
 namespace {
@@ -352,4 +353,67 @@ TEST(RarLibrary, ExportsTheSevenEntryPointsAndNothingOfItsOwnBesides) {
     EXPECT_EQ(::dlsym(library, name), nullptr) << name;
   }
   ::dlclose(library);
+}
+
+namespace {
+
+// One step of a caller's walk through an archive, and what it gave.
+enum class Step { Header, Test, StoppedTest, Skip, Extract };
+
+std::string Walk(const std::string& path, const std::vector<Step>& steps, bool readAhead) {
+  PagorinUnrarSetReadAhead(readAhead ? 1 : 0);
+  UnrarSession session(path);
+  PagorinUnrarSetReadAhead(0);
+  std::string trace = std::to_string(session.openResult());
+  for (const Step step : steps) {
+    RARHeaderData header{};
+    switch (step) {
+      case Step::Header:
+        trace += " header " + std::to_string(session.readHeader(header)) + " " + header.FileName;
+        break;
+      case Step::Test:
+        trace += " test " + std::to_string(session.process(RAR_TEST, true)) + " " +
+                 std::string(session.received().bytes.begin(), session.received().bytes.end());
+        break;
+      case Step::StoppedTest:
+        trace += " stopped " + std::to_string(session.process(RAR_TEST, false, 1)) + " " +
+                 std::to_string(session.received().total);
+        break;
+      case Step::Skip:
+        trace += " skip " + std::to_string(session.process(RAR_SKIP));
+        break;
+      case Step::Extract:
+        trace += " extract " + std::to_string(session.process(RAR_EXTRACT));
+        break;
+    }
+  }
+  return trace;
+}
+
+}  // namespace
+
+// Read ahead, the worker has tested the first file by the time it is asked for; whatever the
+// caller asks instead, each call gives what it gives without reading ahead.
+TEST(RarReadAhead, EveryWalkGivesWhatItGivesWithoutReadingAhead) {
+  TempDir dir;
+  const std::string big(3 * kUnpackChunkSize + 7, 'b');
+  const std::string path =
+      WriteArchive(dir, WriteStoredRar({{"BOOK.TXT", Bytes(big)}, {"NEXT.TXT", Bytes("next")}, {"LAST.TXT", Bytes("z")}}));
+  using S = Step;
+  const std::vector<std::vector<Step>> walks = {
+      {S::Header, S::Test, S::Header, S::Test, S::Header},
+      {S::Header, S::Skip, S::Header, S::Test},
+      {S::Header, S::Header, S::Test, S::Header},
+      {S::Header, S::Extract, S::Header, S::Skip, S::Header},
+      {S::Test, S::Header, S::Test},
+      {S::Skip, S::Skip, S::Header, S::Header, S::Header, S::Header},
+      {S::Header, S::StoppedTest, S::Header, S::Test},
+      {S::Header, S::StoppedTest, S::Skip, S::Header},
+      {},
+  };
+  for (std::size_t i = 0; i < walks.size(); ++i) {
+    SCOPED_TRACE("walk " + std::to_string(i));
+    const std::string plain = Walk(path, walks[i], false);
+    EXPECT_EQ(Walk(path, walks[i], true), plain);
+  }
 }
