@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -99,10 +100,22 @@ void WindowMemory::placeChild(QMdiArea& area, QMdiSubWindow& child, WindowIconId
   if (kind == WindowIconId::BookView && m_booksMaximized) {
     child.setWindowState(child.windowState() | Qt::WindowMaximized);
   }
+  if (kind == WindowIconId::BookList) {
+    m_bookList = &child;
+    area.viewport()->installEventFilter(this);
+  }
   child.installEventFilter(this);
 }
 
 bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
+  const QMdiArea* area = m_bookList != nullptr ? m_bookList->mdiArea() : nullptr;
+  if (event->type() == QEvent::Resize && area != nullptr && watched == area->viewport()) {
+    const auto* resize = static_cast<const QResizeEvent*>(event);
+    if (m_bookList->geometry() == QRect(QPoint(0, 0), resize->oldSize()) && !m_bookList->isMinimized() &&
+        !m_bookList->isMaximized()) {
+      m_bookList->resize(resize->size());
+    }
+  }
   if (event->type() == QEvent::WindowStateChange) {
     const auto* child = qobject_cast<QMdiSubWindow*>(watched);
     if (child != nullptr && !child->isMinimized() &&

@@ -3,6 +3,7 @@
 #include "app/window_icons.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 
 #include <map>
@@ -51,4 +52,7 @@ class WindowMemory : public QObject {
   SettingsStore& m_settings;
   std::map<WindowIconId, QSize> m_sizes;
   bool m_booksMaximized = false;
+  // The book list, which follows the area while it fills it: a main window restored maximised
+  // gets its size from the window manager only after the list was made for its normal size.
+  QPointer<QMdiSubWindow> m_bookList;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -144,6 +145,23 @@ TEST_F(ChildSizes, TheBookListFillsTheAreaAndTheOthersCascadeAtAFullPage) {
   auto* book = frame.CreateNewChild(new TargetChildFrame({}), WindowIconId::BookView);
   EXPECT_EQ(book->size(), expected);
   EXPECT_GT(book->pos().x(), frame.historyFrame()->pos().x());
+}
+
+TEST_F(ChildSizes, TheBookListFillsTheAreaAsTheMainWindowGrowsUntilTheReaderSizesIt) {
+  CMainFrame& frame = m_fixture.frame();
+  frame.OnBookList();
+  // As a window restored maximised gets its size from the window manager after the list is made.
+  frame.resize(frame.size() + QSize(200, 150));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.bookListFrame()->geometry(), QRect(QPoint(0, 0), area()));
+  frame.resize(frame.size() - QSize(100, 50));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.bookListFrame()->geometry(), QRect(QPoint(0, 0), area()));
+  const QSize chosen = area() / 2;
+  frame.bookListFrame()->resize(chosen);
+  frame.resize(frame.size() + QSize(100, 50));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame.bookListFrame()->size(), chosen) << "the reader's size holds";
 }
 
 TEST_F(ChildSizes, ASmallerBookListGivesTwoThirdsOfTheArea) {
