@@ -1,7 +1,8 @@
 // The book view beside QTextEdit on the same text: opening a book at its last line, a font
 // change that keeps the reading position, and one Page Down with its repaint; a width change to
 // its first painted frame beside the serial layout of the whole text; the line layout on one
-// thread and on every core, of paragraphs and of a DOS text's own lines.
+// thread and on every core, of paragraphs and of a DOS text's own lines, and with the
+// paragraphs' widths measured before.
 #include "bench_application.h"
 #include "bench_book_text.h"
 #include "ui_base/view_settings.h"
@@ -13,6 +14,7 @@
 #include "view/display_text.h"
 #include "view/line_layout.h"
 #include "view/paragraph_fill.h"
+#include "view/paragraph_widths.h"
 #include "view/parallel_line_layout.h"
 
 #include <benchmark/benchmark.h>
@@ -367,6 +369,39 @@ void BM_BookHeadings(benchmark::State& state) {
   state.counters["headings"] = static_cast<double>(headings);
 }
 
+
+// The paragraphs of the 16 MB hard-wrapped book laid out at the view's width with their widths
+// measured before (1), as a new width lays them out once they are kept, or without (0), on a
+// given number of threads (0: every core); and the measurement itself, which runs after a paint.
+void BM_LineLayoutMeasuredParagraphs(benchmark::State& state) {
+  static const DisplayText display = ParagraphDisplay(WrappedBook());
+  const std::string_view text = display.sameAsFile() ? std::string_view(WrappedBook()) : display.text();
+  const ViewWrap& wrap = TheViewWrap();
+  const ParagraphWidths widths(text, wrap.table, LayoutThreadCount());
+  const bool measured = state.range(0) != 0;
+  const int threads = state.range(1) > 0 ? static_cast<int>(state.range(1)) : LayoutThreadCount();
+  LineLayout layout;
+  for (auto _ : state) {
+    LayOutInParallel(layout, text, wrap.table, wrap.width, threads, nullptr, kMinLayoutPiece, nullptr,
+                     measured ? &widths : nullptr);
+    benchmark::DoNotOptimize(layout.lineCount());
+  }
+  state.counters["lines"] = layout.lineCount();
+  state.counters["fitted_share"] = static_cast<double>(layout.fittedChars()) / static_cast<double>(text.size());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void BM_MeasureParagraphWidths(benchmark::State& state) {
+  static const DisplayText display = ParagraphDisplay(WrappedBook());
+  const std::string_view text = display.sameAsFile() ? std::string_view(WrappedBook()) : display.text();
+  const ViewWrap& wrap = TheViewWrap();
+  for (auto _ : state) {
+    const ParagraphWidths widths(text, wrap.table, LayoutThreadCount());
+    benchmark::DoNotOptimize(widths.count());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 }  // namespace
 
 // QTextEdit takes seconds on the 16M text: one run, three times, for the median.
@@ -401,3 +436,12 @@ BENCHMARK(BM_LineLayoutParagraphs)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BookHeadings)->Arg(0)->Arg(1)->ArgName("fromDisplay")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineLayoutMeasuredParagraphs)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->ArgNames({"measured", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MeasureParagraphWidths)->Unit(benchmark::kMillisecond)->UseRealTime();
