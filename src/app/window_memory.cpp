@@ -100,20 +100,22 @@ void WindowMemory::placeChild(QMdiArea& area, QMdiSubWindow& child, WindowIconId
   if (kind == WindowIconId::BookView && m_booksMaximized) {
     child.setWindowState(child.windowState() | Qt::WindowMaximized);
   }
-  if (kind == WindowIconId::BookList) {
-    m_bookList = &child;
+  if (kind == WindowIconId::BookList && m_area != &area) {
+    m_area = &area;
     area.viewport()->installEventFilter(this);
   }
   child.installEventFilter(this);
 }
 
 bool WindowMemory::eventFilter(QObject* watched, QEvent* event) {
-  const QMdiArea* area = m_bookList != nullptr ? m_bookList->mdiArea() : nullptr;
-  if (event->type() == QEvent::Resize && area != nullptr && watched == area->viewport()) {
+  if (event->type() == QEvent::Resize && m_area != nullptr && watched == m_area->viewport()) {
     const auto* resize = static_cast<const QResizeEvent*>(event);
-    if (m_bookList->geometry() == QRect(QPoint(0, 0), resize->oldSize()) && !m_bookList->isMinimized() &&
-        !m_bookList->isMaximized()) {
-      m_bookList->resize(resize->size());
+    // The search window opens as the book list does, and fills the area as well.
+    for (QMdiSubWindow* list : m_area->subWindowList()) {
+      if (static_cast<WindowIconId>(list->property(kKindProperty).toInt()) == WindowIconId::BookList &&
+          list->geometry() == QRect(QPoint(0, 0), resize->oldSize()) && !list->isMinimized() && !list->isMaximized()) {
+        list->resize(resize->size());
+      }
     }
   }
   if (event->type() == QEvent::WindowStateChange) {

@@ -3,6 +3,7 @@
 #include "app/window_icons.h"
 
 #include <QObject>
+#include <QMdiArea>
 #include <QPointer>
 #include <QSize>
 
@@ -52,7 +53,7 @@ class WindowMemory : public QObject {
   SettingsStore& m_settings;
   std::map<WindowIconId, QSize> m_sizes;
   bool m_booksMaximized = false;
-  // The book list, which follows the area while it fills it: a main window restored maximised
-  // gets its size from the window manager only after the list was made for its normal size.
-  QPointer<QMdiSubWindow> m_bookList;
+  // The area whose lists follow its size while they fill it: a main window restored maximised
+  // gets its size from the window manager only after the book list was made for its normal size.
+  QPointer<QMdiArea> m_area;
 };

@@ -150,13 +150,18 @@ TEST_F(ChildSizes, TheBookListFillsTheAreaAndTheOthersCascadeAtAFullPage) {
 TEST_F(ChildSizes, TheBookListFillsTheAreaAsTheMainWindowGrowsUntilTheReaderSizesIt) {
   CMainFrame& frame = m_fixture.frame();
   frame.OnBookList();
+  // A window opened as the book list is, as the search window is.
+  auto* search = frame.CreateNewChild(new TargetChildFrame({}), WindowIconId::BookList);
   // As a window restored maximised gets its size from the window manager after the list is made.
   frame.resize(frame.size() + QSize(200, 150));
   QCoreApplication::processEvents();
   EXPECT_EQ(frame.bookListFrame()->geometry(), QRect(QPoint(0, 0), area()));
+  EXPECT_EQ(search->geometry(), QRect(QPoint(0, 0), area()));
   frame.resize(frame.size() - QSize(100, 50));
   QCoreApplication::processEvents();
   EXPECT_EQ(frame.bookListFrame()->geometry(), QRect(QPoint(0, 0), area()));
+  EXPECT_EQ(search->geometry(), QRect(QPoint(0, 0), area()));
+  search->close();
   const QSize chosen = area() / 2;
   frame.bookListFrame()->resize(chosen);
   frame.resize(frame.size() + QSize(100, 50));
