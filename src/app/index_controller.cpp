@@ -5,9 +5,11 @@
 #include "catalogue/book_record.h"
 #include "catalogue/book_table.h"
 #include "discs/drive_files.h"
+#include "platform/cancel_signal.h"
 #include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "platform/progress.h"
+#include "platform/reader_first.h"
 #include "retrieval/book_extraction.h"
 #include "retrieval/disc_location.h"
 #include "retrieval/genre_table.h"
@@ -131,7 +133,11 @@ std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, con
 std::optional<std::string> UnpackForIndexing(const BookRecord& book, char drive, const DriveTable& drives,
                                              const CancelSignal* cancel, std::optional<TextCodePage> page,
                                              TextCodePage* readIn) {
+  // A book being opened has the extraction first; one waiting for its turn here would follow it.
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->requested(); };
+  ReaderFirst::yield(cancelled);
   const std::lock_guard turn(IndexingExtractionTurn());
+  ReaderFirst::yield(cancelled);
   return UnpackQuietly(book, drive, drives, cancel, page, readIn);
 }
 

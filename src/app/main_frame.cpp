@@ -32,6 +32,7 @@
 #include "lists/list_ctrl_sort.h"
 #include "platform/codepage.h"
 #include "platform/drive_table.h"
+#include "platform/reader_first.h"
 #include "platform/settings_store.h"
 #include "retrieval/book_extraction.h"
 #include "retrieval/disc_location.h"
@@ -43,6 +44,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -83,6 +85,31 @@ constexpr std::string_view kAutoScrollSpeedKey = "AutoScrollSpeed";
 QString WindowListText(int index, const QString& title) {
   return index < 9 ? QStringLiteral("&%1 %2").arg(index + 1).arg(title) : QStringLiteral("%1 %2").arg(index + 1).arg(title);
 }
+
+
+// Keeps the reader's turn until the book's first picture is painted, then lets it go; a view
+// closed unpainted lets it go with itself.
+class ReleaseWhenPainted final : public QObject {
+ public:
+  ReleaseWhenPainted(QWidget& surface, ReaderFirst::Hold hold) : QObject(&surface), m_hold(std::move(hold)) {
+    surface.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || m_painting) {
+      return false;
+    }
+    m_painting = true;
+    QCoreApplication::sendEvent(watched, event);  // the picture itself, before letting go
+    m_painting = false;
+    m_hold.release();
+    watched->removeEventFilter(this);
+    return true;
+  }
+
+ private:
+  ReaderFirst::Hold m_hold;
+  bool m_painting = false;
+};
 
 }  // namespace
 
@@ -697,6 +724,8 @@ ReadingHistory& CMainFrame::readingHistory() {
 }
 
 bool CMainFrame::OpenBook(const BookRecord& book) {
+  // The indexing waits while the book is unpacked, laid out and painted.
+  ReaderFirst::Hold readerFirst = ReaderFirst::take();
   WidgetMessageBox messages(this);
   const std::optional<BookArchiveLocation> archive =
       LocateBookArchive(book, static_cast<char>(m_viewSettings.cdDrive), m_driveTableSource(m_settings), messages);
@@ -756,6 +785,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
     view->ScrollToLine(line);
   }
   view->setUpdatesEnabled(true);
+  new ReleaseWhenPainted(*view->viewport(), std::move(readerFirst));
   // The first picture is the stored page: painted before the scroll, the top of the book showed
   // for as long as it took to lay out and paint a page that was then dropped.
   frame->repaint();

@@ -1,5 +1,6 @@
 #include "search/background_indexer.h"
 
+#include "platform/reader_first.h"
 #include "search/russian_tokenizer.h"
 #include "search/token_stream.h"
 
@@ -88,7 +89,12 @@ void BackgroundIndexer::work() {
     LowerThisThread();
   }
   RussianTokenizer tokenizer(m_index.exactForms());
+  const auto stopping = [this] {
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+  };
   for (;;) {
+    ReaderFirst::yield(stopping);
     std::size_t index = 0;
     {
       std::unique_lock lock(m_mutex);
@@ -106,6 +112,7 @@ void BackgroundIndexer::work() {
       if (text.has_value()) {
         item->unpacked = true;
         item->textBytes = text->size();
+        ReaderFirst::yield(stopping);  // a book opened while this one was unpacked
         item->tokens.fill(tokenizer, *text);
       }
     } catch (const std::exception&) {
@@ -202,6 +209,10 @@ WriteStatus BackgroundIndexer::write(std::size_t shard) {
   }
   SearchIndex& index = m_index.shard(shard);
   std::vector<Item*>& ready = m_queues[shard].ready;
+  const auto stopping = [this] {
+    std::lock_guard lock(m_mutex);
+    return m_stopping;
+  };
   WriteStatus status = WriteStatus::Ok;
   std::size_t batch = 0;
   std::size_t uncommitted = 0;
@@ -227,6 +238,8 @@ WriteStatus BackgroundIndexer::write(std::size_t shard) {
         m_changed.notify_all();
       }
     }
+    // Writing takes the disc and memory from a book being opened: each book and commit waits.
+    ReaderFirst::yield(stopping);
     if (item != nullptr) {
       status = item->unpacked ? index.add(item->book, item->tokens) : index.addFailed(item->book);
       batch += item->unpacked ? std::max<std::size_t>(item->textBytes, 1) : std::size_t{1};

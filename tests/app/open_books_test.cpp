@@ -8,6 +8,7 @@
 #include "modal_driver.h"
 #include "platform/codepage.h"
 #include "platform/drive_table.h"
+#include "platform/reader_first.h"
 #include "support/dbase_writer.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
@@ -212,6 +213,41 @@ TEST_F(OpenBooksTest, ABookAtItsStoredLineIsFirstPaintedThere) {
   ASSERT_FALSE(painted.lines.empty());
   EXPECT_EQ(painted.lines.front(), 25);
   EXPECT_EQ(book->view()->firstVisibleLine(), 25);
+}
+
+// Indexing gives way while a book opens: the reader's turn is held through the book's first
+// picture and let go after it; an opening that fails lets it go too.
+TEST_F(OpenBooksTest, TheReadersTurnIsHeldUntilTheBookIsPaintedOrFailsToOpen) {
+  struct HeldAtPaint final : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (auto* view = qobject_cast<CBookView*>(watched->parent());
+          event->type() == QEvent::Paint && view != nullptr && view->viewport() == watched) {
+        held.push_back(ReaderFirst::held());
+      }
+      return false;
+    }
+    std::vector<bool> held;
+  } painted;
+  EXPECT_FALSE(ReaderFirst::held());
+  qApp->installEventFilter(&painted);
+  CBookViewFrame* book = openAndGetFrame(0);
+  qApp->removeEventFilter(&painted);
+  ASSERT_NE(book, nullptr);
+  ASSERT_FALSE(painted.held.empty());
+  EXPECT_TRUE(painted.held.front());
+  EXPECT_FALSE(ReaderFirst::held());
+  book->view()->viewport()->repaint();
+  EXPECT_FALSE(ReaderFirst::held());
+
+  std::filesystem::remove(m_library.file("disc/RUSSIAN/Classics/NOS.RAR"));
+  bool heldAtMessage = false;
+  WhenModal<QMessageBox>([&](QMessageBox& box) {
+    heldAtMessage = ReaderFirst::held();
+    box.accept();
+  });
+  EXPECT_FALSE(frame().OpenBook(m_table[1]));
+  EXPECT_TRUE(heldAtMessage);
+  EXPECT_FALSE(ReaderFirst::held());
 }
 
 // The books open at exit open again at the next start, at their places, the one read last

@@ -1,0 +1,134 @@
+#include "platform/reader_first.h"
+#include "search/background_indexer.h"
+#include "search_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<IndexedBook> Books(int count, std::map<std::int32_t, std::string>& texts) {
+  std::vector<IndexedBook> list;
+  for (int i = 0; i < count; ++i) {
+    FixtureBook book = Book(i, "Это том" + std::to_string(i) + " и общее слово.");
+    texts[i] = book.text;
+    list.push_back(book.book);
+  }
+  return list;
+}
+
+BackgroundIndexer::Options OnThreads(unsigned threads) {
+  BackgroundIndexer::Options options;
+  options.threads = threads;
+  options.batchBytes = 1;  // a commit after every book
+  return options;
+}
+
+// Until `count` threads wait for the reader, or a long time has passed.
+bool WaitForWaiting(std::size_t count) {
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (ReaderFirst::waiting() < count) {
+    if (std::chrono::steady_clock::now() > until) {
+      return false;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST(IndexerGivesWayToReading, NoBookIsUnpackedWhileABookIsOpenedAndAllAreOnceItIsPainted) {
+  TempDir dir;
+  IndexSet index(dir.path() / "disc.index", InFiles(2));
+  std::map<std::int32_t, std::string> texts;
+  const std::vector<IndexedBook> books = Books(40, texts);
+  std::atomic<int> unpacked{0};
+  BackgroundIndexer indexer(index, [&](const IndexedBook& book) -> std::optional<std::string> {
+    unpacked.fetch_add(1);
+    return texts.at(book.record);
+  }, OnThreads(3));
+  ReaderFirst::Hold opening = ReaderFirst::take(1h);
+  indexer.start(books);
+  ASSERT_TRUE(WaitForWaiting(3));  // every unpacking thread stands at the reader's turn
+  EXPECT_EQ(unpacked.load(), 0);
+  EXPECT_EQ(indexer.progress().done, 0U);
+  EXPECT_FALSE(indexer.progress().finished);
+  opening.release();
+  indexer.wait();
+  EXPECT_EQ(indexer.progress().status, WriteStatus::Ok) << indexer.progress().error;
+  EXPECT_EQ(indexer.progress().done, 40U);
+  EXPECT_EQ(index.indexedCount(), 40U);
+}
+
+// A book opened while the indexer is inside a book: what it unpacked waits to be tokenised and
+// written until the opened book is painted.
+TEST(IndexerGivesWayToReading, ABookOpenedDuringAnUnpackingHoldsItsTokensAndWrites) {
+  TempDir dir;
+  IndexSet index(dir.path() / "disc.index", InFiles(1));
+  std::map<std::int32_t, std::string> texts;
+  const std::vector<IndexedBook> books = Books(3, texts);
+  std::mutex mutex;
+  std::optional<ReaderFirst::Hold> opening;
+  BackgroundIndexer indexer(index, [&](const IndexedBook& book) -> std::optional<std::string> {
+    std::lock_guard lock(mutex);
+    if (!opening) {
+      opening = ReaderFirst::take(1h);  // the reader chose a book just now
+    }
+    return texts.at(book.record);
+  }, OnThreads(1));
+  indexer.start(books);
+  ASSERT_TRUE(WaitForWaiting(1));
+  EXPECT_EQ(indexer.progress().done, 0U);
+  EXPECT_EQ(index.indexedCount(), 0U);
+  {
+    std::lock_guard lock(mutex);
+    opening->release();
+  }
+  indexer.wait();
+  EXPECT_EQ(indexer.progress().done, 3U);
+  EXPECT_EQ(index.indexedCount(), 3U);
+}
+
+TEST(IndexerGivesWayToReading, AHoldNeverLetGoEndsOnItsOwn) {
+  TempDir dir;
+  IndexSet index(dir.path() / "disc.index", InFiles(2));
+  std::map<std::int32_t, std::string> texts;
+  const std::vector<IndexedBook> books = Books(10, texts);
+  BackgroundIndexer indexer(index, [&](const IndexedBook& book) -> std::optional<std::string> {
+    return texts.at(book.record);
+  }, OnThreads(2));
+  const ReaderFirst::Hold forgotten = ReaderFirst::take(30ms);
+  indexer.start(books);
+  indexer.wait();
+  EXPECT_TRUE(forgotten.holding());
+  EXPECT_FALSE(ReaderFirst::held());
+  EXPECT_EQ(indexer.progress().done, 10U);
+}
+
+TEST(IndexerGivesWayToReading, StoppingDoesNotWaitForTheReader) {
+  TempDir dir;
+  IndexSet index(dir.path() / "disc.index", InFiles(2));
+  std::map<std::int32_t, std::string> texts;
+  const std::vector<IndexedBook> books = Books(10, texts);
+  BackgroundIndexer indexer(index, [&](const IndexedBook& book) -> std::optional<std::string> {
+    return texts.at(book.record);
+  }, OnThreads(2));
+  const ReaderFirst::Hold opening = ReaderFirst::take(1h);
+  indexer.start(books);
+  ASSERT_TRUE(WaitForWaiting(2));
+  indexer.stop();
+  indexer.wait();  // an hour's hold would keep this from returning
+  EXPECT_TRUE(indexer.progress().finished);
+  EXPECT_EQ(indexer.progress().done, 0U);
+  EXPECT_TRUE(ReaderFirst::held());
+}
+
+}  // namespace
