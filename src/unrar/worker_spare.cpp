@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,13 +20,17 @@ constexpr std::chrono::milliseconds kMostStartTime{10000};
 // it finds a spare ready.
 constexpr std::chrono::milliseconds kLongestDeferral{1};
 
+// A book opened while the indexer unpacks would otherwise wait for the start of the indexer's
+// replacement: a few milliseconds on a busy machine, against a fraction of one for the book.
+constexpr std::size_t kSpares = 2;
+
 }  // namespace
 
 struct SpareWorker::State {
   std::string executable;
   std::mutex mutex;
   std::condition_variable changed;
-  std::optional<WorkerProcess> spare;
+  std::deque<WorkerProcess> spares;  // the oldest is handed out first
   bool wanted = false;  // a spare is asked for and on its way
   // The next is to start when the archive that took the last is done with, or at this time.
   std::optional<std::chrono::steady_clock::time_point> due;
@@ -63,23 +68,25 @@ struct SpareWorker::State {
         started.reset();
       }
       lock.lock();
-      spare.reset();
       if (started) {
-        spare.emplace(std::move(*started));
+        spares.push_back(std::move(*started));
       }
       wanted = false;
+      if (started && spares.size() < kSpares && !due) {
+        wanted = true;  // the second at the start; later ones as archives are done with
+      }
       changed.notify_all();
     }
   }
 
-  // With the lock held: until the spare on its way is there.
+  // With the lock held: until the spare on its way is there, unless one waits already.
   void awaitStarted(std::unique_lock<std::mutex>& lock) {
-    changed.wait(lock, [this] { return !wanted || stopping; });
+    changed.wait(lock, [this] { return !spares.empty() || !wanted || stopping; });
   }
 
-  // With the lock held: one is asked for, unless one waits or is on its way.
+  // With the lock held: one is asked for, unless enough wait or one is on its way.
   void askForOne() {
-    if (!spare && !wanted) {
+    if (spares.size() < kSpares && !wanted) {
       wanted = true;
       changed.notify_all();
     }
@@ -111,19 +118,21 @@ SpareWorker::~SpareWorker() {
   }
   m_state->changed.notify_all();
   m_state->starter.join();
-  delete m_state;  // the waiting spare is killed and reaped with it
+  delete m_state;  // the waiting spares are killed and reaped with it
 }
 
 std::optional<WorkerProcess> SpareWorker::take() {
   std::optional<WorkerProcess> spare;
   {
     std::unique_lock lock(m_state->mutex);
-    m_state->askForOne();
+    if (m_state->spares.empty()) {
+      m_state->askForOne();
+    }
     // One on its way is further on than a worker that the caller would start now.
     m_state->awaitStarted(lock);
-    if (m_state->spare) {
-      spare.emplace(std::move(*m_state->spare));
-      m_state->spare.reset();
+    if (!m_state->spares.empty()) {
+      spare.emplace(std::move(m_state->spares.front()));
+      m_state->spares.pop_front();
     }
     m_state->due = std::chrono::steady_clock::now() + kLongestDeferral;
   }
@@ -154,5 +163,5 @@ pid_t SpareWorker::waitingPid() {
   std::unique_lock lock(m_state->mutex);
   m_state->askForOne();
   m_state->awaitStarted(lock);
-  return m_state->spare ? m_state->spare->pid() : -1;
+  return !m_state->spares.empty() ? m_state->spares.front().pid() : -1;
 }

@@ -150,6 +150,33 @@ TEST_F(SpareWorkers, EachSpareServesOneArchiveAndTheNextIsReadyForTheNextArchive
   EXPECT_TRUE(IsWaitingSpareWorker(next));
 }
 
+// A book opened while another archive (the indexer's) has its worker finds a second spare
+// waiting, instead of waiting for one to start.
+TEST_F(SpareWorkers, TwoWaitSoThatAnArchiveOpenedWhileAnotherIsUnpackedFindsOneReady) {
+  const auto waitingSpares = [] {
+    std::vector<pid_t> waiting;
+    for (const pid_t child : ChildProcesses()) {
+      if (IsWaitingSpareWorker(child)) {
+        waiting.push_back(child);
+      }
+    }
+    return waiting;
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (waitingSpares().size() < 2 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const std::vector<pid_t> both = waitingSpares();
+  ASSERT_EQ(both.size(), 2U);
+  std::unique_ptr<WorkerArchive> indexed;
+  const pid_t first = unpack("indexed.rar", 50'000, &indexed);
+  ASSERT_TRUE(first == both[0] || first == both[1]);
+  // The one that waited beside it, not one started since.
+  const pid_t other = first == both[0] ? both[1] : both[0];
+  EXPECT_TRUE(IsWaitingSpareWorker(other));
+  EXPECT_EQ(unpack("opened.rar", 30'000), other);
+}
+
 TEST_F(SpareWorkers, ASpareThatDiedIsReplacedNotUsed) {
   for (const int signal : {SIGKILL, SIGTERM, SIGSEGV}) {
     SCOPED_TRACE(signal);
