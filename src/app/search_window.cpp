@@ -73,6 +73,7 @@ class HitSteps final : public QObject {
     }
     if (!step((key->modifiers() & Qt::ShiftModifier) == Qt::NoModifier)) {
       QApplication::beep();
+      emit m_view.searchFailed();  // said in the status bar as well: many systems sound no beep
     }
     return true;
   }

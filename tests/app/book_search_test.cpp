@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -349,6 +350,13 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
   m_fixture->press(Qt::SHIFT | Qt::Key_F3);
   EXPECT_EQ(view->selectedText(), QStringLiteral("море"));
   EXPECT_EQ(linesBetween(view->selectionStart(), sentence), 1) << "in the line before the sentence's";
+
+  // Before the first hit there is none: the status bar says so, as after any find that fails.
+  m_fixture->press(Qt::CTRL | Qt::Key_Home);
+  ASSERT_EQ(view->selectionStart(), 0);
+  ASSERT_TRUE(frame().statusBar()->currentMessage().isEmpty());
+  m_fixture->press(Qt::SHIFT | Qt::Key_F3);
+  EXPECT_EQ(frame().statusBar()->currentMessage(), QStringLiteral("Текст не найден"));
 }
 
 TEST_F(BookSearchTest, TheToolBarsMagnifierOpensTheSearchWindow) {
