@@ -255,12 +255,18 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
       }
       // A disc whose indexer runs, or ended with every book, stays as it is, unless a book of
       // it is to be read in another code page.
-      if (drive == 0 || m_stopping || (entry != nullptr && !entry->gone && !entry->relist)) {
+      if (m_stopping || (drive != 0 && entry != nullptr && !entry->gone && !entry->relist)) {
         continue;
       }
-      if (entry != nullptr) {
+      if (drive != 0 && entry != nullptr) {
         entry->relist = false;
       }
+    }
+    if (drive == 0) {
+      if (entry == nullptr) {
+        addUnreachable(table, disc);
+      }
+      continue;
     }
     std::vector<IndexedBook> books;
     std::string texts;
@@ -274,26 +280,30 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
       }
     }
     std::unique_ptr<Disc> made;
-    if (entry == nullptr) {
-      made = std::make_unique<Disc>();
-      entry = made.get();
-      entry->where.disc = disc;
+    if (entry == nullptr || entry->indexer == nullptr) {
+      // A disc first met now, or one only searched so far: its index opens to be written.
       std::error_code error;
       std::filesystem::create_directories(IndexFolder(), error);
-      entry->where.indexSet =
-          IndexSetFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
-      entry->index = std::make_unique<IndexSet>(entry->where.indexSet);
-      {
-        std::lock_guard lock(m_mutex);
-        if (!entry->index->isWriter()) {
-          noteFault(kOtherCopyMessage);
-        } else if (!entry->index->message().empty()) {
-          noteFault(entry->index->message());
-        }
+      const std::filesystem::path folder =
+          entry != nullptr ? entry->where.indexSet
+                           : IndexSetFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
+      auto index = std::make_unique<IndexSet>(folder);
+      std::lock_guard lock(m_mutex);
+      if (!index->isWriter()) {
+        noteFault(kOtherCopyMessage);
+      } else if (!index->message().empty()) {
+        noteFault(index->message());
       }
-      if (!entry->index->usable()) {
+      if (!index->usable()) {
         continue;
       }
+      if (entry == nullptr) {
+        made = std::make_unique<Disc>();
+        entry = made.get();
+        entry->where.disc = disc;
+        entry->where.indexSet = folder;
+      }
+      entry->index = std::move(index);
     } else {
       entry->indexer->wait();  // it stopped when the disc went, or ends its run first
     }
@@ -317,6 +327,32 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
     if (made) {
       m_discs.push_back(std::move(made));
     }
+  }
+}
+
+void IndexController::addUnreachable(const BookTable& table, int disc) {
+  // A disc indexed in an earlier session is searched, and counted, though no drive holds it: as
+  // one that left the drive. Its index is not made here, only opened where it is.
+  const std::filesystem::path folder =
+      IndexSetFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
+  std::unique_ptr<IndexSet> index = OpenToSearch(folder);
+  if (!index->usable()) {
+    return;
+  }
+  auto made = std::make_unique<Disc>();
+  made->where.disc = disc;
+  made->where.indexSet = folder;
+  made->gone = true;
+  std::string texts;
+  for (std::int32_t i = 0; i < table.count(); ++i) {
+    made->listed += IndexedOnDisc(table.decode(i, texts), disc) ? 1U : 0U;
+  }
+  made->failedBefore = index->failedCount();
+  made->before = std::min(made->listed, index->indexedCount() + made->failedBefore);
+  made->index = std::move(index);
+  std::lock_guard lock(m_mutex);
+  if (!m_stopping) {
+    m_discs.push_back(std::move(made));
   }
 }
 
@@ -351,6 +387,9 @@ void IndexController::setPaused(bool paused) {
     std::lock_guard lock(m_mutex);
     m_paused = paused;
     for (const auto& disc : m_discs) {
+      if (disc->indexer == nullptr) {
+        continue;
+      }
       if (paused) {
         disc->indexer->pause();
       } else {
@@ -370,7 +409,9 @@ void IndexController::stop() {
     std::lock_guard lock(m_mutex);
     m_stopping = true;
     for (const auto& disc : m_discs) {
-      disc->indexer->stop();
+      if (disc->indexer != nullptr) {
+        disc->indexer->stop();
+      }
     }
   }
   m_cancel.request();
@@ -378,8 +419,10 @@ void IndexController::stop() {
     m_preparing.join();
   }
   for (const auto& disc : m_discs) {
-    disc->indexer->stop();
-    disc->indexer->wait();
+    if (disc->indexer != nullptr) {
+      disc->indexer->stop();
+      disc->indexer->wait();
+    }
   }
   m_timer->stop();
 }
@@ -393,7 +436,9 @@ void IndexController::waitListed() {
 void IndexController::wait() {
   waitListed();
   for (const auto& disc : m_discs) {
-    disc->indexer->wait();
+    if (disc->indexer != nullptr) {
+      disc->indexer->wait();
+    }
   }
   refresh();
 }
@@ -403,7 +448,8 @@ IndexingProgress IndexController::progress() const {
   IndexingProgress sum;
   sum.finished = m_prepared || m_stopping || !started();
   for (const auto& disc : m_discs) {
-    const IndexingProgress own = disc->indexer->progress();
+    // A disc only searched so far has no run of its own.
+    const IndexingProgress own = disc->indexer != nullptr ? disc->indexer->progress() : IndexingProgress{};
     sum.total += disc->listed;
     sum.done += disc->before + own.done;
     sum.failed += disc->failedBefore + own.failed;
@@ -454,6 +500,9 @@ void IndexController::tellFaults() {
   {
     std::lock_guard lock(m_mutex);
     for (const auto& disc : m_discs) {
+      if (disc->indexer == nullptr) {
+        continue;
+      }
       const IndexingProgress own = disc->indexer->progress();
       // The other copy's indexing was told when the index opened.
       if (own.status != WriteStatus::Ok && own.status != WriteStatus::NotWriter) {

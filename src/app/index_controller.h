@@ -104,6 +104,7 @@ class IndexController : public QObject {
   struct Disc;
   void prepareAnew(const DriveTable& drives, char chosenDrive);
   void prepare(const BookTable& table, const DriveTable& drives, char chosenDrive);
+  void addUnreachable(const BookTable& table, int disc);
   std::unique_ptr<BackgroundIndexer> makeIndexer(Disc& entry, const BookTable& table, char drive,
                                                  const DriveTable& drives);
   void refresh();

@@ -638,6 +638,39 @@ TEST_F(DiscChangeTest, ADiscTakenOutCountsNoBookAsFailedAndGoesOnWhenItIsBack) {
 }
 
 
+TEST_F(DiscChangeTest, ADiscIndexedBeforeIsSearchedWhenTheNextStartFindsOnlyTheOtherAndIndexedWhenItIsBack) {
+  indexAll();
+  insert("disc2");
+  frame().indexing().discsChanged(m_fixture->drives, 'D');
+  frame().indexing().wait();
+  ASSERT_EQ(frame().indexing().discs().size(), 2U);
+  frame().close();
+  m_fixture.reset();
+
+  m_fixture = makeFixture();
+  m_fixture->drives.assign('D', m_library.file("drive"), DriveType::CdRom);
+  frame().indexing().start(m_table, m_fixture->drives, 'D');
+  frame().indexing().wait();
+  IndexingProgress progress = frame().indexing().progress();
+  EXPECT_EQ(progress.total, 5U);
+  EXPECT_EQ(progress.done, 5U);
+  EXPECT_EQ(progress.failed, 1U);
+  EXPECT_EQ(found(QStringLiteral("Шхуна")), (std::vector<std::int32_t>{0}));
+  EXPECT_EQ(found(QStringLiteral("Аустерлицком")), (std::vector<std::int32_t>{4}));
+  EXPECT_EQ(openSearch().coverageLabel().text(), QStringLiteral("В индексе 5 из 5 книг"));
+
+  // Back in the drive, the disc is indexed again where its book changed.
+  m_library.write("disc/RUSSIAN/Classics/BEREG.RAR",
+                  WriteStoredRar({RarEntry{"BEREG.TXT", SeaBook("Лоцман сошёл на пристань.")}}));
+  insert("disc");
+  frame().indexing().discsChanged(m_fixture->drives, 'D');
+  frame().indexing().wait();
+  progress = frame().indexing().progress();
+  EXPECT_EQ(progress.total, 5U);
+  EXPECT_EQ(progress.done, 5U);
+  EXPECT_EQ(found(QStringLiteral("Лоцман")), (std::vector<std::int32_t>{2}));
+}
+
 // Lines of words that no other book has, so that indexing the book writes a large new segment.
 std::vector<std::uint8_t> BookOfNewWords(int lines) {
   static const char* const kParts[] = {"бра", "вле", "гри", "дро", "жму", "зве", "кли", "лро",
