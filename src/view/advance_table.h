@@ -27,6 +27,14 @@ class AdvanceTable {
 
   std::int32_t width(unsigned char ansi) const { return m_widths[ansi]; }
   const std::array<std::int32_t, 256>& widths() const { return m_widths; }
+  // The widths of the bytes [from, to) summed, as for a run holding no tab.
+  std::int64_t widthOf(const unsigned char* from, const unsigned char* to) const {
+    std::int64_t sum = 0;
+    for (; from < to; ++from) {
+      sum += m_widths[*from];
+    }
+    return sum;
+  }
   std::int32_t tabStop() const { return m_tabStop; }
   // The widest and the narrowest advance of a byte that is no control character (0x20 and up).
   std::int32_t widest() const { return m_widest; }

@@ -145,11 +145,7 @@ std::size_t LineLayout::skipFitting(std::size_t from, std::size_t end) {
   }
   bool fits = at - from <= atMost;
   if (fits && at - from > surely) {
-    std::int64_t width = 0;
-    for (const unsigned char* c = bytes + from; c < stop; ++c) {
-      width += m_table->width(*c);
-    }
-    fits = width <= room;
+    fits = m_table->widthOf(bytes + from, stop) <= room;
   }
   if (!fits) {
     if (!wholeParagraph) {

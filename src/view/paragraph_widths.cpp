@@ -25,10 +25,7 @@ void MeasurePiece(std::string_view text, const AdvanceTable& table, std::size_t 
       return;  // the last paragraph, with no break after it
     }
     if ((*stop == '\n' || *stop == '\r') && at > start) {
-      std::uint64_t width = 0;
-      for (const unsigned char* c = bytes + start; c < stop; ++c) {
-        width += static_cast<std::uint64_t>(table.width(*c));
-      }
+      const auto width = static_cast<std::uint64_t>(table.widthOf(bytes + start, stop));
       paragraphs.push_back({static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(at),
                             static_cast<std::uint32_t>(std::min<std::uint64_t>(width, std::numeric_limits<std::uint32_t>::max()))});
     }
