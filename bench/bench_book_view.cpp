@@ -406,6 +406,10 @@ void BM_MeasureParagraphWidths(benchmark::State& state) {
 
 // QTextEdit takes seconds on the 16M text: one run, three times, for the median.
 void OneRunThreeTimes(benchmark::internal::Benchmark* benchmark) { benchmark->Iterations(1)->Repetitions(3); }
+// A flag off and on, on one thread and then on a thread per processor.
+void BothWaysByThreads(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0});
+}
 
 BENCHMARK(BM_BookViewOpen)->Arg(CBookView::kTextLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QTextEditOpen)->Arg(CBookView::kTextLimit)->Apply(OneRunThreeTimes)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -428,19 +432,13 @@ BENCHMARK(BM_LineLayout)
 BENCHMARK(BM_LineLayoutFileLines)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QTextEditPageDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LineLayoutParagraphs)
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({1, 0})
+    ->Apply(BothWaysByThreads)
     ->ArgNames({"justified", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_BookHeadings)->Arg(0)->Arg(1)->ArgName("fromDisplay")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LineLayoutMeasuredParagraphs)
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({1, 0})
+    ->Apply(BothWaysByThreads)
     ->ArgNames({"measured", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
