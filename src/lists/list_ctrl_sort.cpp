@@ -144,8 +144,16 @@ void CListCtrlSort::SaveColumnWidths() {
   m_settings.writeText(m_sectionName, m_keyName, text);
 }
 
-int CListCtrlSort::cellWidthFor(const QStyleOptionViewItem& option, int spare, const QModelIndex& index) const {
-  return itemDelegateForIndex(index)->sizeHint(option, index).width() + spare;
+CListCtrlSort::CellMeasure CListCtrlSort::cellMeasure() const {
+  // The grid line and a blank's width: the text is drawn at fractional advances that a
+  // whole-pixel width can fall just short of.
+  CellMeasure measure{{}, (showGrid() ? 1 : 0) + fontMetrics().horizontalAdvance(QLatin1Char(' '))};
+  initViewItemOption(&measure.option);
+  return measure;
+}
+
+int CListCtrlSort::cellWidthFor(const CellMeasure& measure, const QModelIndex& index) const {
+  return itemDelegateForIndex(index)->sizeHint(measure.option, index).width() + measure.spare;
 }
 
 bool CListCtrlSort::isCut(const QModelIndex& index) const {
@@ -236,11 +244,7 @@ void CListCtrlSort::fitColumnsToContent() {
 std::map<int, CListCtrlSort::FittedWidth> CListCtrlSort::measureFit(const std::set<int>& columns) const {
   const int rows = itemCount();
   const int samples = std::min(rows, kFitSampleRows);
-  // What each cell's delegate asks for, and the grid line and a blank's width: the text is drawn
-  // at fractional advances that a whole-pixel width can fall just short of.
-  QStyleOptionViewItem option;
-  initViewItemOption(&option);
-  const int spare = (showGrid() ? 1 : 0) + fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  const CellMeasure measure = cellMeasure();
   std::map<int, FittedWidth> fitted;
   for (const int column : columns) {
     FittedWidth widest{m_header->sectionSizeHint(column), -1};
@@ -252,11 +256,11 @@ std::map<int, CListCtrlSort::FittedWidth> CListCtrlSort::measureFit(const std::s
       const QModelIndex index = m_rows->index(row, column);
       int width = 0;
       if (itemDelegateForIndex(index) != itemDelegate()) {
-        width = cellWidthFor(option, spare, index);
+        width = cellWidthFor(measure, index);
       } else {
         const auto [known, added] = measured.try_emplace(std::string(m_rows->itemText(row, column)), 0);
         if (added) {
-          known->second = cellWidthFor(option, spare, index);
+          known->second = cellWidthFor(measure, index);
         }
         width = known->second;
       }
@@ -314,9 +318,7 @@ bool CListCtrlSort::takeKeptFit() {
     }
     widths[column] = fitted;
   }
-  QStyleOptionViewItem option;
-  initViewItemOption(&option);
-  const int spare = (showGrid() ? 1 : 0) + fontMetrics().horizontalAdvance(QLatin1Char(' '));
+  const CellMeasure measure = cellMeasure();
   for (const int wanted : m_columnsToFit) {
     const auto found = widths.find(wanted);
     if (found == widths.end() || found->second.row >= itemCount()) {
@@ -327,7 +329,7 @@ bool CListCtrlSort::takeKeptFit() {
     const int header = m_header->sectionSizeHint(wanted);
     if (width.row < 0 ? header != width.width
                       : header > width.width ||
-                            cellWidthFor(option, spare, m_rows->index(width.row, wanted)) != width.width) {
+                            cellWidthFor(measure, m_rows->index(width.row, wanted)) != width.width) {
       return false;
     }
   }

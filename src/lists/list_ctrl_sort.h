@@ -105,9 +105,14 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // How wide a column must be to show the cell's text uncut: what its delegate asks for in the
-  // view's option, and spare pixels.
-  int cellWidthFor(const QStyleOptionViewItem& option, int spare, const QModelIndex& index) const;
+  // What a cell's delegate is asked in, and the spare pixels added to its answer.
+  struct CellMeasure {
+    QStyleOptionViewItem option;
+    int spare;
+  };
+  CellMeasure cellMeasure() const;
+  // How wide a column must be to show the cell's text uncut.
+  int cellWidthFor(const CellMeasure& measure, const QModelIndex& index) const;
   // Whether the column is too narrow for the cell's whole text.
   bool isCut(const QModelIndex& index) const;
   // A fitted column's wanted width and the sampled row whose cell asked for it (-1: the header).
