@@ -57,11 +57,12 @@ std::map<std::int32_t, TextCodePage> StoredCodePages(const SettingsReader& setti
   return pages;
 }
 
-void RememberCodePage(SettingsStore& settings, std::int32_t recordIndex, std::optional<TextCodePage> choice) {
+bool RememberCodePage(SettingsStore& settings, std::int32_t recordIndex, std::optional<TextCodePage> choice) {
   if (StoredCodePage(settings, recordIndex) == choice) {
-    return;
+    return false;
   }
   settings.writeText(kCodePageSection, std::to_string(recordIndex), choice ? CodePageName(*choice) : kAuto);
+  return StoredCodePage(settings, recordIndex) == choice;
 }
 
 std::string AnsiBookText(std::string_view text, const CharacterTable& characters) {

@@ -15,7 +15,8 @@ class SettingsStore;
 // ("866", "KOI8-R", "1251", "UTF-8"); none (the check's choice) for a book not there.
 inline constexpr std::string_view kCodePageSection = "CodePage";
 std::optional<TextCodePage> StoredCodePage(const SettingsReader& settings, std::int32_t recordIndex);
-void RememberCodePage(SettingsStore& settings, std::int32_t recordIndex, std::optional<TextCodePage> choice);
+// True when the stored choice changed.
+bool RememberCodePage(SettingsStore& settings, std::int32_t recordIndex, std::optional<TextCodePage> choice);
 // Every book the reader chose a code page for, by record index.
 std::map<std::int32_t, TextCodePage> StoredCodePages(const SettingsReader& settings);
 // The page of a name that CodePageName gives; none for any other text (the check's choice).

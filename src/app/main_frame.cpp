@@ -831,9 +831,7 @@ void CMainFrame::rememberCodePage() {
                                   [this](const OpenBookEntry& e) { return e.frame == activeChild(); });
   if (entry != m_openBookList.end()) {
     const std::int32_t record = entry->book->recordIndex;
-    const std::optional<TextCodePage> before = StoredCodePage(m_settings, record);
-    RememberCodePage(m_settings, record, entry->frame->codePageChoice());
-    if (StoredCodePage(m_settings, record) != before) {
+    if (RememberCodePage(m_settings, record, entry->frame->codePageChoice())) {
       // The index reads the book as the reader does.
       m_indexing->codePageChanged(record, currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
     }
