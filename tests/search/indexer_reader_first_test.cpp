@@ -16,15 +16,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::vector<IndexedBook> Books(int count, std::map<std::int32_t, std::string>& texts) {
-  std::vector<IndexedBook> list;
-  for (int i = 0; i < count; ++i) {
-    FixtureBook book = Book(i, "Это том" + std::to_string(i) + " и общее слово.");
-    texts[i] = book.text;
-    list.push_back(book.book);
+// A disc's index in `files` files and `count` books to put in it, each unpacked from `texts`.
+struct Disc {
+  Disc(int count, unsigned files) : index(dir.path() / "disc.index", InFiles(files)) {
+    for (int i = 0; i < count; ++i) {
+      FixtureBook book = Book(i, "Это том" + std::to_string(i) + " и общее слово.");
+      texts[i] = book.text;
+      books.push_back(book.book);
+    }
   }
-  return list;
-}
+  std::optional<std::string> unpack(const IndexedBook& book) const { return texts.at(book.record); }
+
+  TempDir dir;
+  IndexSet index;
+  std::map<std::int32_t, std::string> texts;
+  std::vector<IndexedBook> books;
+};
 
 BackgroundIndexer::Options OnThreads(unsigned threads) {
   BackgroundIndexer::Options options;
@@ -46,17 +53,14 @@ bool WaitForWaiting(std::size_t count) {
 }
 
 TEST(IndexerGivesWayToReading, NoBookIsUnpackedWhileABookIsOpenedAndAllAreOnceItIsPainted) {
-  TempDir dir;
-  IndexSet index(dir.path() / "disc.index", InFiles(2));
-  std::map<std::int32_t, std::string> texts;
-  const std::vector<IndexedBook> books = Books(40, texts);
+  Disc disc(40, 2);
   std::atomic<int> unpacked{0};
-  BackgroundIndexer indexer(index, [&](const IndexedBook& book) -> std::optional<std::string> {
+  BackgroundIndexer indexer(disc.index, [&](const IndexedBook& book) -> std::optional<std::string> {
     unpacked.fetch_add(1);
-    return texts.at(book.record);
+    return disc.unpack(book);
   }, OnThreads(3));
   ReaderFirst::Hold opening = ReaderFirst::take(1h);
-  indexer.start(books);
+  indexer.start(disc.books);
   ASSERT_TRUE(WaitForWaiting(3));  // every unpacking thread stands at the reader's turn
   EXPECT_EQ(unpacked.load(), 0);
   EXPECT_EQ(indexer.progress().done, 0U);
@@ -65,48 +69,42 @@ TEST(IndexerGivesWayToReading, NoBookIsUnpackedWhileABookIsOpenedAndAllAreOnceIt
   indexer.wait();
   EXPECT_EQ(indexer.progress().status, WriteStatus::Ok) << indexer.progress().error;
   EXPECT_EQ(indexer.progress().done, 40U);
-  EXPECT_EQ(index.indexedCount(), 40U);
+  EXPECT_EQ(disc.index.indexedCount(), 40U);
 }
 
 // A book opened while the indexer is inside a book: what it unpacked waits to be tokenised and
 // written until the opened book is painted.
 TEST(IndexerGivesWayToReading, ABookOpenedDuringAnUnpackingHoldsItsTokensAndWrites) {
-  TempDir dir;
-  IndexSet index(dir.path() / "disc.index", InFiles(1));
-  std::map<std::int32_t, std::string> texts;
-  const std::vector<IndexedBook> books = Books(3, texts);
+  Disc disc(3, 1);
   std::mutex mutex;
   std::optional<ReaderFirst::Hold> opening;
-  BackgroundIndexer indexer(index, [&](const IndexedBook& book) -> std::optional<std::string> {
+  BackgroundIndexer indexer(disc.index, [&](const IndexedBook& book) -> std::optional<std::string> {
     std::lock_guard lock(mutex);
     if (!opening) {
       opening = ReaderFirst::take(1h);  // the reader chose a book just now
     }
-    return texts.at(book.record);
+    return disc.unpack(book);
   }, OnThreads(1));
-  indexer.start(books);
+  indexer.start(disc.books);
   ASSERT_TRUE(WaitForWaiting(1));
   EXPECT_EQ(indexer.progress().done, 0U);
-  EXPECT_EQ(index.indexedCount(), 0U);
+  EXPECT_EQ(disc.index.indexedCount(), 0U);
   {
     std::lock_guard lock(mutex);
     opening->release();
   }
   indexer.wait();
   EXPECT_EQ(indexer.progress().done, 3U);
-  EXPECT_EQ(index.indexedCount(), 3U);
+  EXPECT_EQ(disc.index.indexedCount(), 3U);
 }
 
 TEST(IndexerGivesWayToReading, AHoldNeverLetGoEndsOnItsOwn) {
-  TempDir dir;
-  IndexSet index(dir.path() / "disc.index", InFiles(2));
-  std::map<std::int32_t, std::string> texts;
-  const std::vector<IndexedBook> books = Books(10, texts);
-  BackgroundIndexer indexer(index, [&](const IndexedBook& book) -> std::optional<std::string> {
-    return texts.at(book.record);
+  Disc disc(10, 2);
+  BackgroundIndexer indexer(disc.index, [&](const IndexedBook& book) {
+    return disc.unpack(book);
   }, OnThreads(2));
   const ReaderFirst::Hold forgotten = ReaderFirst::take(30ms);
-  indexer.start(books);
+  indexer.start(disc.books);
   indexer.wait();
   EXPECT_TRUE(forgotten.holding());
   EXPECT_FALSE(ReaderFirst::held());
@@ -114,15 +112,12 @@ TEST(IndexerGivesWayToReading, AHoldNeverLetGoEndsOnItsOwn) {
 }
 
 TEST(IndexerGivesWayToReading, StoppingDoesNotWaitForTheReader) {
-  TempDir dir;
-  IndexSet index(dir.path() / "disc.index", InFiles(2));
-  std::map<std::int32_t, std::string> texts;
-  const std::vector<IndexedBook> books = Books(10, texts);
-  BackgroundIndexer indexer(index, [&](const IndexedBook& book) -> std::optional<std::string> {
-    return texts.at(book.record);
+  Disc disc(10, 2);
+  BackgroundIndexer indexer(disc.index, [&](const IndexedBook& book) {
+    return disc.unpack(book);
   }, OnThreads(2));
   const ReaderFirst::Hold opening = ReaderFirst::take(1h);
-  indexer.start(books);
+  indexer.start(disc.books);
   ASSERT_TRUE(WaitForWaiting(2));
   indexer.stop();
   indexer.wait();  // an hour's hold would keep this from returning
