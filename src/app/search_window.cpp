@@ -95,9 +95,7 @@ class HitSteps final : public QObject {
     if (target == nullptr) {
       return false;
     }
-    m_view.scrollToChar(static_cast<int>(target->begin));
-    m_view.setSelection(static_cast<int>(target->begin), static_cast<int>(target->end));
-    m_view.viewport()->update();
+    m_view.showFound(static_cast<int>(target->begin), static_cast<int>(target->end));
     return true;
   }
 
@@ -420,9 +418,7 @@ bool CSearchWindow::openResult(std::int32_t record) {
     // The words of the sentence's hits, from the first to the last.
     const auto begin = static_cast<int>(shown(best.marks.front()).begin);
     const auto end = static_cast<int>(shown(best.marks.back()).end);
-    view->scrollToChar(begin);
-    view->setSelection(begin, end);
-    view->viewport()->update();
+    view->showFound(begin, end);
   }
   new HitSteps(*view, ranges);
   return true;

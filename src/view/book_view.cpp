@@ -44,6 +44,10 @@ int Clamp(long long value, int low, int high) {
   return static_cast<int>(std::clamp<long long>(value, low, std::max(low, high)));
 }
 
+// The lines kept above a found range brought into view: a third of the window, fewer where the
+// range needs the room.
+int LinesAboveFound(int linesPerPage, int rangeLines) { return std::clamp(linesPerPage - rangeLines, 0, linesPerPage / 3); }
+
 }  // namespace
 
 CBookView::CBookView(QWidget* parent)
@@ -427,6 +431,57 @@ void CBookView::scrollToChar(int position) {
   }
   const int start = firstVisibleChar();
   setSelection(start, start);
+}
+
+void CBookView::showFound(int begin, int end) {
+  const int size = static_cast<int>(m_shown.size());
+  begin = std::clamp(begin, 0, size);
+  end = std::clamp(end, begin, size);
+  const int last = std::max(begin, end - 1);
+  // A layout finished meanwhile is taken later, keeping the page's top as it does any other.
+  if (m_wholeLayout.pending()) {
+    const LineLayout& lines = m_page.lines;
+    const int top = m_page.topLine;
+    const bool seen = begin >= lines.lineStart(top) && static_cast<std::size_t>(last) < lines.end() &&
+                      lines.lineFromChar(last) < top + linesPerPage();
+    if (!seen) {
+      m_topChar = topCharShowing(begin, last);
+      m_page = LayOutPage(m_shown, *m_advances, m_layoutWidth, static_cast<std::size_t>(m_topChar), linesPerPage(),
+                          linesShown(), m_fill.get());
+      m_barValue = -1;
+      syncScrollBar();
+    }
+  } else {
+    const int first = firstVisibleLine();
+    const int from = lineFromChar(begin);
+    const int to = lineFromChar(last);
+    if (from < first || to >= first + linesPerPage()) {
+      setFirstLine(from - LinesAboveFound(linesPerPage(), to - from + 1));
+    }
+  }
+  setSelection(begin, end);
+  viewport()->update();
+}
+
+int CBookView::topCharShowing(int begin, int last) const {
+  // Laid out from earlier paragraphs until enough lines lead to the range: each adds one line at
+  // least, so a window's worth of them is all it takes.
+  std::size_t from = ParagraphStartBefore(m_shown, static_cast<std::size_t>(begin));
+  for (;;) {
+    LineLayout lines;
+    lines.reset(m_shown, *m_advances, m_layoutWidth, from, m_fill.get());
+    lines.extend(static_cast<std::size_t>(last) + 1);
+    // The last line laid out may still take a word from the text that follows.
+    while (lines.end() < m_shown.size() && lines.lineFromChar(last) + 1 >= lines.lineCount()) {
+      lines.extend(lines.end() + 256);
+    }
+    const int first = lines.lineFromChar(begin);
+    const int above = LinesAboveFound(linesPerPage(), lines.lineFromChar(last) - first + 1);
+    if (first >= above || from == 0) {
+      return lines.lineStart(std::max(0, first - above));
+    }
+    from = ParagraphStartBefore(m_shown, from - 1);
+  }
 }
 
 int CBookView::firstVisibleChar() const {
@@ -832,9 +887,7 @@ bool CBookView::findText(const TextSearch& search) {
     emit searchFailed();
     return false;
   }
-  setSelection(match->start, match->end);
-  ensureLineVisible(lineFromChar(match->start));
-  ensureLineVisible(caretLine());
+  showFound(match->start, match->end);
   if (m_findDialog != nullptr && m_findDialog->isVisible()) {
     // The lines of the match, across the window: the dialog must not hide what it found.
     const int first = firstVisibleLine();

@@ -114,6 +114,10 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void scrollToChar(int position);
   // The first character of the first visible line; needs no line numbers either.
   int firstVisibleChar() const;
+  // Selects a found range and brings it into view: the text stays where the range is seen whole;
+  // otherwise the range's first line comes a third of the way down the window (higher when the
+  // range needs the room), below the lines that lead to it. Needs no line numbers either.
+  void showFound(int begin, int end);
   // The lines of the whole text are counted (else line numbers wait for them).
   bool lineTableComplete() const { return !m_wholeLayout.pending(); }
   // The widths of a long text's paragraphs in the current font are known, so that a new width
@@ -230,6 +234,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void moveCaret(int position, bool extend, bool atLineEnd = false);
   void moveCaretToLine(int line, bool extend);
   void ensureLineVisible(int line);
+  // Where the page starts that shows a found range as showFound does, without the whole layout.
+  int topCharShowing(int begin, int last) const;
   int positionAt(const QPoint& point, bool* atLineEnd) const;
   int stepLeft(int position) const;
   int stepRight(int position) const;

@@ -321,6 +321,7 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
   EXPECT_GE(line, view->firstVisibleLine());
   EXPECT_LT(line, view->firstVisibleLine() + view->linesPerPage());
   EXPECT_GT(view->firstVisibleLine(), 100);
+  EXPECT_EQ(line - view->firstVisibleLine(), view->linesPerPage() / 3) << "below the lines that lead to it";
   EXPECT_EQ(frame().mdiArea()->activeSubWindow(), frame().openBookList().back().frame);
 
   // F3 goes on after the whole selection, never into it; Shift+F3 steps back word by word.
@@ -333,10 +334,12 @@ TEST_F(BookSearchTest, ATypedSentenceFindsItsBookFirstAndEnterOpensItThereSelect
         static_cast<std::size_t>(view->fileOffsetOf(to) - view->fileOffsetOf(from)));
     return std::count(between.begin(), between.end(), '\n');
   };
+  const int top = view->firstVisibleLine();
   m_fixture->press(QKeyCombination(Qt::Key_F3));
   EXPECT_EQ(view->selectedText(), QStringLiteral("море"));
   EXPECT_GE(view->selectionStart(), sentenceEnd);
   EXPECT_EQ(linesBetween(sentenceEnd, view->selectionStart()), 1) << "in the line after the sentence's";
+  EXPECT_EQ(view->firstVisibleLine(), top) << "a hit on the page leaves the page as it is";
   m_fixture->press(Qt::SHIFT | Qt::Key_F3);
   EXPECT_EQ(view->selectedText(), QStringLiteral("море"));
   EXPECT_EQ(view->selectionEnd(), sentenceEnd) << "the sentence's last hit";

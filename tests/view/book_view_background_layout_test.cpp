@@ -12,6 +12,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <random>
@@ -249,6 +250,37 @@ TEST_F(BookViewBackgroundLayoutTest, ABarMovedBeforeTheLinesAreCountedShowsTheEs
   EXPECT_EQ(view->firstVisibleChar(), kept);
   EXPECT_EQ(bar.value(), view->firstVisibleLine());
   EXPECT_EQ(view->lineIndex(view->firstVisibleLine()), kept);
+}
+
+// A found text shown before the lines are counted stands where the counted lines will put it:
+// where it is seen whole the page stays, else it comes a third of the way down; the page is whole
+// lines from the start, and nothing waits for the line numbers.
+TEST_F(BookViewBackgroundLayoutTest, AFoundTextBeforeTheLinesAreCountedComesWhereTheCountedLinesPutIt) {
+  const std::vector<int> starts = SerialStarts(*view);
+  const int page = view->linesPerPage();
+  const int lines = static_cast<int>(starts.size());
+  const int lastTop = lines - page;
+  ASSERT_GT(page / 3, 1);
+  int expected = 0;
+  for (const int line : {lines / 2, 2, lines / 3, page / 3, lines - 2, lines / 5, 1}) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    ASSERT_FALSE(view->lineTableComplete());
+    const int begin = starts[static_cast<std::size_t>(line)] + 1;
+    view->showFound(begin, begin + 3);
+    expected = std::clamp(line - page / 3, 0, lastTop);
+    EXPECT_EQ(view->firstVisibleChar(), starts[static_cast<std::size_t>(expected)]);
+    EXPECT_EQ(view->selectionStart(), begin);
+    EXPECT_EQ(view->selectionEnd(), begin + 3);
+    // Another on the page's last whole line, and one on its first: seen, so the page stays.
+    for (const int seen : {expected + page - 1, expected}) {
+      const int at = starts[static_cast<std::size_t>(seen)];
+      view->showFound(at, at + 1);
+      EXPECT_EQ(view->firstVisibleChar(), starts[static_cast<std::size_t>(expected)]) << "line " << seen;
+    }
+  }
+  ASSERT_FALSE(view->lineTableComplete()) << "nothing waited for the lines";
+  waitForTheWholeTable();
+  EXPECT_EQ(view->firstVisibleLine(), expected);
 }
 
 // Once the lines of a text have been counted and much of it was in lines that fit whole (as a DOS

@@ -247,4 +247,64 @@ TEST_F(BookViewFind, TheDialogMovesOffWhatItFound) {
   EXPECT_EQ(dialog->frameGeometry().topLeft(), away);
 }
 
+// A found text already seen whole leaves the page where it is; any other comes a third of the
+// way down, below the lines that lead to it, as far as the ends of the text allow.
+TEST_F(BookViewFind, AFoundTextSeenWholeStaysAndOneOutOfSightComesAThirdDown) {
+  // Each line's own mark, none a part of another.
+  const auto mark = [](int line) { return "метка" + std::to_string(1000 + line); };
+  std::string text;
+  for (int line = 0; line < 200; ++line) {
+    text += "строка " + mark(line) + " конец\r\n";
+  }
+  load(text);
+  const int page = view->linesPerPage();
+  const int third = page / 3;
+  ASSERT_GT(third, 2);
+  const int last = view->lineCount() - page;
+  const struct {
+    const char* name;
+    int from;  // the first visible line before the search
+    int target;
+    bool down;
+    int first;  // after it
+  } cases[] = {
+      {"OnThePage", 0, 5, true, 0},
+      {"OnThePagesLastWholeLine", 50, 50 + page - 1, true, 50},
+      {"JustBelowThePage", 50, 50 + page, true, 50 + page - third},
+      {"FarBelow", 0, 120, true, 120 - third},
+      {"JustAboveThePage", 50, 49, false, 49 - third},
+      {"FarAbove", 150, 20, false, 20 - third},
+      {"NearTheStart", 100, 1, false, 0},
+      {"NearTheEnd", 0, 198, true, last},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->ScrollToLine(c.from);
+    ASSERT_EQ(view->firstVisibleLine(), c.from);
+    const std::string word = Utf8ToAnsi(mark(c.target));
+    ASSERT_TRUE(view->findText(TextSearch{word, false, false, c.down}));
+    EXPECT_EQ(view->lineFromChar(view->selectionStart()), c.target);
+    EXPECT_EQ(view->selectionEnd() - view->selectionStart(), static_cast<int>(word.size()));
+    EXPECT_EQ(view->firstVisibleLine(), c.first);
+  }
+}
+
+// A found text of more lines than the window holds less of the lines before it, so that it is seen
+// whole while it fits.
+TEST_F(BookViewFind, AFoundTextOfManyLinesKeepsToTheWindow) {
+  std::string text;
+  for (int line = 0; line < 200; ++line) {
+    text += "строка " + std::to_string(line) + "\r\n";
+  }
+  load(text);
+  const int page = view->linesPerPage();
+  const int lines = page - 2;
+  view->showFound(view->lineIndex(100), view->lineIndex(100 + lines) - 2);
+  EXPECT_EQ(view->firstVisibleLine(), 98);
+  view->showFound(view->lineIndex(20), view->lineIndex(20 + page + 5));
+  EXPECT_EQ(view->firstVisibleLine(), 20) << "its start at the top when it cannot be seen whole";
+  EXPECT_EQ(view->selectionStart(), view->lineIndex(20));
+  EXPECT_EQ(view->selectionEnd(), view->lineIndex(20 + page + 5));
+}
+
 }  // namespace
