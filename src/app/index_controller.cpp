@@ -1,6 +1,7 @@
 #include "app/index_controller.h"
 
 #include "app/book_code_page.h"
+#include "app/drive_watch.h"
 
 #include "catalogue/book_record.h"
 #include "catalogue/book_table.h"
@@ -182,6 +183,17 @@ void IndexController::start(const BookTable& table, const DriveTable& drives, ch
   prepareAnew(drives, chosenDrive);
 }
 
+void IndexController::followDrives(std::function<DriveTable()> drives, std::function<char()> chosenDrive) {
+  delete m_driveWatch;
+  m_driveWatch = new DriveWatch(this);
+  m_driveWatch->watchPlacesOf(drives());
+  connect(m_driveWatch, &DriveWatch::changed, this, [this, drives = std::move(drives), chosenDrive = std::move(chosenDrive)] {
+    // A disc mounted may have brought a drive of its own, whose place is watched from now on.
+    discsChanged(drives(), chosenDrive());
+    emit drivesChanged();
+  });
+}
+
 void IndexController::codePageChanged(std::int32_t record, const DriveTable& drives, char chosenDrive) {
   {
     std::lock_guard lock(m_mutex);
@@ -212,6 +224,9 @@ void IndexController::discsChanged(const DriveTable& drives, char chosenDrive) {
 }
 
 void IndexController::prepareAnew(const DriveTable& drives, char chosenDrive) {
+  if (m_driveWatch != nullptr) {
+    m_driveWatch->watchPlacesOf(drives);  // the reader may have given a drive another folder
+  }
   {
     std::lock_guard lock(m_mutex);
     if (!m_prepared && m_preparing.joinable()) {
@@ -286,7 +301,7 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
       std::filesystem::create_directories(IndexFolder(), error);
       const std::filesystem::path folder =
           entry != nullptr ? entry->where.indexSet
-                           : IndexSetFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
+                           : indexSetOf(table, disc);
       auto index = std::make_unique<IndexSet>(folder);
       std::lock_guard lock(m_mutex);
       if (!index->isWriter()) {
@@ -330,11 +345,20 @@ void IndexController::prepare(const BookTable& table, const DriveTable& drives, 
   }
 }
 
+std::filesystem::path IndexController::indexSetOf(const BookTable& table, int disc) {
+  // Named by the disc's part of the catalogue, which reading every record finds: once a session,
+  // rather than at each look at the drives.
+  std::optional<std::filesystem::path>& known = m_indexSets[static_cast<std::size_t>(disc - 1)];
+  if (!known) {
+    known = IndexSetFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
+  }
+  return *known;
+}
+
 void IndexController::addUnreachable(const BookTable& table, int disc) {
   // A disc indexed in an earlier session is searched, and counted, though no drive holds it: as
   // one that left the drive. Its index is not made here, only opened where it is.
-  const std::filesystem::path folder =
-      IndexSetFor(IndexFolder(), MarkerOf(disc), CatalogueHash(CatalogueIdentity(table, disc)));
+  const std::filesystem::path folder = indexSetOf(table, disc);
   std::unique_ptr<IndexSet> index = OpenToSearch(folder);
   if (!index->usable()) {
     return;

@@ -7,8 +7,10 @@
 
 #include <QObject>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,7 @@
 
 class BookTable;
 class BookRecord;
+class DriveWatch;
 class QAction;
 class QLabel;
 class QMainWindow;
@@ -69,6 +72,10 @@ class IndexController : public QObject {
   // The drives may hold another disc now (the reader changed it or chose another drive): a disc
   // not indexed yet is begun, one whose indexing stopped when it left the drive goes on.
   void discsChanged(const DriveTable& drives, char chosenDrive);
+  // From now on a change of the discs at hand is noticed without the reader's help (a disc put in
+  // a drive or taken out, mounted or not, a disc's folder put in a drive's place): it is taken as
+  // discsChanged takes it, with the drives and the chosen one as they are then.
+  void followDrives(std::function<DriveTable()> drives, std::function<char()> chosenDrive);
   // The reader chose another code page for the book: it is indexed again, read in that one.
   void codePageChanged(std::int32_t record, const DriveTable& drives, char chosenDrive);
   // The code page the index reads the book in: the reader's choice, none for the check's.
@@ -99,12 +106,16 @@ class IndexController : public QObject {
 
  signals:
   void progressChanged();
+  // The followed drives may hold other discs now.
+  void drivesChanged();
 
  private:
   struct Disc;
   void prepareAnew(const DriveTable& drives, char chosenDrive);
   void prepare(const BookTable& table, const DriveTable& drives, char chosenDrive);
   void addUnreachable(const BookTable& table, int disc);
+  // The folder of the disc's index set (on the preparing thread).
+  std::filesystem::path indexSetOf(const BookTable& table, int disc);
   std::unique_ptr<BackgroundIndexer> makeIndexer(Disc& entry, const BookTable& table, char drive,
                                                  const DriveTable& drives);
   void refresh();
@@ -116,6 +127,7 @@ class IndexController : public QObject {
   QLabel* m_pane;  // the status bar's
   QAction* m_pauseAction = nullptr;
   QTimer* m_timer = nullptr;
+  DriveWatch* m_driveWatch = nullptr;
   CancelSignal m_cancel;
   const BookTable* m_table = nullptr;  // set once, by start(), on the window's thread
 
@@ -133,4 +145,5 @@ class IndexController : public QObject {
   std::vector<std::string> m_faults;  // noted, not told yet
   std::vector<std::string> m_told;
   std::thread m_preparing;
+  std::array<std::optional<std::filesystem::path>, 2> m_indexSets;  // by disc, once known
 };

@@ -156,6 +156,8 @@ void CMainFrame::LoadFrame() {
   createStatusBar();
   createMenuBar();
   m_indexing = new IndexController(*this, m_settings);
+  m_indexing->followDrives([this] { return currentDriveTable(); },
+                           [this] { return static_cast<char>(m_viewSettings.cdDrive); });
   InstallSearchMenu(*this, *m_indexing->pauseAction(), [this] { onSearchBooks(); });
   InstallMenuKey(*this);
   m_windowMemory = new WindowMemory(m_settings, this);

@@ -617,6 +617,45 @@ TEST_F(DiscChangeTest, TheOtherDiscIsIndexedOnceItIsInTheDrive) {
   EXPECT_EQ(search.results().itemData(0), 4);
 }
 
+TEST_F(DiscChangeTest, TheOtherDiscPutInTheDriveIsIndexedWithNoBookOpened) {
+  indexAll();
+  ASSERT_EQ(frame().indexing().discs().size(), 1U);
+  // Nothing but the disc's folder put in the drive's place: no book opened, no dialog.
+  insert("disc2");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame().indexing().discs().size() == 2; }, kEventuallyMs));
+  frame().indexing().wait();
+  const IndexingProgress progress = frame().indexing().progress();
+  EXPECT_EQ(progress.total, 5U);
+  EXPECT_EQ(progress.done, 5U);
+  EXPECT_EQ(found(QStringLiteral("Аустерлицком")), (std::vector<std::int32_t>{4}));
+}
+
+TEST_F(DiscChangeTest, ADiscMountedOnTheDrivesFolderIsIndexedWithNoBookOpened) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "mounting needs root";
+  }
+  // An empty mount point, as a CD drive's folder is without a disc.
+  const std::filesystem::path cd = m_library.path() / "cdrom";
+  std::filesystem::create_directories(cd);
+  m_fixture->drives.assign('D', cd.string(), DriveType::CdRom);
+  indexAll();
+  ASSERT_TRUE(frame().indexing().discs().empty());
+  // The disc mounted there: the folder's place stays as it was, only the mount table changes.
+  if (::mount(m_library.file("disc").c_str(), cd.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot mount here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::filesystem::path folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{cd};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return frame().indexing().discs().size() == 1; }, kEventuallyMs));
+  frame().indexing().wait();
+  const IndexingProgress progress = frame().indexing().progress();
+  EXPECT_EQ(progress.total, 4U);
+  EXPECT_EQ(progress.done, 4U);
+  EXPECT_EQ(progress.failed, 1U);
+}
+
 TEST_F(DiscChangeTest, ADiscTakenOutCountsNoBookAsFailedAndGoesOnWhenItIsBack) {
   frame().indexing().setPaused(true);
   frame().indexing().start(m_table, m_fixture->drives, 'D');
