@@ -8,6 +8,7 @@
 #include "lists/list_row_model.h"
 #include "lists/search_results_ctrl.h"
 #include "platform/codepage.h"
+#include "retrieval/disc_location.h"
 #include "search/query_text.h"
 #include "view/book_view.h"
 
@@ -187,6 +188,7 @@ CSearchWindow::CSearchWindow(SettingsStore& settings, const BookTable& table, In
   });
   connect(m_results, &CListCtrlSort::bookChosen, this, [this](int record) { openResult(record); });
   connect(&m_indexing, &IndexController::progressChanged, this, &CSearchWindow::updateCoverage);
+  connect(&m_indexing, &IndexController::drivesChanged, this, &CSearchWindow::askNotedAgain);
   // Rows scrolled or sorted into view get their snippets, before those beyond the screen.
   connect(m_results->verticalScrollBar(), &QScrollBar::valueChanged, this, &CSearchWindow::askSnippetsOnScreen);
   connect(m_results->model(), &QAbstractItemModel::layoutChanged, this, &CSearchWindow::askSnippetsOnScreen);
@@ -269,8 +271,20 @@ void CSearchWindow::searchNow() {
     m_found.push_back({one.hit.record, one.index});
   }
   m_asked.assign(found.size(), false);
+  m_noted.clear();
   askSnippetsOnScreen();
   updateCoverage();
+}
+
+void CSearchWindow::askNotedAgain() {
+  // The disc that a row's note asked for may be in a drive now.
+  for (const std::size_t result : m_noted) {
+    if (result < m_asked.size()) {
+      m_asked[result] = false;
+    }
+  }
+  m_noted.clear();
+  askSnippetsOnScreen();
 }
 
 bool CSearchWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -360,6 +374,21 @@ void CSearchWindow::snippetWork() {
     // A book without hits has no snippet: it is not unpacked at all.
     const std::vector<HitPlace> places = index->hitPlaces(query, exact, job.record);
     if (places.empty()) {
+      continue;
+    }
+    // A disc not at hand is not asked for, as the opening would: the row says which one it is.
+    if (!DiscAtHand(book->disc, disc->drive, m_drives)) {
+      std::string note = Utf8ToAnsi("Диск номер " + std::to_string(book->disc) + " не вставлен");
+      QMetaObject::invokeMethod(
+          this,
+          [this, job, note = std::move(note)]() mutable {
+            std::lock_guard lock(m_mutex);
+            if (job.generation == m_generation) {
+              m_results->setNote(job.result, std::move(note));
+              m_noted.push_back(job.result);
+            }
+          },
+          Qt::QueuedConnection);
       continue;
     }
     // In the code page the index read it in: where the index tells it, the text needs no check;

@@ -80,6 +80,8 @@ class CSearchWindow : public QMdiSubWindow {
   void snippetWork();
   // Asks for the snippets of the rows the list shows now, and of a few after them.
   void askSnippetsOnScreen();
+  // Asks again for the snippets of the rows that show a note instead.
+  void askNotedAgain();
 
   const BookTable& m_table;
   IndexController& m_indexing;
@@ -99,6 +101,7 @@ class CSearchWindow : public QMdiSubWindow {
   };
   std::vector<FoundPlace> m_found;  // of the results shown, by their place in the list given
   std::vector<bool> m_asked;        // whose snippet has been asked for
+  std::vector<std::size_t> m_noted;  // whose row shows a note of a disc not at hand
   std::string m_ansiQuery;  // of the results shown
   bool m_exact = false;
 

@@ -32,6 +32,16 @@ class SnippetDelegate final : public QStyledItemDelegate {
   explicit SnippetDelegate(CSearchResultsCtrl& list) : QStyledItemDelegate(&list), m_list(list) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    if (m_list.rowHasNote(index.row())) {
+      QStyleOptionViewItem note(option);
+      note.font.setItalic(true);
+      if ((note.state & QStyle::State_Selected) == 0) {
+        const QPalette::ColorGroup group = (note.state & QStyle::State_Active) != 0 ? QPalette::Active : QPalette::Inactive;
+        note.palette.setColor(QPalette::Text, note.palette.color(group, QPalette::PlaceholderText));
+      }
+      QStyledItemDelegate::paint(painter, note, index);
+      return;
+    }
     const CSearchResultsCtrl::Marks& marks = m_list.marksOfRow(index.row());
     if (marks.empty()) {
       QStyledItemDelegate::paint(painter, option, index);
@@ -95,13 +105,21 @@ const CSearchResultsCtrl::Marks& CSearchResultsCtrl::marksOfRow(int row) const {
   return item < m_rows.size() ? m_rows[item].marks : none;
 }
 
+bool CSearchResultsCtrl::rowHasNote(int row) const {
+  if (row < 0 || row >= itemCount()) {
+    return false;
+  }
+  const auto item = static_cast<std::size_t>(rowModel().itemAt(row));
+  return item < m_rows.size() && m_rows[item].note;
+}
+
 void CSearchResultsCtrl::setResults(const std::vector<Result>& results) {
   deleteAllItems();
   m_rows.clear();
   ListRowModel& rows = rowModel();
   rows.beginAppend(results.size());
   for (const Result& result : results) {
-    m_rows.push_back({result.record, std::to_string(result.hits), {}, {}});
+    m_rows.push_back({result.record, std::to_string(result.hits), {}, {}, false});
     rows.append(result.record);
   }
   rows.endAppend();
@@ -110,10 +128,20 @@ void CSearchResultsCtrl::setResults(const std::vector<Result>& results) {
   SortAgain();
 }
 
+void CSearchResultsCtrl::setNote(std::size_t result, std::string note) {
+  if (result < m_rows.size()) {
+    m_rows[result].snippet = std::move(note);
+    m_rows[result].marks.clear();
+    m_rows[result].note = true;
+    viewport()->update();
+  }
+}
+
 void CSearchResultsCtrl::setSnippet(std::size_t result, std::string snippet, Marks marks) {
   if (result < m_rows.size()) {
     m_rows[result].snippet = std::move(snippet);
     m_rows[result].marks = std::move(marks);
+    m_rows[result].note = false;
     // The column was fitted while it was empty; once, so that the reader's width then holds.
     if (!m_snippetWidened && ownColumnWidth(kSnippetColumn) < kSnippetWidth) {
       setColumnWidth(kSnippetColumn, kSnippetWidth);

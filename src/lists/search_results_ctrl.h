@@ -33,6 +33,10 @@ class CSearchResultsCtrl : public CListCtrlSort {
   // The snippet of one result, by its place in the list given to setResults (code page 1251),
   // its marked words shown bold.
   void setSnippet(std::size_t result, std::string snippet, Marks marks = {});
+  // In place of the snippet, a word on why there is none (code page 1251), shown grey and
+  // italic until a snippet comes.
+  void setNote(std::size_t result, std::string note);
+  bool rowHasNote(int row) const;
   const Marks& snippetMarks(std::size_t result) const { return m_rows[result].marks; }
   // The marks of the snippet a row of the list shows.
   const Marks& marksOfRow(int row) const;
@@ -50,6 +54,7 @@ class CSearchResultsCtrl : public CListCtrlSort {
     std::string hits;
     std::string snippet;
     Marks marks;
+    bool note = false;  // the snippet is a note
   };
 
   const BookTable& m_table;

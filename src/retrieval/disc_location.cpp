@@ -101,6 +101,10 @@ int ReadDiscNumber(char drive, const DriveTable& drives) {
   return disc;
 }
 
+bool DiscAtHand(int disc, char drive, const DriveTable& drives) {
+  return disc == 0 || ReadDiscNumber(drive, drives) == disc || DriveWithDisc(disc, drive, drives).has_value();
+}
+
 std::optional<BookArchiveLocation> LocateBookArchive(const BookRecord& book, char drive,
                                                      const DriveTable& drives, MessageBoxSeam& messages) {
   const std::optional<std::string_view> directory = FindGenreDirectory(book.genre());

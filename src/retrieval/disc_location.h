@@ -30,6 +30,10 @@ std::shared_ptr<CopySource> ArchiveSource(const BookArchiveLocation& archive);
 // "library.#02" (which wins when both are there).
 int ReadDiscNumber(char drive, const DriveTable& drives);
 
+// Whether LocateBookArchive finds the disc without a prompt: in the drive or in another CD drive.
+// A book of no disc (0) is read from whatever disc the drive holds.
+bool DiscAtHand(int disc, char drive, const DriveTable& drives);
+
 // Finds the book's genre folder and the book's disc: in the drive, else in any other drive that
 // holds it (a folder, a mounted disc or an image), else prompting for it until it is in the drive
 // or the user cancels. Nothing when the opening is abandoned (after a message or a cancel).

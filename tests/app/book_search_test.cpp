@@ -6,6 +6,7 @@
 #include "catalogue/book_table.h"
 #include "frame_fixture.h"
 #include "history/reading_history.h"
+#include "lists/list_row_model.h"
 #include "lists/search_results_ctrl.h"
 #include "platform/codepage.h"
 #include "search/index_set.h"
@@ -654,6 +655,60 @@ TEST_F(DiscChangeTest, ADiscMountedOnTheDrivesFolderIsIndexedWithNoBookOpened) {
   EXPECT_EQ(progress.total, 4U);
   EXPECT_EQ(progress.done, 4U);
   EXPECT_EQ(progress.failed, 1U);
+}
+
+TEST_F(DiscChangeTest, ARowOfADiscNotAtHandSaysSoUntilTheDiscIsBack) {
+  indexAll();
+  insert("disc2");
+  frame().indexing().discsChanged(m_fixture->drives, 'D');
+  frame().indexing().wait();
+  CSearchWindow& search = openSearch();
+  search.results().resize(1400, 300);
+  search.queryField().setText(QStringLiteral("берега"));
+  search.searchNow();
+  CSearchResultsCtrl& list = search.results();
+  ASSERT_EQ(list.itemCount(), 4) << "three books of disc 1 and one of disc 2";
+  const auto allShown = [&] {
+    for (int row = 0; row < list.itemCount(); ++row) {
+      if (list.itemText(row, CSearchResultsCtrl::kSnippetColumn).empty()) {
+        return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(QTest::qWaitFor(allShown, kEventuallyMs));
+  const std::string note = Utf8ToAnsi("Диск номер 1 не вставлен");
+  int noteRow = -1;
+  for (int row = 0; row < list.itemCount(); ++row) {
+    const bool onDisc2 = list.itemData(row) == 4;
+    EXPECT_EQ(list.rowHasNote(row), !onDisc2) << list.itemData(row);
+    EXPECT_EQ(list.itemText(row, CSearchResultsCtrl::kSnippetColumn) == note, !onDisc2) << list.itemData(row);
+    EXPECT_EQ(list.marksOfRow(row).empty(), !onDisc2) << list.itemData(row);
+    noteRow = onDisc2 ? noteRow : row;
+  }
+  // Not drawn as a snippet of those words would be.
+  list.clearSelection();
+  const QModelIndex cell = list.model()->index(noteRow, CSearchResultsCtrl::kSnippetColumn);
+  const QImage drawn = list.viewport()->grab(list.visualRect(cell)).toImage();
+  list.setSnippet(static_cast<std::size_t>(list.rowModel().itemAt(noteRow)), note);
+  EXPECT_NE(list.viewport()->grab(list.visualRect(cell)).toImage(), drawn);
+
+  // Disc 1 back in the drive: its rows get their snippets.
+  insert("disc");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (int row = 0; row < list.itemCount(); ++row) {
+          if (list.marksOfRow(row).empty()) {
+            return false;
+          }
+        }
+        return true;
+      },
+      kEventuallyMs));
+  for (int row = 0; row < list.itemCount(); ++row) {
+    EXPECT_FALSE(list.rowHasNote(row));
+    EXPECT_NE(list.itemText(row, CSearchResultsCtrl::kSnippetColumn).find(Utf8ToAnsi("берега")), std::string::npos);
+  }
 }
 
 TEST_F(DiscChangeTest, ADiscTakenOutCountsNoBookAsFailedAndGoesOnWhenItIsBack) {
