@@ -101,16 +101,22 @@ class LocalFolders {
       return;
     }
     const std::string folder = file.substr(0, slash + 1);
+    // A folder known since the last mount or unmount stays as it was found: open() checks it.
+    {
+      const std::lock_guard lock(m_mutex);
+      forgetIfMounted();
+      if (knows(folder)) {
+        return;
+      }
+    }
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_dev != device) {
       return;
     }
     const std::lock_guard lock(m_mutex);
     forgetIfMounted();
-    for (const Folder& known : m_folders) {
-      if (known.path == folder) {
-        return;
-      }
+    if (knows(folder)) {
+      return;
     }
     if (m_folders.size() == kMostFolders) {
       m_folders.erase(m_folders.begin());
@@ -160,6 +166,11 @@ class LocalFolders {
 
   // The kernel flags the mount table's file with a priority event after each change.
   LocalFolders() : m_mounts(::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC)) {}
+
+  // With the lock held.
+  bool knows(const std::string& folder) const {
+    return std::any_of(m_folders.begin(), m_folders.end(), [&](const Folder& f) { return f.path == folder; });
+  }
 
   // With the lock held.
   void forgetIfMounted() {
