@@ -67,6 +67,16 @@ std::vector<QueryFigures> EachAtOnce(const std::vector<const SearchIndex*>& file
   return passes;
 }
 
+// A count of each file's, summed over the files.
+std::size_t SumOverShards(const std::vector<std::unique_ptr<SearchIndex>>& shards,
+                          std::size_t (SearchIndex::*count)() const) {
+  std::size_t sum = 0;
+  for (const auto& shard : shards) {
+    sum += ((*shard).*count)();
+  }
+  return sum;
+}
+
 std::size_t DefaultShards() {
   return std::clamp<std::size_t>((std::max(1U, std::thread::hardware_concurrency()) + 1) / 2, 2, 8);
 }
@@ -174,21 +184,9 @@ std::vector<IndexedBook> IndexSet::booksToIndex(const std::vector<IndexedBook>& 
   return wanted;
 }
 
-std::size_t IndexSet::indexedCount() const {
-  std::size_t count = 0;
-  for (const auto& shard : m_shards) {
-    count += shard->indexedCount();
-  }
-  return count;
-}
+std::size_t IndexSet::indexedCount() const { return SumOverShards(m_shards, &SearchIndex::indexedCount); }
 
-std::size_t IndexSet::failedCount() const {
-  std::size_t count = 0;
-  for (const auto& shard : m_shards) {
-    count += shard->failedCount();
-  }
-  return count;
-}
+std::size_t IndexSet::failedCount() const { return SumOverShards(m_shards, &SearchIndex::failedCount); }
 
 QueryResult IndexSet::search(std::string_view ansiQuery, bool exactForm, std::size_t limit) const {
   std::vector<FoundBook> found;
