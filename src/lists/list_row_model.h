@@ -22,8 +22,8 @@ class ListRowModel final : public QAbstractTableModel {
   void insertColumn(int index, const QString& title, std::int32_t format);
 
   // Items are added at the end. Between beginAppend and endAppend the view sees none of the
-  // new rows, so a million of them cost one notification. Both show every item again, as
-  // deleteAllItems does.
+  // new rows, so a million of them cost one notification. endAppend, when it adds any, shows
+  // every item again first, as deleteAllItems does; so does appendItem.
   void beginAppend(std::size_t expected);
   void append(std::int32_t data) { m_pending.push_back(data); }
   // Appends count items whose data values are firstData, firstData + 1 and so on.
