@@ -399,8 +399,9 @@ void CMainFrame::runCommand(CommandId command) {
       break;
     case CommandId::JustifyLines:
       m_viewSettings.justified = !m_viewSettings.justified;
-      m_viewSettings.saveJustified(m_settings);
       applyViewSettingsToOpenBooks(ViewChange::Justified);
+      paintChangesNow();
+      m_viewSettings.saveJustified(m_settings);
       break;
     case CommandId::Cascade:
       onWindowCascade();

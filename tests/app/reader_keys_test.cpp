@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,9 +126,9 @@ TEST_F(ReaderKeys, TheTextSizeKeysChangeEveryBookAndStoreTheFontAsTheFontCommand
   EXPECT_EQ(m_fixture.settings.readInt("Font", "ViewFontColor", -1), 0);
 }
 
-// The books show the new size before it is stored: the store's file is replaced and synced, and
-// the reader would wait for that to see the text change.
-TEST_F(ReaderKeys, TheTextSizeKeysPaintTheBooksBeforeTheFontIsStored) {
+// The books show a new size or justification before it is stored: the store's file is replaced
+// and synced, and the reader would wait for that to see the text change.
+TEST_F(ReaderKeys, TheTextSizeKeysAndTheJustificationPaintTheBooksBeforeTheChoiceIsStored) {
   // How many changes the store had when each book's text was painted.
   struct PaintWatch : QObject {
     const MemorySettingsStore* store = nullptr;
@@ -148,13 +149,30 @@ TEST_F(ReaderKeys, TheTextSizeKeysPaintTheBooksBeforeTheFontIsStored) {
     book->view()->viewport()->installEventFilter(watch.get());
     watches.push_back(std::move(watch));
   }
-  m_fixture.settings.clearWriteLog();
-  m_fixture.press(Qt::CTRL | Qt::Key_Plus);
-  EXPECT_EQ(m_fixture.settings.changeCount(), 1);
-  expectEveryBookAt(18, "Ctrl+plus");
-  for (const auto& watch : watches) {
-    ASSERT_FALSE(watch->changesAtPaint.empty()) << "the book was not painted while the key was handled";
-    EXPECT_EQ(watch->changesAtPaint.front(), 0) << "painted only after the font was stored";
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } changes[] = {
+      {"Ctrl+plus",
+       [&] {
+         m_fixture.press(Qt::CTRL | Qt::Key_Plus);
+         expectEveryBookAt(18, "Ctrl+plus");
+       }},
+      {"justified lines", [&] { frame().commandAction(CommandId::JustifyLines)->trigger(); }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.change);
+    m_fixture.settings.clearWriteLog();
+    for (const auto& watch : watches) {
+      watch->changesAtPaint.clear();
+    }
+    const int before = m_fixture.settings.changeCount();
+    change.make();
+    EXPECT_EQ(m_fixture.settings.changeCount(), before + 1);
+    for (const auto& watch : watches) {
+      ASSERT_FALSE(watch->changesAtPaint.empty()) << "the book was not painted while the change was made";
+      EXPECT_EQ(watch->changesAtPaint.front(), before) << "painted only after the choice was stored";
+    }
   }
 }
 
