@@ -359,7 +359,8 @@ const SearchIndex* OneFileOrSkip(benchmark::State& state) {
 }
 
 // A thousand quotations of `words` words each, asked as words or as a phrase: of the program's
-// index (arg 0), or, the baseline, of one file of the whole library (arg 1).
+// index (first arg 0), or, the baseline, of one file of the whole library (1); the second arg 1
+// asks for the forms typed ("Точная форма").
 void QueryQuotations(benchmark::State& state, std::size_t words, bool phrase) {
   AppSetting* app = AppOrSkip(state);
   if (app == nullptr) {
@@ -369,10 +370,11 @@ void QueryQuotations(benchmark::State& state, std::size_t words, bool phrase) {
   if (state.range(0) != 0 && oneFile == nullptr) {
     return;
   }
+  const bool exact = state.range(1) != 0;
   std::size_t found = 0;
   const std::vector<std::string> queries = Quotations(1000, words, phrase);
   Percentiles(state, queries, [&](const std::string& q) {
-    found += (oneFile != nullptr ? oneFile->search(q, false, 20) : app->index->search(q, false, 20)).hits.size();
+    found += (oneFile != nullptr ? oneFile->search(q, exact, 20) : app->index->search(q, exact, 20)).hits.size();
   });
   state.counters["found_per_query"] = static_cast<double>(found) / 1000.0;
   // Untimed: the program's index ranks as the one file of the same books does.
@@ -382,8 +384,8 @@ void QueryQuotations(benchmark::State& state, std::size_t words, bool phrase) {
   if (same != nullptr) {
     std::size_t differ = 0;
     for (const std::string& q : queries) {
-      const std::vector<SearchHit> mine = app->index->search(q, false, 20).hits;
-      const std::vector<SearchHit> theirs = same->search(q, false, 20).hits;
+      const std::vector<SearchHit> mine = app->index->search(q, exact, 20).hits;
+      const std::vector<SearchHit> theirs = same->search(q, exact, 20).hits;
       bool alike = mine.size() == theirs.size();
       for (std::size_t i = 0; alike && i < mine.size(); ++i) {
         alike = std::abs(mine[i].score - theirs[i].score) <= 1e-9 * std::max(1.0, std::abs(theirs[i].score));
@@ -727,8 +729,8 @@ void BM_FirstScreenParts(benchmark::State& state) {
 BENCHMARK(BM_IndexOneThreadUnpacked)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexArchivesAllCores)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeOneThread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QueryTwoWords)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_QueryPhrase)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryTwoWords)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QueryPhrase)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryFirstScreenWithSnippets)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenInWindow)->Arg(0)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstScreenParts)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
