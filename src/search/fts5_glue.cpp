@@ -1,5 +1,6 @@
 #include "search/fts5_glue.h"
 
+#include "search/form_query.h"
 #include "search/russian_tokenizer.h"
 #include "search/token_stream.h"
 
@@ -166,6 +167,140 @@ void RowFigures(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* 
                       SQLITE_TRANSIENT);
 }
 
+// The positions of a phrase's hits in the row, in order. In a table of one column they are read
+// from FTS5's position list itself (varints of the distance to the last one, plus two).
+int PhrasePositionsOf(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, std::vector<std::int32_t>& out) {
+  out.clear();
+  Fts5PhraseIter iterator;
+  int column = 0;
+  int offset = 0;
+  int status = api->xPhraseFirst(fts, phrase, &iterator, &column, &offset);
+  if (status != SQLITE_OK || column < 0) {
+    return status;
+  }
+  out.push_back(offset);
+  if (api->xColumnCount(fts) != 1) {
+    for (api->xPhraseNext(fts, &iterator, &column, &offset); column >= 0;
+         api->xPhraseNext(fts, &iterator, &column, &offset)) {
+      out.push_back(offset);
+    }
+    return SQLITE_OK;
+  }
+  std::int64_t at = offset;
+  for (const unsigned char* byte = iterator.a; byte < iterator.b;) {
+    std::uint32_t value = 0;
+    int length = 0;
+    while (byte < iterator.b && length < 5) {
+      const unsigned char b = *byte++;
+      value = (value << 7) | (b & 0x7F);
+      ++length;
+      if ((b & 0x80) == 0) {
+        break;
+      }
+    }
+    if (value < 2) {
+      return SQLITE_CORRUPT;  // a column's mark, which a table of one column has none of
+    }
+    at += value - 2;
+    if (at > INT32_MAX) {
+      return SQLITE_CORRUPT;
+    }
+    out.push_back(static_cast<std::int32_t>(at));
+  }
+  return SQLITE_OK;
+}
+
+int CountPhraseRow(const Fts5ExtensionApi*, Fts5Context*, void* rows) {
+  ++*static_cast<std::int64_t*>(rows);
+  return SQLITE_OK;
+}
+
+// pagorin_forms(table, plan, record): the row's hits tested against the record of its endings, by
+// the FormQueryPlan bound as a pointer. NULL when the row does not match; else what the plan wants:
+// int32s of its tokens and each leaf's hits, or int32 pairs (first word, words) of each hit.
+void FormHits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* result, int count,
+              sqlite3_value** values) {
+  auto* plan = count >= 2 ? static_cast<FormQueryPlan*>(sqlite3_value_pointer(values[0], kFormPlanPointer)) : nullptr;
+  if (plan == nullptr) {
+    sqlite3_result_error(result, "pagorin_forms: no plan", -1);
+    return;
+  }
+  int status = SQLITE_OK;
+  if (!plan->phraseRowsKnown) {
+    plan->phraseRows.clear();
+    for (const int phrase : plan->countedPhrases()) {
+      std::int64_t rows = 0;
+      if (phrase >= 0 && status == SQLITE_OK) {
+        status = api->xQueryPhrase(fts, phrase, &rows, &CountPhraseRow);
+      }
+      plan->phraseRows.push_back(rows);
+    }
+    plan->phraseRowsKnown = status == SQLITE_OK;
+  }
+  if (status != SQLITE_OK || plan->want() == FormQueryPlan::Want::PhraseRows) {
+    if (status != SQLITE_OK) {
+      sqlite3_result_error_code(result, status);
+    } else {
+      sqlite3_result_null(result);
+    }
+    return;
+  }
+  const int phrases = api->xPhraseCount(fts);
+  std::vector<std::vector<std::int32_t>> positions(static_cast<std::size_t>(std::max(phrases, 0)));
+  std::vector<bool> read(positions.size(), false);
+  const auto positionsOf = [&](int phrase) -> const std::vector<std::int32_t>& {
+    static const std::vector<std::int32_t> none;
+    if (phrase < 0 || phrase >= phrases) {
+      return none;
+    }
+    auto& list = positions[static_cast<std::size_t>(phrase)];
+    if (!read[static_cast<std::size_t>(phrase)]) {
+      read[static_cast<std::size_t>(phrase)] = true;
+      const int got = PhrasePositionsOf(api, fts, phrase, list);
+      status = status == SQLITE_OK ? got : status;
+    }
+    return list;
+  };
+  int length = 0;
+  status = api->xColumnSize(fts, -1, &length);
+  // A record of another length is not this book's: none of its words then has a known ending.
+  if (!plan->record.open(sqlite3_value_blob(values[1]), static_cast<std::size_t>(sqlite3_value_bytes(values[1]))) ||
+      plan->record.words() != static_cast<std::uint32_t>(std::max(length, 0))) {
+    plan->record.open(nullptr, 0);
+  }
+  std::vector<std::vector<std::int32_t>> hits;
+  const bool matched = status == SQLITE_OK && plan->evaluate(positionsOf, plan->record, hits);
+  if (status != SQLITE_OK) {
+    sqlite3_result_error_code(result, status);
+    return;
+  }
+  if (!matched) {
+    sqlite3_result_null(result);
+    return;
+  }
+  std::vector<std::int32_t> numbers;
+  if (plan->want() == FormQueryPlan::Want::Places) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> places;
+    for (std::size_t leaf = 0; leaf < hits.size(); ++leaf) {
+      for (const std::int32_t at : hits[leaf]) {
+        places.emplace_back(at, static_cast<std::int32_t>(std::max<std::size_t>(plan->leafWords(leaf), 1)));
+      }
+    }
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    for (const auto& [at, words] : places) {
+      numbers.push_back(at);
+      numbers.push_back(words);
+    }
+  } else {
+    numbers.push_back(length);
+    for (const auto& leaf : hits) {
+      numbers.push_back(static_cast<std::int32_t>(leaf.size()));
+    }
+  }
+  sqlite3_result_blob(result, numbers.data(), static_cast<int>(numbers.size() * sizeof(std::int32_t)), SQLITE_TRANSIENT);
+}
+
 fts5_api* Fts5Of(sqlite3* db) {
   fts5_api* api = nullptr;
   sqlite3_stmt* statement = nullptr;
@@ -197,6 +332,9 @@ int RegisterSearchFunctions(sqlite3* db, TokenizerContext* context) {
   }
   if (status == SQLITE_OK) {
     status = api->xCreateFunction(api, "pagorin_row", nullptr, &RowFigures, nullptr);
+  }
+  if (status == SQLITE_OK) {
+    status = api->xCreateFunction(api, "pagorin_forms", nullptr, &FormHits, nullptr);
   }
   return status;
 }

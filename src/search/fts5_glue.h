@@ -13,12 +13,15 @@ struct TokenizerContext {
 
 inline constexpr std::string_view kPretokenisedText = "\x1B" "pretokenised";
 inline constexpr const char* kTokenizerName = "pagorin_russian";
+// The pointer type of the FormQueryPlan that pagorin_forms is given.
+inline constexpr const char* kFormPlanPointer = "pagorin_form_plan";
 
 // Registers, on the connection, the tokenizer kTokenizerName (argument "exact": keep the exact
 // forms) and the functions pagorin_hits(table), the number of hits in the row, and
 // pagorin_positions(table), a blob of int32 pairs (first token position, tokens) in order,
 // pagorin_phrase_rows(table), the rows of the table holding each phrase of the query (int64s, at
 // the query's first row only, NULL after), and pagorin_row(table), the row's tokens and each
-// phrase's hits in it (int32s): what bm25 needs, to score rows of several tables on one scale.
+// phrase's hits in it (int32s): what bm25 needs, to score rows of several tables on one scale;
+// and pagorin_forms(table, plan, record), the row's hits that a FormQueryPlan keeps.
 // Returns an SQLite result code.
 int RegisterSearchFunctions(sqlite3* db, TokenizerContext* context);

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr std::size_t kStemCacheLimit = 1 << 17;
-// A longer run is no word a reader types; its tail is left out of the token.
-constexpr std::size_t kLongestWord = 64;
 
 }  // namespace
 
@@ -23,7 +21,7 @@ RussianTokenizer::RussianTokenizer(bool exactForms)
 
 RussianTokenizer::~RussianTokenizer() { sb_stemmer_delete(m_stemmer); }
 
-const std::string& RussianTokenizer::stem(std::string_view ansiWord) {
+const RussianTokenizer::WordForm& RussianTokenizer::form(std::string_view ansiWord) {
   if (ansiWord.size() > kLongestWord) {
     ansiWord = ansiWord.substr(0, kLongestWord);
   }
@@ -31,30 +29,32 @@ const std::string& RussianTokenizer::stem(std::string_view ansiWord) {
   for (char& c : m_key) {
     c = static_cast<char>(FoldIndexByte(static_cast<unsigned char>(c)));
   }
-  auto found = m_stems.find(m_key);
-  if (found != m_stems.end()) {
+  auto found = m_forms.find(m_key);
+  if (found != m_forms.end()) {
     return found->second;
   }
-  if (m_stems.size() >= kStemCacheLimit) {
-    m_stems.clear();
+  if (m_forms.size() >= kStemCacheLimit) {
+    m_forms.clear();
   }
   m_folded.clear();
   AppendFoldedUtf8(m_key, m_folded);
   const sb_symbol* stemmed = sb_stemmer_stem(m_stemmer, reinterpret_cast<const sb_symbol*>(m_folded.data()),
                                              static_cast<int>(m_folded.size()));
-  std::string result = stemmed != nullptr
-                           ? std::string(reinterpret_cast<const char*>(stemmed),
-                                         static_cast<std::size_t>(sb_stemmer_length(m_stemmer)))
-                           : m_folded;
-  return m_stems.emplace(m_key, std::move(result)).first->second;
+  WordForm result;
+  result.stem = stemmed != nullptr ? std::string(reinterpret_cast<const char*>(stemmed),
+                                                 static_cast<std::size_t>(sb_stemmer_length(m_stemmer)))
+                                   : m_folded;
+  if (m_folded.compare(0, result.stem.size(), result.stem) == 0) {
+    result.ending = m_folded.substr(result.stem.size());
+  } else {
+    result.ending = kWholeFormMark + m_folded;
+  }
+  return m_forms.emplace(m_key, std::move(result)).first->second;
 }
 
 int RussianTokenizer::tokenize(std::string_view text, Mode mode, void* context,
                                TokenCallback callback) {
-  bool exactQuery = false;
-  if (mode != Mode::Document && !text.empty() && text.front() == kExactFormMark) {
-    exactQuery = true;
-  }
+  const bool literal = mode != Mode::Document && !text.empty() && text.front() == kExactFormMark;
   std::size_t lastWordBegin = text.size();
   if (mode == Mode::PrefixQuery) {
     ForEachWord(text, [&](WordSpan word) { lastWordBegin = word.begin; });
@@ -71,31 +71,14 @@ int RussianTokenizer::tokenize(std::string_view text, Mode mode, void* context,
       ansi = ansi.substr(0, kLongestWord);
     }
     const bool prefix = mode == Mode::PrefixQuery && word.begin == lastWordBegin;
-    if (!m_exactForms) {
-      // A prefix without exact forms in the index can only be a prefix of the folded form.
-      if (prefix) {
-        m_exact.clear();
-        AppendFoldedUtf8(ansi, m_exact);
-        status = callback(context, 0, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
-      } else {
-        const std::string& s = stem(ansi);
-        status = callback(context, 0, s.data(), static_cast<int>(s.size()), begin, end);
-      }
-      return;
-    }
-    m_exact.assign(1, kExactFormMark);
-    AppendFoldedUtf8(ansi, m_exact);
-    if (exactQuery || prefix) {
+    if (literal || prefix) {
+      m_exact.clear();
+      AppendFoldedUtf8(ansi, m_exact);
       status = callback(context, 0, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
       return;
     }
     const std::string& s = stem(ansi);
     status = callback(context, 0, s.data(), static_cast<int>(s.size()), begin, end);
-    if (status == 0 && mode == Mode::Document) {
-      // Every word keeps its exact form too, even one that is its own stem: a query for a stem
-      // then asks for one token, not for two, which FTS5 merges far more slowly.
-      status = callback(context, kColocated, m_exact.data(), static_cast<int>(m_exact.size()), begin, end);
-    }
   });
   return status;
 }

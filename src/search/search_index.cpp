@@ -1,5 +1,7 @@
 #include "search/search_index.h"
 
+#include "search/form_query.h"
+#include "search/form_record.h"
 #include "search/fts5_glue.h"
 #include "search/query_text.h"
 #include "search/token_stream.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,7 +26,8 @@
 namespace {
 
 constexpr int kApplicationId = 0x50475331;  // "PGS1"
-constexpr int kLayoutVersion = 1;
+// 2: stems alone in FTS5, the endings of each book's words beside them.
+constexpr int kLayoutVersion = 2;
 // openFile's answer for an index of ours in an earlier layout.
 constexpr int kOutdatedLayout = 0x10000;
 // Beside the file: a damage was met while it was open, and the next writer rebuilds it.
@@ -34,6 +38,8 @@ const char* const kSchema =
     " time INTEGER NOT NULL, docid INTEGER UNIQUE, page TEXT NOT NULL DEFAULT '',"
     " read TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE state(key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
+    "CREATE TABLE endings(id INTEGER PRIMARY KEY, ending BLOB NOT NULL);"
+    "CREATE TABLE forms(docid INTEGER PRIMARY KEY, record BLOB NOT NULL);"
     "INSERT INTO state VALUES('next_docid', 1), ('stale', 0);";
 
 class Statement {
@@ -51,6 +57,10 @@ class Statement {
   }
   Statement& bind(int i, std::string_view text) {
     sqlite3_bind_text(m_statement, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& bindBlob(int i, std::string_view bytes) {
+    sqlite3_bind_blob(m_statement, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
     return *this;
   }
   int step() { return m_status == SQLITE_OK ? sqlite3_step(m_statement) : m_status; }
@@ -93,11 +103,22 @@ struct SearchIndex::Connection {
   std::unique_ptr<Statement> insertText;
   std::unique_ptr<Statement> insertBook;
   std::unique_ptr<Statement> findDocid;
+  std::unique_ptr<Statement> insertForms;
+  std::unique_ptr<Statement> insertEnding;
+  std::unique_ptr<Statement> dropForms;
+  // The file's endings as far as this connection read them; the writer's are all of them.
+  std::mutex endingsMutex;
+  EndingDictionary endings;
+  std::unique_ptr<FormRecordWriter> records;
+  std::vector<EndingId> ids;  // the book being written
 
   ~Connection() {
     insertText.reset();
     insertBook.reset();
     findDocid.reset();
+    insertForms.reset();
+    insertEnding.reset();
+    dropForms.reset();
     sqlite3_close_v2(db);
   }
 };
@@ -264,18 +285,44 @@ int SearchIndex::openFile(bool create) {
         db, "INSERT OR REPLACE INTO books(record, archive, size, time, docid, page, read)"
             " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     connection->findDocid = std::make_unique<Statement>(db, "SELECT docid FROM books WHERE record=?1");
+    connection->insertForms = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO forms(docid, record) VALUES(?1, ?2)");
+    connection->insertEnding = std::make_unique<Statement>(db, "INSERT INTO endings(id, ending) VALUES(?1, ?2)");
+    connection->dropForms = std::make_unique<Statement>(db, "DELETE FROM forms WHERE docid=?1");
+    connection->records = std::make_unique<FormRecordWriter>();
     for (const Statement* statement :
-         {connection->insertText.get(), connection->insertBook.get(), connection->findDocid.get()}) {
+         {connection->insertText.get(), connection->insertBook.get(), connection->findDocid.get(),
+          connection->insertForms.get(), connection->insertEnding.get(), connection->dropForms.get()}) {
       if (status == SQLITE_OK) {
         status = statement->prepared();
       }
     }
+  }
+  if (status == SQLITE_OK) {
+    status = LoadEndings(*connection);
   }
   if (status != SQLITE_OK) {
     return status;
   }
   m_db = std::move(connection);
   return SQLITE_OK;
+}
+
+int SearchIndex::LoadEndings(Connection& c) {
+  std::lock_guard lock(c.endingsMutex);
+  Statement more(c.db, "SELECT id, ending FROM endings WHERE id >= ?1 ORDER BY id");
+  more.bind(1, static_cast<std::int64_t>(c.endings.size()));
+  int status = SQLITE_OK;
+  while ((status = more.step()) == SQLITE_ROW) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(more.get(), 1));
+    const std::string_view ending(bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(more.get(), 1)));
+    bool added = false;
+    // The numbers run from 0 without a gap: any other table is no dictionary of ours.
+    if (sqlite3_column_int64(more.get(), 0) != static_cast<std::int64_t>(c.endings.size()) ||
+        c.endings.add(ending, &added) == kNoEnding || !added) {
+      return SQLITE_CORRUPT;
+    }
+  }
+  return status == SQLITE_DONE ? SQLITE_OK : status;
 }
 
 void SearchIndex::discard() {
@@ -417,6 +464,17 @@ QueryFigures SearchIndex::figures(const std::string& expression, bool phraseRows
   if (IsBlankQuery(expression)) {
     return figures;
   }
+  if (FormQuery::NeedsForms(expression)) {
+    if (m_options.exactForms) {
+      return formFigures(expression, phraseRowsOnly);
+    }
+    // An index without the endings answers with stems, and a prefix as a prefix of stems.
+    std::string stems = expression;
+    std::replace(stems.begin(), stems.end(), RussianTokenizer::kExactFormMark, ' ');
+    if (stems != expression) {
+      return SearchIndex::figures(stems, phraseRowsOnly);
+    }
+  }
   int status = phraseRowsOnly ? SQLITE_OK : ReadTotals(m_db->db, &figures.rows, &figures.tokens);
   // The full-text table leads, so that its MATCH runs; the books table drops versions of books
   // that were indexed again.
@@ -450,19 +508,78 @@ QueryFigures SearchIndex::figures(const std::string& expression, bool phraseRows
     figures.hits.insert(figures.hits.end(), blob + 1, blob + count);
   }
   if (status != SQLITE_DONE) {
-    QueryResult& outcome = figures.outcome;
-    outcome.valid = false;
-    const int code = status == SQLITE_ERROR ? sqlite3_extended_errcode(m_db->db) : status;
-    outcome.error = QueryError(code);
-    outcome.invalidQuery = outcome.error == kInvalidQueryMessage;
-    figures.records.clear();
-    figures.lengths.clear();
-    figures.hits.clear();
-    figures.phraseRows.clear();
-    figures.phrases = 0;
-    if (Damage(code)) {
-      markDamaged();
+    failFigures(figures, status);
+  }
+  return figures;
+}
+
+void SearchIndex::failFigures(QueryFigures& figures, int status) const {
+  QueryResult& outcome = figures.outcome;
+  outcome.valid = false;
+  const int code = status == SQLITE_ERROR ? sqlite3_extended_errcode(m_db->db) : status;
+  outcome.error = QueryError(code);
+  outcome.invalidQuery = outcome.error == kInvalidQueryMessage;
+  figures.records.clear();
+  figures.lengths.clear();
+  figures.hits.clear();
+  figures.phraseRows.clear();
+  figures.phrases = 0;
+  if (Damage(code)) {
+    markDamaged();
+  }
+}
+
+QueryFigures SearchIndex::formFigures(const std::string& expression, bool phraseRowsOnly) const {
+  QueryFigures figures;
+  const FormQuery query(expression);
+  if (!query.valid()) {
+    figures.outcome.valid = false;
+    figures.outcome.error = kInvalidQueryMessage;
+    figures.outcome.invalidQuery = true;
+    return figures;
+  }
+  int status = LoadEndings(*m_db);
+  if (status == SQLITE_OK && !phraseRowsOnly) {
+    status = ReadTotals(m_db->db, &figures.rows, &figures.tokens);
+  }
+  RussianTokenizer tokenizer(true);
+  std::unique_ptr<FormQueryPlan> plan;
+  {
+    std::lock_guard lock(m_db->endingsMutex);
+    plan = std::make_unique<FormQueryPlan>(query, m_db->endings, tokenizer,
+                                           phraseRowsOnly ? FormQueryPlan::Want::PhraseRows : FormQueryPlan::Want::Figures);
+  }
+  Statement rows(m_db->db, phraseRowsOnly
+                               ? "SELECT 0, pagorin_forms(text, ?2, NULL) FROM text WHERE text MATCH ?1 LIMIT 1"
+                               : "SELECT b.record, pagorin_forms(text, ?2, f.record) FROM text"
+                                 " CROSS JOIN books AS b ON b.docid = text.rowid"
+                                 " LEFT JOIN forms AS f ON f.docid = text.rowid WHERE text MATCH ?1");
+  rows.bind(1, std::string_view(plan->expression()));
+  sqlite3_bind_pointer(rows.get(), 2, plan.get(), kFormPlanPointer, nullptr);
+  const std::size_t leaves = plan->leafCount();
+  while (status == SQLITE_OK || status == SQLITE_ROW) {
+    if ((status = rows.step()) != SQLITE_ROW) {
+      break;
     }
+    sqlite3_stmt* row = rows.get();
+    if (phraseRowsOnly || sqlite3_column_type(row, 1) != SQLITE_BLOB) {
+      continue;  // a book that holds the stems but not the forms
+    }
+    const auto* blob = static_cast<const std::int32_t*>(sqlite3_column_blob(row, 1));
+    const auto count = static_cast<std::size_t>(sqlite3_column_bytes(row, 1)) / sizeof(std::int32_t);
+    if (blob == nullptr || count != leaves + 1) {
+      status = SQLITE_CORRUPT;
+      break;
+    }
+    figures.records.push_back(sqlite3_column_int(row, 0));
+    figures.lengths.push_back(blob[0]);
+    figures.hits.insert(figures.hits.end(), blob + 1, blob + count);
+  }
+  if (status != SQLITE_DONE) {
+    failFigures(figures, status);
+  } else if (plan->phraseRowsKnown) {
+    figures.phraseRows = plan->phraseRows;
+    figures.phrases = leaves;
   }
   return figures;
 }
@@ -540,10 +657,29 @@ std::vector<HitPlace> SearchIndex::hitPlaces(std::string_view ansiQuery, bool ex
   if (m_db == nullptr || IsBlankQuery(expression)) {
     return places;
   }
-  Statement query(m_db->db,
-                  "SELECT pagorin_positions(text) FROM text WHERE text MATCH ?1"
-                  " AND rowid = (SELECT docid FROM books WHERE record = ?2)");
-  query.bind(1, std::string_view(expression)).bind(2, static_cast<std::int64_t>(record));
+  std::unique_ptr<FormQuery> forms;
+  std::unique_ptr<FormQueryPlan> plan;
+  if (m_options.exactForms && FormQuery::NeedsForms(expression)) {
+    forms = std::make_unique<FormQuery>(expression);
+    RussianTokenizer tokenizer(true);
+    if (!forms->valid() || LoadEndings(*m_db) != SQLITE_OK) {
+      return places;
+    }
+    std::lock_guard lock(m_db->endingsMutex);
+    plan = std::make_unique<FormQueryPlan>(*forms, m_db->endings, tokenizer, FormQueryPlan::Want::Places);
+    plan->phraseRowsKnown = true;  // no ranking here
+  }
+  Statement query(m_db->db, plan != nullptr
+                                ? "SELECT pagorin_forms(text, ?3, f.record) FROM text LEFT JOIN forms AS f"
+                                  " ON f.docid = text.rowid WHERE text MATCH ?1"
+                                  " AND text.rowid = (SELECT docid FROM books WHERE record = ?2)"
+                                : "SELECT pagorin_positions(text) FROM text WHERE text MATCH ?1"
+                                  " AND rowid = (SELECT docid FROM books WHERE record = ?2)");
+  query.bind(1, std::string_view(plan != nullptr ? plan->expression() : expression))
+      .bind(2, static_cast<std::int64_t>(record));
+  if (plan != nullptr) {
+    sqlite3_bind_pointer(query.get(), 3, plan.get(), kFormPlanPointer, nullptr);
+  }
   if (query.step() == SQLITE_ROW) {
     const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(query.get(), 0));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 0));
@@ -584,6 +720,12 @@ WriteStatus SearchIndex::fail(int code) {
     // What the rolled back transaction had counted.
     m_db->nextDocid = SingleInteger(m_db->db, "SELECT value FROM state WHERE key='next_docid'", &status);
     m_db->stale = SingleInteger(m_db->db, "SELECT value FROM state WHERE key='stale'", &status);
+    {
+      // What the transaction had added to the dictionary is gone with it.
+      std::lock_guard lock(m_db->endingsMutex);
+      m_db->endings.clear();
+    }
+    LoadEndings(*m_db);
   }
   if (primary == SQLITE_FULL) {
     m_writeError = "Нет места на диске: индексация остановлена, поиск идёт по уже построенной части";
@@ -616,14 +758,30 @@ WriteStatus SearchIndex::store(const IndexedBook& book, const TokenStream* token
   c.findDocid->bind(1, static_cast<std::int64_t>(book.record));
   int status = c.findDocid->step();
   const bool replaced = status == SQLITE_ROW && sqlite3_column_type(c.findDocid->get(), 0) != SQLITE_NULL;
+  const std::int64_t replacedDocid = replaced ? sqlite3_column_int64(c.findDocid->get(), 0) : 0;
   status = status == SQLITE_ROW ? SQLITE_DONE : status;
   sqlite3_reset(c.findDocid->get());
+  TokenStream made;
+  if (tokens == nullptr && text.data() != nullptr) {
+    // The endings come from the tokens as the writer keeps them.
+    RussianTokenizer tokenizer(m_options.exactForms);
+    made.fill(tokenizer, text);
+    tokens = &made;
+  }
   std::int64_t docid = 0;
-  if (status == SQLITE_DONE && (tokens != nullptr || text.data() != nullptr)) {
+  if (status == SQLITE_DONE && tokens != nullptr) {
     docid = c.nextDocid;
     c.context.pending = tokens;
-    status = c.insertText->bind(1, docid).bind(2, tokens != nullptr ? kPretokenisedText : text).run();
+    status = c.insertText->bind(1, docid).bind(2, kPretokenisedText).run();
     c.context.pending = nullptr;
+  }
+  if (status == SQLITE_DONE && tokens != nullptr && m_options.exactForms) {
+    status = storeForms(docid, *tokens);
+  }
+  if (status == SQLITE_DONE && replaced) {
+    // The old version's words stay in FTS5, which cannot take a row out of a table without its
+    // text; its endings go.
+    status = c.dropForms->bind(1, replacedDocid).run();
   }
   if (status == SQLITE_DONE) {
     c.insertBook->bind(1, static_cast<std::int64_t>(book.record))
@@ -647,6 +805,32 @@ WriteStatus SearchIndex::store(const IndexedBook& book, const TokenStream* token
     ++c.stale;
   }
   return WriteStatus::Ok;
+}
+
+int SearchIndex::storeForms(std::int64_t docid, const TokenStream& tokens) {
+  Connection& c = *m_db;
+  std::vector<EndingId> local;
+  int status = SQLITE_DONE;
+  {
+    std::lock_guard lock(c.endingsMutex);
+    for (const std::string& ending : tokens.endings()) {
+      bool added = false;
+      const EndingId id = c.endings.add(ending, &added);
+      if (added) {
+        status = c.insertEnding->bind(1, static_cast<std::int64_t>(id)).bindBlob(2, ending).run();
+        if (status != SQLITE_DONE) {
+          return status;
+        }
+      }
+      local.push_back(id);
+    }
+  }
+  c.ids.resize(tokens.tokenCount());
+  for (std::size_t i = 0; i < c.ids.size(); ++i) {
+    c.ids[i] = local[tokens.endingOf(i)];
+  }
+  const std::string& record = c.records->encode(c.ids);
+  return c.insertForms->bind(1, docid).bindBlob(2, record).run();
 }
 
 WriteStatus SearchIndex::add(const IndexedBook& book, const TokenStream& tokens) {
@@ -678,8 +862,12 @@ WriteStatus SearchIndex::keepOnly(const std::vector<IndexedBook>& books) {
     }
   }
   Statement drop(m_db->db, "DELETE FROM books WHERE record=?1");
+  Statement dropForms(m_db->db, "DELETE FROM forms WHERE docid = (SELECT docid FROM books WHERE record=?1)");
   for (const auto& [record, indexed] : gone) {
-    const int status = drop.bind(1, static_cast<std::int64_t>(record)).run();
+    int status = dropForms.bind(1, static_cast<std::int64_t>(record)).run();
+    if (status == SQLITE_DONE) {
+      status = drop.bind(1, static_cast<std::int64_t>(record)).run();
+    }
     if (status != SQLITE_DONE) {
       return fail(status);
     }

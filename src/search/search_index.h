@@ -135,12 +135,19 @@ class SearchIndex {
   struct Connection;
   // An SQLite result code, or kOutdatedLayout for an index of ours in an earlier layout.
   int openFile(bool create);
+  // Reads the endings the file has gained since the connection last read them.
+  static int LoadEndings(Connection& connection);
+  // figures() of a query whose words are asked in their exact form, or with a prefix.
+  QueryFigures formFigures(const std::string& expression, bool phraseRowsOnly) const;
+  void failFigures(QueryFigures& figures, int status) const;
   void setAside();
   void discard();
   // Leaves word for the next writer that the file is damaged.
   void markDamaged() const;
   WriteStatus fail(int code);
   WriteStatus store(const IndexedBook& book, const TokenStream* tokens, std::string_view text);
+  // Writes the record of the book's endings; an SQLite result code, SQLITE_DONE when written.
+  int storeForms(std::int64_t docid, const TokenStream& tokens);
 
   std::string m_path;
   Options m_options;

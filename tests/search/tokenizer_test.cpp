@@ -32,8 +32,6 @@ std::string StemOf(RussianTokenizer& tokenizer, const std::string& utf8) {
   return tokenizer.stem(Utf8ToAnsi(utf8));
 }
 
-std::string Exact(const std::string& utf8) { return RussianTokenizer::kExactFormMark + utf8; }
-
 TEST(RussianTokenizer, FormsOfOneWordShareTheirStemAndOthersDoNot) {
   RussianTokenizer tokenizer(false);
   const std::vector<std::vector<std::string>> families = {
@@ -74,37 +72,47 @@ TEST(RussianTokenizer, WordsEndAtSignsAndReportTheirPlaceInTheText) {
   EXPECT_EQ(tokens[2].text, StemOf(tokenizer, "пришел"));
 }
 
-TEST(RussianTokenizer, ExactFormsStandAtTheStemsPlace) {
+TEST(RussianTokenizer, EachWordGivesItsStemAndWhatTheStemLeavesOfIt) {
   RussianTokenizer tokenizer(true);
   const auto tokens = Tokens(tokenizer, "Ёжики и 1812");
-  ASSERT_EQ(tokens.size(), 6U);
-  const std::vector<std::string> texts = {StemOf(tokenizer, "ежики"), Exact("ежики"), "и", Exact("и"),
-                                          "1812", Exact("1812")};
+  ASSERT_EQ(tokens.size(), 3U);  // one token a word: a position is a word
+  const std::vector<std::string> texts = {StemOf(tokenizer, "ежики"), "и", "1812"};
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     EXPECT_EQ(tokens[i].text, texts[i]) << i;
-    EXPECT_EQ(tokens[i].flags, i % 2 == 0 ? 0 : RussianTokenizer::kColocated) << i;
-    EXPECT_EQ(tokens[i].begin, tokens[i - i % 2].begin) << i;
+    EXPECT_EQ(tokens[i].flags, 0) << i;
   }
+  // The folded word is its stem and its ending, for every form of a family.
+  for (const char* word : {"Ёжики", "ЕЖОМ", "красные", "красный", "красная", "читали", "1812", "War", "и"}) {
+    const RussianTokenizer::WordForm& form = tokenizer.form(Utf8ToAnsi(word));
+    std::string folded;
+    AppendFoldedUtf8(Utf8ToAnsi(word), folded);
+    ASSERT_TRUE(form.ending.empty() || form.ending[0] != RussianTokenizer::kWholeFormMark) << word;
+    EXPECT_EQ(form.stem + form.ending, folded) << word;
+    EXPECT_EQ(form.stem, StemOf(tokenizer, word)) << word;
+  }
+  EXPECT_EQ(tokenizer.form(Utf8ToAnsi("красные")).ending, "ые");
+  EXPECT_EQ(tokenizer.form(Utf8ToAnsi("1812")).ending, "");
 }
 
-TEST(RussianTokenizer, QueriesAskForStemsExactFormsOrAPrefix) {
+TEST(RussianTokenizer, QueriesAskForStemsTheStemsGivenOrAPrefix) {
   RussianTokenizer tokenizer(true);
   const auto stems = Tokens(tokenizer, "Ёжики пили", RussianTokenizer::Mode::Query);
   ASSERT_EQ(stems.size(), 2U);
   EXPECT_EQ(stems[0].text, StemOf(tokenizer, "ежики"));
   EXPECT_EQ(stems[1].text, StemOf(tokenizer, "пили"));
 
-  const auto exact = Tokens(tokenizer, std::string(1, RussianTokenizer::kExactFormMark) + "Ёжики пили",
+  // Behind the mark the words are stems already: folded, not stemmed again.
+  const auto given = Tokens(tokenizer, std::string(1, RussianTokenizer::kExactFormMark) + "Ёжики пили",
                             RussianTokenizer::Mode::Query);
-  ASSERT_EQ(exact.size(), 2U);
-  EXPECT_EQ(exact[0].text, Exact("ежики"));
-  EXPECT_EQ(exact[1].text, Exact("пили"));
+  ASSERT_EQ(given.size(), 2U);
+  EXPECT_EQ(given[0].text, "ежики");
+  EXPECT_EQ(given[1].text, "пили");
 
   // Only the last word of a prefix query is a prefix, of the form as it is written.
   const auto prefix = Tokens(tokenizer, "ёжики пил", RussianTokenizer::Mode::PrefixQuery);
   ASSERT_EQ(prefix.size(), 2U);
   EXPECT_EQ(prefix[0].text, StemOf(tokenizer, "ежики"));
-  EXPECT_EQ(prefix[1].text, Exact("пил"));
+  EXPECT_EQ(prefix[1].text, "пил");
   EXPECT_EQ(prefix[1].flags, 0);
 }
 
