@@ -426,17 +426,22 @@ bool IndexedThenChanged(const std::string& path, const char* sql) {
 }
 
 TEST(SearchIndexFile, AnIndexOfAnEarlierLayoutIsMadeAgainWithoutAMessage) {
-  TempDir dir;
-  const std::string path = dir.file("disc.sqlite");
-  ASSERT_TRUE(IndexedThenChanged(path, "PRAGMA user_version=0"));
+  // The first layout, and the one that kept each word's exact form beside its stem in FTS5.
+  for (const char* earlier : {"PRAGMA user_version=0", "DROP TABLE forms; DROP TABLE endings; PRAGMA user_version=1"}) {
+    SCOPED_TRACE(earlier);
+    TempDir dir;
+    const std::string path = dir.file("disc.sqlite");
+    ASSERT_TRUE(IndexedThenChanged(path, earlier));
 
-  SearchIndex index(path);
-  EXPECT_EQ(index.opening(), SearchIndex::Opening::RebuiltOutdated);
-  EXPECT_THAT(index.message(), IsEmpty());
-  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
-  EXPECT_EQ(index.indexedCount(), 0U);
-  ASSERT_TRUE(IndexAll(index, {Book(2, "Новое море")}));
-  EXPECT_THAT(Found(index, "море"), ElementsAre(2));
+    SearchIndex index(path);
+    EXPECT_EQ(index.opening(), SearchIndex::Opening::RebuiltOutdated);
+    EXPECT_THAT(index.message(), IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+    EXPECT_EQ(index.indexedCount(), 0U);
+    ASSERT_TRUE(IndexAll(index, {Book(2, "Новое море")}));
+    EXPECT_THAT(Found(index, "море"), ElementsAre(2));
+    EXPECT_THAT(Found(index, "новое", true), ElementsAre(2));
+  }
 }
 
 TEST(SearchIndexFile, AnIndexMadeBeforeTheBooksKeptTheirCodePageKeepsItsBooks) {

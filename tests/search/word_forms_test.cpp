@@ -1,0 +1,288 @@
+// The index holds stems; the forms of the words come from each book's record of endings.
+#include "search/form_record.h"
+#include "search/hit_text.h"
+#include "search/index_set.h"
+#include "search/search_index.h"
+#include "search/word_folding.h"
+#include "search_fixture.h"
+#include "support/temp_dir.h"
+
+#include <sqlite3.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+namespace {
+
+using Hits = std::map<std::int32_t, int>;
+
+Hits HitsOf(const SearchIndex& index, const char* utf8Query, bool exact) {
+  const QueryResult result = index.search(Utf8ToAnsi(utf8Query), exact);
+  EXPECT_TRUE(result.valid) << utf8Query << ": " << result.error;
+  Hits hits;
+  for (const SearchHit& hit : result.hits) {
+    hits[hit.record] = hit.hits;
+  }
+  return hits;
+}
+
+std::string Folded(std::string_view ansi) {
+  std::string out;
+  AppendFoldedUtf8(ansi, out);
+  return out;
+}
+
+TEST(WordForms, APrefixFindsTheWordsThatBeginWithItWhateverTheirStem) {
+  TempDir dir;
+  SearchIndex index(dir.file("prefix.sqlite"));
+  const std::vector<FixtureBook> books = {
+      Book(40, "Красные розы цвели. Красный закат."),
+      Book(41, "Красная площадь. Краснеть не стоит."),
+      Book(42, "Красивые красные цветы."),
+      Book(43, "Скатерть красна."),
+  };
+  ASSERT_TRUE(IndexAll(index, books));
+  struct Case {
+    const char* query;
+    const char* prefix;  // every hit's word begins with it
+    Hits hits;
+  };
+  // The stem of красные, красный, красная is красн: a prefix longer than it comes from the endings.
+  const std::vector<Case> cases = {
+      {"красны*", "красны", {{40, 2}, {42, 1}}},
+      {"красна*", "красна", {{41, 1}, {43, 1}}},
+      {"красне*", "красне", {{41, 1}}},
+      {"красн*", "красн", {{40, 2}, {41, 2}, {42, 1}, {43, 1}}},
+      {"крас*", "крас", {{40, 2}, {41, 2}, {42, 2}, {43, 1}}},
+      {"красные*", "красные", {{40, 1}, {42, 1}}},
+      {"красныйй*", "", {}},
+      {"\"красные роз\"*", "", {{40, 1}}},
+      {"\"красные розо\"*", "", {}},
+      {"NEAR(красны* закат, 2)", "", {{40, 2}}},
+      {"NEAR(красна* закат, 2)", "", {}},
+  };
+  const std::map<std::int32_t, const FixtureBook*> texts = {
+      {40, &books[0]}, {41, &books[1]}, {42, &books[2]}, {43, &books[3]}};
+  for (const Case& c : cases) {
+    for (const bool exact : {false, true}) {
+      EXPECT_EQ(HitsOf(index, c.query, exact), c.hits) << c.query << (exact ? " exact" : "");
+    }
+    if (*c.prefix == '\0') {
+      continue;
+    }
+    for (const auto& [record, count] : c.hits) {
+      const std::string& text = texts.at(record)->text;
+      const auto ranges = HitRanges(text, index.hitPlaces(Utf8ToAnsi(c.query), false, record));
+      EXPECT_EQ(ranges.size(), static_cast<std::size_t>(count)) << c.query << " in " << record;
+      for (const TextRange& range : ranges) {
+        EXPECT_EQ(Folded(std::string_view(text).substr(range.begin, range.end - range.begin)).rfind(c.prefix, 0), 0U)
+            << c.query << " in " << record;
+      }
+    }
+  }
+}
+
+TEST(WordForms, ExactFormsHoldInPhrasesNearAndNot) {
+  TempDir dir;
+  SearchIndex index(dir.file("forms.sqlite"));
+  const std::vector<FixtureBook> books = {
+      Book(50, "Старый дом стоял у реки. Старые дома стояли у моря."),
+      Book(51, "Старая дама жила в старом доме."),
+      Book(52, "Дом старый, а дома новые."),
+  };
+  ASSERT_TRUE(IndexAll(index, books));
+  struct Case {
+    const char* query;
+    Hits hits;
+  };
+  // Each answer differs from the stems' answer: the forms decide it.
+  const std::vector<Case> cases = {
+      {"\"старый дом\"", {{50, 1}}},
+      {"\"старые дома\"", {{50, 1}}},
+      {"\"старом доме\"", {{51, 1}}},
+      {"\"старая доме\"", {}},
+      {"NEAR(старый дома, 5)", {{50, 2}, {52, 2}}},
+      {"NEAR(старый дома, 4)", {{52, 2}}},
+      {"NEAR(старые дом, 2)", {}},
+      {"дома NOT старые", {{52, 1}}},
+      {"дом NOT \"старые дома\"", {{52, 1}}},
+      {"старая OR старом", {{51, 2}}},
+      {"дом AND старые", {{50, 2}}},
+      {"\"старый дом\" OR \"старая дама\"", {{50, 1}, {51, 1}}},
+  };
+  for (const Case& c : cases) {
+    const Hits exact = HitsOf(index, c.query, true);
+    EXPECT_EQ(exact, c.hits) << c.query;
+    EXPECT_NE(HitsOf(index, c.query, false), c.hits) << c.query << " tells no form from another";
+    for (const auto& [record, count] : c.hits) {
+      EXPECT_EQ(index.hitPlaces(Utf8ToAnsi(c.query), true, record).size(), static_cast<std::size_t>(count))
+          << c.query << " in " << record;
+    }
+  }
+}
+
+// Replaces the record of a book's endings in the file with other bytes.
+bool SetRecord(const std::string& path, std::int32_t record, const std::string& bytes) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  bool done = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "UPDATE forms SET record = ?1 WHERE docid = (SELECT docid FROM books WHERE record = ?2)",
+                                 -1, &statement, nullptr) == SQLITE_OK;
+  if (done) {
+    sqlite3_bind_blob(statement, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(statement, 2, record);
+    done = sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) == 1;
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return done;
+}
+
+std::string RecordOf(const std::string& path, std::int32_t record) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  std::string bytes;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT record FROM forms WHERE docid = (SELECT docid FROM books WHERE record = ?1)", -1,
+                         &statement, nullptr) == SQLITE_OK) {
+    sqlite3_bind_int(statement, 1, record);
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+      bytes.assign(static_cast<const char*>(sqlite3_column_blob(statement, 0)),
+                   static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return bytes;
+}
+
+TEST(WordForms, ADamagedRecordLosesOnlyItsBooksExactHits) {
+  TempDir dir;
+  const std::string path = dir.file("damaged.sqlite");
+  std::string good;
+  std::string other;
+  {
+    SearchIndex index(path);
+    ASSERT_TRUE(IndexAll(index, {Book(60, "Синее море."), Book(61, "Синее небо, синее море, синее-синее.")}));
+  }
+  good = RecordOf(path, 61);
+  other = RecordOf(path, 60);
+  ASSERT_FALSE(good.empty());
+  std::string flipped = good;
+  flipped.back() = static_cast<char>(flipped.back() ^ 0x5A);
+  const std::vector<std::pair<const char*, std::string>> damages = {
+      {"empty", std::string()},
+      {"its first half", good.substr(0, good.size() / 2)},
+      {"its header alone", good.substr(0, 2)},
+      {"another book's", other},
+      {"more words than the book", std::string("\x01\xFF\xFF\xFF\x0F\x05", 6)},
+      {"not ours", std::string(64, '\xA5')},
+  };
+  for (const auto& [name, bytes] : damages) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(SetRecord(path, 61, bytes));
+    SearchIndex index(path);
+    EXPECT_EQ(index.opening(), SearchIndex::Opening::Opened);
+    EXPECT_THAT(Found(index, "синее", true), ElementsAre(60));
+    EXPECT_THAT(Found(index, "\"синее море\"", true), ElementsAre(60));
+    EXPECT_THAT(Found(index, "сине*", false), ElementsAre(60)) << "the record tells what follows the stem";
+    EXPECT_THAT(index.hitPlaces(Utf8ToAnsi("синее"), true, 61), IsEmpty());
+    // Stems need no record.
+    EXPECT_THAT(Found(index, "синий"), UnorderedElementsAre(60, 61));
+    EXPECT_THAT(Found(index, "син*"), UnorderedElementsAre(60, 61));
+  }
+  // Flipped bits in the packed endings may unpack or not; the query answers either way.
+  ASSERT_TRUE(SetRecord(path, 61, flipped));
+  SearchIndex index(path);
+  const QueryResult result = index.search(Utf8ToAnsi("синее"), true);
+  EXPECT_TRUE(result.valid);
+  ASSERT_FALSE(result.hits.empty());
+  ASSERT_TRUE(SetRecord(path, 61, good));
+  EXPECT_THAT(Found(index, "синее", true), UnorderedElementsAre(60, 61));
+}
+
+TEST(WordForms, ASetOfTheEarlierLayoutIsMadeAgainWithoutAMessage) {
+  TempDir dir;
+  const std::vector<FixtureBook> books = {Book(1, "Старое море"), Book(2, "Старые моря")};
+  {
+    IndexSet set(dir.path() / "disc", InFiles(2));
+    ASSERT_TRUE(IndexAll(set, books));
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    // As the earlier layout left its files: no endings, another version.
+    sqlite3* db = nullptr;
+    const std::string file = IndexSet::ShardPath(dir.path() / "disc", i).string();
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE forms; DROP TABLE endings; PRAGMA user_version=1", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  IndexSet set(dir.path() / "disc", InFiles(2));
+  EXPECT_TRUE(set.usable());
+  EXPECT_THAT(set.message(), IsEmpty());
+  EXPECT_FALSE(set.rebuiltDamaged());
+  EXPECT_EQ(set.indexedCount(), 0U);
+  EXPECT_EQ(set.booksToIndex(BooksOf(books)).size(), 2U);
+  ASSERT_TRUE(IndexAll(set, books));
+  EXPECT_THAT(Found(set, "старые", true), ElementsAre(2));
+}
+
+TEST(FormRecord, EveryWordKeepsItsEndingAndNoDamageReadsPastTheBlob) {
+  EndingDictionary endings;
+  bool added = false;
+  for (int i = 0; i < 300; ++i) {
+    endings.add("e" + std::to_string(i), &added);
+    ASSERT_TRUE(added);
+  }
+  EXPECT_EQ(endings.add("e7", &added), 7);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(endings.find("e299"), 299);
+  EXPECT_EQ(endings.find("none"), kNoEnding);
+  // Over two blocks of words, and ids of one byte and of three.
+  std::vector<EndingId> ids;
+  for (std::uint32_t i = 0; i < 9000; ++i) {
+    ids.push_back(static_cast<EndingId>((i * 7919U) % 300U));
+  }
+  FormRecordWriter writer;
+  const std::string record = writer.encode(ids);
+  FormRecordReader reader;
+  ASSERT_TRUE(reader.open(record.data(), record.size()));
+  ASSERT_EQ(reader.words(), ids.size());
+  for (const std::uint32_t i : {8999U, 0U, 4095U, 4096U, 300U, 8192U}) {
+    EndingId id = 0;
+    ASSERT_TRUE(reader.at(i, &id)) << i;
+    EXPECT_EQ(id, ids[i]) << i;
+  }
+  for (std::uint32_t i = 0; i < ids.size(); ++i) {
+    EndingId id = 0;
+    ASSERT_TRUE(reader.at(i, &id));
+    ASSERT_EQ(id, ids[i]) << i;
+  }
+  EndingId id = 0;
+  EXPECT_FALSE(reader.at(9000, &id));
+  ASSERT_TRUE(reader.open(writer.encode({}).data(), 2));
+  EXPECT_EQ(reader.words(), 0U);
+  // A cut record says so at once: its header gives every block's size.
+  for (std::size_t size = 0; size < record.size(); ++size) {
+    const std::vector<char> cut(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_FALSE(reader.open(cut.data(), cut.size())) << size;
+  }
+  // Blocks unpack apart: damage in the first one leaves the last one read right.
+  for (std::size_t at = 12; at < 40; ++at) {
+    std::vector<char> damaged(record.begin(), record.end());
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x6B);
+    FormRecordReader one;
+    ASSERT_TRUE(one.open(damaged.data(), damaged.size())) << at;
+    EXPECT_TRUE(one.at(8999, &id)) << at;
+    EXPECT_EQ(id, ids[8999]) << at;
+    one.at(0, &id);
+  }
+}
+
+}  // namespace
