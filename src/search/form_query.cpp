@@ -485,17 +485,23 @@ void FormQueryPlan::emit(std::size_t index, std::string& out) {
       emit(node.children[1], out);
       out += ")";
       return;
-    case FormQuery::Kind::Not:
+    case FormQuery::Kind::Not: {
       // A NOT of stems would drop books where the stem stands in another form: the books of the
-      // left side, with the right side's hits where it holds them too.
+      // left side, with the right side's hits where it holds them too. A left side of more than a
+      // phrase is not written twice (NOTs in a row would double it each time): the books of
+      // either side, then.
+      const bool phrase = m_query.nodes()[node.children[0]].kind == FormQuery::Kind::Leaf;
       out += "(";
       emit(node.children[0], out);
-      out += ") OR ((";
-      emit(node.children[0], out);
-      out += ") AND (";
+      out += phrase ? ") OR ((" : ") OR (";
+      if (phrase) {
+        emit(node.children[0], out);
+        out += ") AND (";
+      }
       emit(node.children[1], out);
-      out += "))";
+      out += phrase ? "))" : ")";
       return;
+    }
   }
 }
 

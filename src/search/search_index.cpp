@@ -653,7 +653,8 @@ QueryResult SearchIndex::search(std::string_view ansiQuery, bool exactForm, std:
 std::vector<HitPlace> SearchIndex::hitPlaces(std::string_view ansiQuery, bool exactForm,
                                              std::int32_t record) const {
   std::vector<HitPlace> places;
-  const std::string expression = Fts5QueryOf(ansiQuery, exactForm);
+  // An index without the endings answers with stems.
+  const std::string expression = Fts5QueryOf(ansiQuery, exactForm && m_options.exactForms);
   if (m_db == nullptr || IsBlankQuery(expression)) {
     return places;
   }
