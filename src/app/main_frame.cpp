@@ -639,7 +639,7 @@ void CMainFrame::applyViewSettingsToOpenBooks(ViewChange change) {
       continue;
     }
     if (change == ViewChange::Font) {
-      ApplyFontToOpenBook(*entry.frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
+      ApplyFontToOpenBook(*entry.frame, m_viewSettings);
     } else if (change == ViewChange::Justified) {
       entry.frame->view()->setJustified(m_viewSettings.justified);
     } else {
@@ -767,7 +767,7 @@ bool CMainFrame::OpenBook(const BookRecord& book) {
   auto* frame = new CBookViewFrame();
   CreateNewChild(frame, WindowIconId::BookView);
   frame->setWindowTitle(AnsiToQString(book.author()) + QStringLiteral(": ") + AnsiToQString(book.title()));
-  ApplyFontToOpenBook(*frame, m_viewSettings.viewFont, m_viewSettings.viewFontColor);
+  ApplyFontToOpenBook(*frame, m_viewSettings);
   ApplyBackgroundToOpenBook(*frame, m_viewSettings.viewBkColor);
   frame->view()->setBookLayout(layout);
   frame->view()->setJustified(m_viewSettings.justified);

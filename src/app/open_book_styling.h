@@ -4,8 +4,10 @@
 #include <QFont>
 
 class CBookViewFrame;
+struct ViewSettings;
 
-// A new font and text colour, or a new background, for one open book; its window is repainted
-// whole, background included.
-void ApplyFontToOpenBook(CBookViewFrame& frame, const QFont& font, const QColor& textColour);
+// The settings' font and text colour, or their background, for one open book; its window is
+// repainted whole, background included. The book is told the fonts a step of the text size would
+// give next, so that it measures them ahead.
+void ApplyFontToOpenBook(CBookViewFrame& frame, const ViewSettings& settings);
 void ApplyBackgroundToOpenBook(CBookViewFrame& frame, const QColor& background);

@@ -118,6 +118,14 @@ bool ViewSettings::setViewFontHeight(int pixels) {
   return setStoredHeight(DeserializeLogFont(m_storedFont).lfHeight < 0 ? -pixels : pixels);
 }
 
+QFont ViewSettings::viewFontAtHeight(int pixels) const {
+  LOGFONT record = DeserializeLogFont(m_storedFont);
+  record.lfHeight = record.lfHeight < 0 ? -pixels : pixels;
+  QFont font = viewFont;
+  font.setPointSizeF(FontFromLogFont(record, m_dotsPerInch).pointSizeF());
+  return font;
+}
+
 bool ViewSettings::setChosenViewFontHeight() { return setStoredHeight(m_chosenHeight); }
 
 bool ViewSettings::setStoredHeight(std::int32_t height) {

@@ -54,6 +54,8 @@ struct ViewSettings {
   // whether the record changed.
   int viewFontHeight() const;
   bool setViewFontHeight(int pixels);
+  // viewFont as setViewFontHeight would make it, without changing it.
+  QFont viewFontAtHeight(int pixels) const;
   bool setChosenViewFontHeight();
 
  private:

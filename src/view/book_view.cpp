@@ -130,6 +130,7 @@ void CBookView::setCharacters(std::shared_ptr<const CharacterTable> characters) 
   m_wholeLayout.cancel();
   m_layout = LineLayout();
   m_page = PageLayout();
+  m_aheadFonts.clear();  // measured in the other characters
   m_advances = std::make_shared<const AdvanceTable>(m_font, *m_characters);
   if (!m_fileText) {
     return;
@@ -221,7 +222,7 @@ void CBookView::ApplyViewFont(const QFont& font, const QColor& textColor) {
   setUpdatesEnabled(false);
   m_font = DrawingFont(font);
   m_textColor = textColor;
-  m_advances = std::make_shared<const AdvanceTable>(m_font, *m_characters);
+  m_advances = advancesOf(m_font);
   const QFontMetricsF metrics(m_font);
   m_lineHeight = std::max(1, static_cast<int>(std::ceil(metrics.height())));
   m_ascent = static_cast<int>(std::ceil(metrics.ascent()));
@@ -231,6 +232,47 @@ void CBookView::ApplyViewFont(const QFont& font, const QColor& textColor) {
   setSelection(start, start);
   setUpdatesEnabled(updatesWereEnabled);
   viewport()->update();
+}
+
+std::shared_ptr<const AdvanceTable> CBookView::advancesOf(const QFont& drawn) const {
+  for (const AheadFont& ahead : m_aheadFonts) {
+    if (ahead.font == drawn) {
+      return ahead.advances;
+    }
+  }
+  return std::make_shared<const AdvanceTable>(drawn, *m_characters);
+}
+
+void CBookView::expectFonts(const QList<QFont>& fonts) {
+  m_expectedFonts.clear();
+  for (const QFont& font : fonts) {
+    m_expectedFonts.push_back(DrawingFont(font));
+  }
+  // What was measured for a font still expected, or for the one in use, is kept.
+  std::vector<AheadFont> kept{{m_font, m_advances}};
+  for (AheadFont& ahead : m_aheadFonts) {
+    if (ahead.font != m_font && std::find(m_expectedFonts.begin(), m_expectedFonts.end(), ahead.font) != m_expectedFonts.end()) {
+      kept.push_back(std::move(ahead));
+    }
+  }
+  m_aheadFonts = std::move(kept);
+}
+
+void CBookView::measureAhead() {
+  std::vector<std::shared_ptr<const AdvanceTable>> tables;
+  for (const QFont& font : m_expectedFonts) {
+    const auto known = std::find_if(m_aheadFonts.begin(), m_aheadFonts.end(),
+                                    [&font](const AheadFont& ahead) { return ahead.font == font; });
+    if (known != m_aheadFonts.end()) {
+      tables.push_back(known->advances);
+    } else {
+      tables.push_back(std::make_shared<const AdvanceTable>(font, *m_characters));
+      m_aheadFonts.push_back({font, tables.back()});
+    }
+  }
+  if (m_shown.size() >= kBackgroundLayoutFrom) {
+    m_paragraphWidths.measureAhead(m_text, m_shown, std::move(tables));
+  }
 }
 
 void CBookView::setBackgroundColor(const QColor& color) {
@@ -267,6 +309,7 @@ void CBookView::relayout(int topChar) {
   m_layoutWidth = wrapWidth();
   m_barValue = -1;
   m_widthsAsked = false;
+  m_aheadAsked = false;
   const std::shared_ptr<const ParagraphWidths> widths =
       m_shown.size() >= kBackgroundLayoutFrom ? m_paragraphWidths.find(m_shown, *m_advances) : nullptr;
   if (m_shown.size() < kBackgroundLayoutFrom || m_fittedShare >= kWholeAtOnceShare) {
@@ -492,6 +535,16 @@ int CBookView::firstVisibleChar() const {
 }
 
 bool CBookView::paragraphWidthsKnown() const { return m_paragraphWidths.find(m_shown, *m_advances) != nullptr; }
+
+bool CBookView::paragraphWidthsKnown(const QFont& font) const {
+  const QFont drawn = DrawingFont(font);
+  if (drawn == m_font) {
+    return paragraphWidthsKnown();
+  }
+  const auto ahead = std::find_if(m_aheadFonts.begin(), m_aheadFonts.end(),
+                                  [&drawn](const AheadFont& known) { return known.font == drawn; });
+  return ahead != m_aheadFonts.end() && m_paragraphWidths.measured(m_shown, *ahead->advances);
+}
 
 int CBookView::firstVisibleLine() const {
   layout();
@@ -1175,6 +1228,11 @@ void CBookView::paintEvent(QPaintEvent*) {
     m_widthsAsked = true;
     QMetaObject::invokeMethod(
         this, [this] { m_paragraphWidths.measure(m_text, m_shown, m_advances); }, Qt::QueuedConnection);
+  }
+  if (!pagePending && !m_aheadAsked && !m_expectedFonts.empty()) {
+    // And those of the fonts that may come next, after them.
+    m_aheadAsked = true;
+    QMetaObject::invokeMethod(this, [this] { measureAhead(); }, Qt::QueuedConnection);
   }
   const int caret = caretLineIn(lines);
   if (hasFocus() && caret >= first && caret < last) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 
 // A book's text, read-only: wrapped at the window's width, scrolled by display lines, with a
@@ -102,6 +103,10 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   // The font the text is drawn in: kerning and shaping are off, so that a line's width is the sum
   // of its characters' advances.
   const QFont& textFont() const { return m_font; }
+  // Fonts the reader may choose next (the next larger and smaller size): their advances, and for
+  // a long text its paragraphs' widths, are measured ahead once the lines are painted, so that a
+  // change to one of them lays out as a change of width does.
+  void expectFonts(const QList<QFont>& fonts);
   const QColor& textColor() const { return m_textColor; }
   void setBackgroundColor(const QColor& color);
   const QColor& backgroundColor() const { return m_background; }
@@ -124,6 +129,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   // lays out at once those that fit. They are measured on other threads after a paint of the
   // whole layout, and kept for the last two fonts.
   bool paragraphWidthsKnown() const;
+  // The same for a font expected next (see expectFonts), or the one in use.
+  bool paragraphWidthsKnown(const QFont& font) const;
   // Scrolls by that many lines, stopping at the top and at the last page.
   void lineScroll(int lines);
   int firstVisibleLine() const;
@@ -248,6 +255,10 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   void makeShownText();
   // The fill of the lines for the shown text, when they are justified.
   void makeFill();
+  // The advances of a font (given as drawn): those measured ahead, or measured now.
+  std::shared_ptr<const AdvanceTable> advancesOf(const QFont& drawn) const;
+  // Measures the expected fonts' advances that are not there yet, and their paragraphs' widths.
+  void measureAhead();
   // How far a centred line stands right of the margin, in table units.
   std::int64_t lineShift(const LineLayout& lines, int line) const;
 
@@ -270,6 +281,14 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   // measurement for the current font is asked for once per layout.
   mutable ParagraphWidthsCache m_paragraphWidths;
   bool m_widthsAsked = false;
+  // The fonts expected next, as drawn, and the advances measured ahead for them.
+  struct AheadFont {
+    QFont font;
+    std::shared_ptr<const AdvanceTable> advances;
+  };
+  std::vector<QFont> m_expectedFonts;
+  std::vector<AheadFont> m_aheadFonts;
+  bool m_aheadAsked = false;
   int m_lineHeight = 1;
   int m_ascent = 0;
   QColor m_background;

@@ -9,6 +9,11 @@
 #include <limits>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // Below this a piece costs less to measure than a thread to start.
@@ -33,9 +38,17 @@ void MeasurePiece(std::string_view text, const AdvanceTable& table, std::size_t 
   }
 }
 
+// The calling thread runs only when nothing else wants its processor (near enough): for work
+// done ahead, on a thread that ends with it.
+void GiveWay() {
+#if defined(__linux__)
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+#endif
+}
+
 }  // namespace
 
-ParagraphWidths::ParagraphWidths(std::string_view text, const AdvanceTable& table, int threads)
+ParagraphWidths::ParagraphWidths(std::string_view text, const AdvanceTable& table, int threads, bool gently)
     : m_text(text), m_widths(table.widths()) {
   const std::size_t pieces =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), ParallelPieces(text.size(), kMinMeasuredPiece));
@@ -48,7 +61,18 @@ ParagraphWidths::ParagraphWidths(std::string_view text, const AdvanceTable& tabl
   }
   cuts.push_back(text.size());
   std::vector<std::vector<Paragraph>> measured(cuts.size() - 1);
-  InParallel(measured.size(), [&](std::size_t k) { MeasurePiece(text, table, cuts[k], cuts[k + 1], measured[k]); });
+  if (gently) {
+    // Every piece on a thread of its own, which gives way; the caller's thread (the pool's) only
+    // waits, and keeps its priority.
+    InParallel(measured.size() + 1, [&](std::size_t k) {
+      if (k > 0) {
+        GiveWay();
+        MeasurePiece(text, table, cuts[k - 1], cuts[k], measured[k - 1]);
+      }
+    });
+  } else {
+    InParallel(measured.size(), [&](std::size_t k) { MeasurePiece(text, table, cuts[k], cuts[k + 1], measured[k]); });
+  }
   std::size_t count = 0;
   for (const std::vector<Paragraph>& piece : measured) {
     count += piece.size();
@@ -71,47 +95,67 @@ std::size_t ParagraphWidths::firstFrom(std::size_t position) const {
 }
 
 void ParagraphWidthsCache::collect() {
-  if (m_measuring == nullptr) {
-    return;
-  }
-  std::shared_ptr<const ParagraphWidths> widths;
-  {
-    const std::lock_guard<std::mutex> hold(m_measuring->lock);
-    widths = m_measuring->widths;
-  }
-  if (widths == nullptr) {
-    return;
-  }
-  m_measuring.reset();
-  m_kept.push_back(std::move(widths));
-  if (m_kept.size() > kKept) {
-    m_kept.erase(m_kept.begin());
-  }
+  std::erase_if(m_measuring, [this](const std::shared_ptr<Measurement>& measurement) {
+    std::shared_ptr<const ParagraphWidths> widths;
+    {
+      const std::lock_guard<std::mutex> hold(measurement->lock);
+      widths = measurement->widths;
+    }
+    if (widths == nullptr) {
+      return false;
+    }
+    m_kept.push_back(std::move(widths));
+    if (m_kept.size() > kKept) {
+      m_kept.erase(m_kept.begin());
+    }
+    return true;
+  });
 }
 
 std::shared_ptr<const ParagraphWidths> ParagraphWidthsCache::find(std::string_view text, const AdvanceTable& table) {
   collect();
-  for (const std::shared_ptr<const ParagraphWidths>& widths : m_kept) {
-    if (widths->measures(text, table)) {
-      return widths;
-    }
+  const auto found = std::find_if(m_kept.begin(), m_kept.end(), [&](const std::shared_ptr<const ParagraphWidths>& widths) {
+    return widths->measures(text, table);
+  });
+  if (found == m_kept.end()) {
+    return nullptr;
   }
-  return nullptr;
+  // The newest now: the widths of the font in use are the last to go.
+  std::rotate(found, found + 1, m_kept.end());
+  return m_kept.back();
 }
 
-void ParagraphWidthsCache::measure(std::shared_ptr<const void> owner, std::string_view text,
-                                   std::shared_ptr<const AdvanceTable> table) {
-  if (table == nullptr || find(text, *table) != nullptr) {
-    return;
+bool ParagraphWidthsCache::measured(std::string_view text, const AdvanceTable& table) {
+  collect();
+  return std::any_of(m_kept.begin(), m_kept.end(),
+                     [&](const std::shared_ptr<const ParagraphWidths>& widths) { return widths->measures(text, table); });
+}
+
+std::shared_ptr<ParagraphWidthsCache::Measurement> ParagraphWidthsCache::startFor(
+    std::string_view text, const std::shared_ptr<const AdvanceTable>& table) {
+  if (table == nullptr) {
+    return nullptr;
   }
-  if (m_measuring != nullptr && m_measuring->text.data() == text.data() && m_measuring->text.size() == text.size() &&
-      m_measuring->table->widths() == table->widths()) {
-    return;
+  const bool kept = measured(text, *table);
+  const bool underWay = std::any_of(m_measuring.begin(), m_measuring.end(), [&](const std::shared_ptr<Measurement>& m) {
+    return m->text.data() == text.data() && m->text.size() == text.size() && m->table->widths() == table->widths();
+  });
+  if (kept || underWay) {
+    return nullptr;
   }
   auto measurement = std::make_shared<Measurement>();
   measurement->text = text;
   measurement->table = table;
-  m_measuring = measurement;
+  m_measuring.push_back(measurement);
+  return measurement;
+}
+
+void ParagraphWidthsCache::measure(std::shared_ptr<const void> owner, std::string_view text,
+                                   std::shared_ptr<const AdvanceTable> table) {
+  std::shared_ptr<Measurement> measurement = startFor(text, table);
+  if (measurement == nullptr) {
+    return;
+  }
   // The task holds the text and the table; it hands its widths over through the measurement, so
   // a cache that is gone or has moved on leaves it nothing to report to.
   RunInWorkPool([measurement, owner = std::move(owner), text, table = std::move(table)] {
@@ -121,7 +165,27 @@ void ParagraphWidthsCache::measure(std::shared_ptr<const void> owner, std::strin
   });
 }
 
+void ParagraphWidthsCache::measureAhead(std::shared_ptr<const void> owner, std::string_view text,
+                                        std::vector<std::shared_ptr<const AdvanceTable>> tables) {
+  std::vector<std::shared_ptr<Measurement>> measurements;
+  for (const std::shared_ptr<const AdvanceTable>& table : tables) {
+    if (std::shared_ptr<Measurement> measurement = startFor(text, table)) {
+      measurements.push_back(std::move(measurement));
+    }
+  }
+  if (measurements.empty()) {
+    return;
+  }
+  RunInWorkPool([measurements = std::move(measurements), owner = std::move(owner), text] {
+    for (const std::shared_ptr<Measurement>& measurement : measurements) {
+      auto widths = std::make_shared<const ParagraphWidths>(text, *measurement->table, LayoutThreadCount(), true);
+      const std::lock_guard<std::mutex> hold(measurement->lock);
+      measurement->widths = std::move(widths);
+    }
+  });
+}
+
 void ParagraphWidthsCache::clear() {
-  m_measuring.reset();
+  m_measuring.clear();
   m_kept.clear();
 }

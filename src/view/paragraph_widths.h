@@ -22,8 +22,9 @@ class ParagraphWidths {
     std::uint32_t width;
   };
 
-  // Measures the text on up to threads threads.
-  ParagraphWidths(std::string_view text, const AdvanceTable& table, int threads = 1);
+  // Measures the text on up to threads threads; gently, on threads of their own that give way to
+  // any other work of the machine.
+  ParagraphWidths(std::string_view text, const AdvanceTable& table, int threads = 1, bool gently = false);
 
   // Measured over this text (the same characters where they lie) with these advances.
   bool measures(std::string_view text, const AdvanceTable& table) const;
@@ -38,30 +39,39 @@ class ParagraphWidths {
   std::vector<Paragraph> m_paragraphs;
 };
 
-// The widths a book view keeps: those of its last two tables of advances (a font changed back
-// finds its own), measured in the work pool so that the window does not wait for them.
+// The widths a book view keeps: those of its last tables of advances (a font changed back finds
+// its own) and of the tables it expects next, measured in the work pool so that the window does
+// not wait for them.
 class ParagraphWidthsCache {
  public:
   // The widths of the text in the table, when they have been measured.
   std::shared_ptr<const ParagraphWidths> find(std::string_view text, const AdvanceTable& table);
+  // The same question, leaving the order in which kept widths go as it is.
+  bool measured(std::string_view text, const AdvanceTable& table);
   // Starts measuring the text (a part of *owner) in the table unless its widths are there or
   // being measured; they can be found once the measurement has ended.
   void measure(std::shared_ptr<const void> owner, std::string_view text,
                std::shared_ptr<const AdvanceTable> table);
+  // The same for tables that may come next, one after the other, giving way to other work.
+  void measureAhead(std::shared_ptr<const void> owner, std::string_view text,
+                    std::vector<std::shared_ptr<const AdvanceTable>> tables);
   // A new text: every width kept is stale. A measurement under way ends on its own and is dropped.
   void clear();
 
  private:
-  static constexpr std::size_t kKept = 2;
+  // The current table, the one before and two expected next.
+  static constexpr std::size_t kKept = 4;
   struct Measurement {
     std::mutex lock;
     std::shared_ptr<const ParagraphWidths> widths;  // once measured
     std::string_view text;
     std::shared_ptr<const AdvanceTable> table;
   };
-  // Takes over what a measurement that has ended measured.
+  // Takes over what the measurements that have ended measured.
   void collect();
+  // Whether the widths are kept or being measured; a new measurement for them, if not.
+  std::shared_ptr<Measurement> startFor(std::string_view text, const std::shared_ptr<const AdvanceTable>& table);
 
-  std::shared_ptr<Measurement> m_measuring;
+  std::vector<std::shared_ptr<Measurement>> m_measuring;
   std::vector<std::shared_ptr<const ParagraphWidths>> m_kept;  // the newest last
 };

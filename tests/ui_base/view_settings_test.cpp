@@ -227,10 +227,15 @@ TEST(ViewSettings, TextSizeStepsCountPixelsAndKeepTheSignOfTheStoredHeight) {
     ViewSettings settings(96);
     settings.load(store, DriveTable());
     EXPECT_EQ(settings.viewFontHeight(), c.height);
+    // What a book measures ahead for the step is the font the step then gives.
+    const QFont foreseen = c.stepTo == 0 ? QFont() : settings.viewFontAtHeight(c.stepTo);
     const bool changed = c.stepTo == 0 ? settings.setChosenViewFontHeight() : settings.setViewFontHeight(c.stepTo);
     EXPECT_EQ(changed, c.expected != c.stored);
     EXPECT_EQ(ResavedFont(settings), Bytes(StoredWithHeight(c.expected)));
     EXPECT_EQ(settings.viewFont, FontFromLogFont(StoredWithHeight(c.expected), 96));
+    if (c.stepTo != 0) {
+      EXPECT_EQ(foreseen, settings.viewFont);
+    }
   }
 }
 

@@ -358,6 +358,27 @@ std::shared_ptr<const std::string> LongBookOfHighLetters() {
   return book;
 }
 
+// The view's lines are those of a new view shown in its font, code page, layout and width.
+void ExpectTheLinesOfANewView(CBookView& view, const char* after) {
+  SCOPED_TRACE(after);
+  CBookView fresh;
+  fresh.resize(view.size());
+  fresh.ApplyViewFont(view.textFont(), Qt::black);
+  fresh.setCharacters(std::make_shared<const CharacterTable>(view.characters()));
+  fresh.setBookLayout(view.bookLayout());
+  fresh.setJustified(view.justified());
+  fresh.setText(LongBookOfHighLetters());
+  fresh.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+  ASSERT_EQ(fresh.viewport()->width(), view.viewport()->width());
+  ASSERT_EQ(view.lineCount(), fresh.lineCount());
+  for (int line = 0; line < fresh.lineCount(); ++line) {
+    ASSERT_EQ(view.lineIndex(line), fresh.lineIndex(line)) << "line " << line;
+    ASSERT_EQ(view.lineJustified(line), fresh.lineJustified(line)) << "line " << line;
+    ASSERT_EQ(view.lineHyphenated(line), fresh.lineHyphenated(line)) << "line " << line;
+  }
+}
+
 // The widths kept for a font and a text never lay out lines that measuring anew would not give:
 // after a width changed and back, a font changed and back (which finds its widths kept), the
 // lines justified and a new code page, the view's lines are those of a new view shown so.
@@ -372,25 +393,7 @@ TEST_F(BookViewBackgroundLayoutTest, KeptParagraphWidthsGiveTheLinesOfANewView) 
     view->viewport()->repaint();
     return QTest::qWaitFor([this] { return view->paragraphWidthsKnown(); }, 20000);
   };
-  const auto expectTheLinesOfANewView = [this](const char* after) {
-    SCOPED_TRACE(after);
-    CBookView fresh;
-    fresh.resize(view->size());
-    fresh.ApplyViewFont(view->textFont(), Qt::black);
-    fresh.setCharacters(std::make_shared<const CharacterTable>(view->characters()));
-    fresh.setBookLayout(view->bookLayout());
-    fresh.setJustified(view->justified());
-    fresh.setText(LongBookOfHighLetters());
-    fresh.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
-    ASSERT_EQ(fresh.viewport()->width(), view->viewport()->width());
-    ASSERT_EQ(view->lineCount(), fresh.lineCount());
-    for (int line = 0; line < fresh.lineCount(); ++line) {
-      ASSERT_EQ(view->lineIndex(line), fresh.lineIndex(line)) << "line " << line;
-      ASSERT_EQ(view->lineJustified(line), fresh.lineJustified(line)) << "line " << line;
-      ASSERT_EQ(view->lineHyphenated(line), fresh.lineHyphenated(line)) << "line " << line;
-    }
-  };
+  const auto expectTheLinesOfANewView = [this](const char* after) { ExpectTheLinesOfANewView(*view, after); };
   ASSERT_TRUE(measured());
   const QSize wide = view->size();
   view->resize(wide.width() - 70, wide.height());
@@ -416,6 +419,40 @@ TEST_F(BookViewBackgroundLayoutTest, KeptParagraphWidthsGiveTheLinesOfANewView) 
   ASSERT_TRUE(measured());
   view->resize(wide.width() - 40, wide.height());
   expectTheLinesOfANewView("in code page 866, narrower");
+}
+
+// A font measured ahead (the next size up or down) lays out at its change with the advances and
+// widths measured then, which give the lines of a new view; so after a new code page, which
+// measures them anew.
+TEST_F(BookViewBackgroundLayoutTest, FontsMeasuredAheadGiveTheLinesOfANewView) {
+  QFont sans(QStringLiteral("DejaVu Sans"));
+  sans.setPointSizeF(10);
+  QFont larger = sans;
+  larger.setPointSizeF(13);
+  QFont smaller = sans;
+  smaller.setPointSizeF(8);
+  view->ApplyViewFont(sans, Qt::black);
+  view->setText(LongBookOfHighLetters());
+  view->expectFonts({larger, smaller});
+  const auto measuredAhead = [this, &larger, &smaller] {
+    view->viewport()->repaint();
+    return QTest::qWaitFor(
+        [&] { return view->paragraphWidthsKnown(larger) && view->paragraphWidthsKnown(smaller); }, 20000);
+  };
+  ASSERT_TRUE(measuredAhead());
+  view->ApplyViewFont(larger, Qt::black);
+  EXPECT_TRUE(view->paragraphWidthsKnown()) << "measured ahead";
+  ExpectTheLinesOfANewView(*view, "the larger font");
+  view->ApplyViewFont(smaller, Qt::black);
+  EXPECT_TRUE(view->paragraphWidthsKnown()) << "measured ahead";
+  ExpectTheLinesOfANewView(*view, "the smaller font");
+  view->ApplyViewFont(sans, Qt::black);
+  view->setCharacters(SharedPageCharacters(TextCodePage::Dos866));
+  EXPECT_FALSE(view->paragraphWidthsKnown(larger)) << "a new code page measures anew";
+  ASSERT_TRUE(measuredAhead());
+  view->ApplyViewFont(larger, Qt::black);
+  EXPECT_TRUE(view->paragraphWidthsKnown());
+  ExpectTheLinesOfANewView(*view, "the larger font in code page 866");
 }
 
 }  // namespace
