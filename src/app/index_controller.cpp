@@ -33,15 +33,6 @@ namespace {
 
 constexpr int kRefreshMs = 500;
 
-// Indexing runs where nobody watches: a message the extraction would show only counts the book
-// as failed.
-class SilentMessages final : public MessageBoxSeam {
- public:
-  MessageAnswer show(std::string_view, std::string_view, MessageButtons, MessageOwner) override {
-    return MessageAnswer::Cancel;
-  }
-};
-
 const char* MarkerOf(int disc) { return disc == 2 ? "library.#02" : "library.#01"; }
 
 // The letter that holds the disc, the chosen one first; 0 when none does.
@@ -113,6 +104,8 @@ bool IndexedOnDisc(const BookRecord& book, int disc) { return book.disc == disc 
 std::optional<std::string> UnpackQuietly(const BookRecord& book, char drive, const DriveTable& drives,
                                          const CancelSignal* cancel, std::optional<TextCodePage> page,
                                          TextCodePage* readIn) {
+  // Indexing runs where nobody watches: a message the extraction would show only counts the book
+  // as failed.
   SilentMessages messages;
   NoProgress progress;
   const std::optional<BookArchiveLocation> archive = LocateBookArchive(book, drive, drives, messages);

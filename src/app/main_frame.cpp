@@ -6,6 +6,7 @@
 #include "app/catalogue_folder.h"
 #include "app/index_controller.h"
 #include "app/cd_drive_dlg.h"
+#include "app/early_books.h"
 #include "app/command_table.h"
 #include "app/lock_key_panes.h"
 #include "app/long_operation.h"
@@ -122,7 +123,8 @@ CMainFrame::CMainFrame(SettingsStore& settings, BookTable& bookTable, MainFrameD
       m_archiveBytes(std::move(dependencies.archiveBytes)),
       m_lockKeyReader(std::move(dependencies.lockKeyReader)),
       m_sessionDrive(dependencies.sessionDrive),
-      m_history(dependencies.history) {}
+      m_history(dependencies.history),
+      m_earlyBooks(std::make_unique<EarlyBooks>()) {}
 
 CMainFrame::~CMainFrame() {
   closeOpenBooks();
@@ -140,6 +142,12 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::LoadFrame() {
+  m_viewSettings.load(m_settings, m_driveTableSource(m_settings));
+  if (m_sessionDrive) {
+    m_viewSettings.cdDrive = *m_sessionDrive;  // for this session; the dialog's OK stores a letter
+  }
+  // The books to reopen are unpacked while the window is built and the catalogue loads.
+  beginReopening();
   setWindowTitle(Text(kMainFrameCaption));
   setWindowIcon(WindowIcon(WindowIconId::MainFrame));
   m_mdiArea = new QMdiArea(this);
@@ -168,10 +176,6 @@ void CMainFrame::LoadFrame() {
     updatePlacePane();
   });
 
-  m_viewSettings.load(m_settings, m_driveTableSource(m_settings));
-  if (m_sessionDrive) {
-    m_viewSettings.cdDrive = *m_sessionDrive;  // for this session; the dialog's OK stores a letter
-  }
   updateCommandUi();
 }
 
@@ -483,15 +487,33 @@ void CMainFrame::connectBookChoice(QMdiSubWindow& child) {
   }
 }
 
-void CMainFrame::reopenBooks() {
+std::vector<int> CMainFrame::booksToReopen() const {
+  std::vector<int> books;
   if (m_settings.readInt(WindowMemory::kSection, kReopenBooksKey, 1) == 0) {
-    return;
+    return books;
   }
-  const std::string open = m_settings.readText(WindowMemory::kSection, kOpenBooksKey, "");
-  std::istringstream indices(open);
+  std::istringstream indices(m_settings.readText(WindowMemory::kSection, kOpenBooksKey, ""));
   int recordIndex = 0;
   while (indices >> recordIndex) {
+    books.push_back(recordIndex);
+  }
+  return books;
+}
+
+void CMainFrame::reopenBooks() {
+  for (const int recordIndex : booksToReopen()) {
     openChosenBook(recordIndex);
+  }
+}
+
+void CMainFrame::beginReopening() {
+  std::vector<EarlyBooks::Request> books;
+  for (const int recordIndex : booksToReopen()) {
+    books.push_back({recordIndex, StoredCodePage(m_settings, recordIndex), storedLayout(recordIndex)});
+  }
+  if (!books.empty()) {
+    m_earlyBooks->start(startingCatalogue(), books, static_cast<char>(m_viewSettings.cdDrive), currentDriveTable(),
+                        m_archiveBytes);
   }
 }
 
@@ -518,9 +540,13 @@ void CMainFrame::OnBookList() {
   }
 }
 
+CatalogueFile CMainFrame::startingCatalogue() const {
+  return m_sessionDrive ? catalogueOfCdDrive()
+                        : StartingCatalogue(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
+}
+
 void CMainFrame::openCatalogue(CBookListFrame& bookList) {
-  CatalogueFile file = m_sessionDrive ? catalogueOfCdDrive()
-                                      : StartingCatalogue(currentDriveTable(), static_cast<char>(m_viewSettings.cdDrive));
+  CatalogueFile file = startingCatalogue();
   while (loadCatalogue(bookList, file) == CatalogueLoad::Missing && onCdDrive()) {
     file = catalogueOfCdDrive();
   }
@@ -729,24 +755,50 @@ ReadingHistory& CMainFrame::readingHistory() {
 bool CMainFrame::OpenBook(const BookRecord& book) {
   // The indexing waits while the book is unpacked, laid out and painted.
   ReaderFirst::Hold readerFirst = ReaderFirst::take();
+  const std::optional<TextCodePage> codePage = StoredCodePage(m_settings, book.recordIndex);
+  const BookLayout layout = storedLayout(book.recordIndex);
+  // A book reopened at the start may be made already, or under way.
+  std::unique_ptr<EarlyBooks::Book> early = m_earlyBooks->take({book.recordIndex, codePage, layout});
   WidgetMessageBox messages(this);
   const std::optional<BookArchiveLocation> archive =
       LocateBookArchive(book, static_cast<char>(m_viewSettings.cdDrive), m_driveTableSource(m_settings), messages);
   if (!archive) {
     return false;
   }
-  // Nothing of the disc is read here: the bytes come on the operation's thread.
-  std::shared_ptr<CopySource> bytes = m_archiveBytes(*archive);
+  // Nothing of the disc is read here: the bytes come on the operation's thread. An early book
+  // has its own; they are asked for again only when it failed.
+  std::shared_ptr<CopySource> bytes = early ? nullptr : m_archiveBytes(*archive);
   std::optional<DecodedBook> text;
-  const std::optional<TextCodePage> codePage = StoredCodePage(m_settings, book.recordIndex);
   // The paragraphs are made on threads of their own as soon as the text is read, while the
   // window for it is made here.
-  const BookLayout layout = storedLayout(book.recordIndex);
   PreparedDisplay display;
-  {
+  if (early && early->ended()) {
+    // Made already: there is nothing to wait for.
+    std::optional<EarlyBooks::Ready> ready = early->take(*archive);
+    if (ready) {
+      text = std::move(ready->text);
+      display = std::move(ready->display);
+    }
+    early.reset();
+    if (!text) {
+      bytes = m_archiveBytes(*archive);
+    }
+  }
+  if (!text) {
     LongOperation unpacking(this, this);
     beginOperation(unpacking);
     const bool ran = unpacking.run([&](MessageBoxSeam& workMessages, ProgressSeam& progress, const CancelSignal& cancel) {
+      if (early) {
+        if (std::optional<EarlyBooks::Ready> ready = early->wait(*archive, progress, cancel)) {
+          text = std::move(ready->text);
+          display = std::move(ready->display);
+          return;
+        }
+        if (cancel.requested()) {
+          return;
+        }
+        bytes = m_archiveBytes(*archive);
+      }
       std::optional<std::string> file = ExtractBookText(*archive, bytes, workMessages, progress, &cancel);
       if (file) {
         text = DecodeBook(std::make_shared<const std::string>(std::move(*file)), codePage);

@@ -17,6 +17,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 struct CatalogueFile;
 class BookTable;
@@ -25,6 +26,7 @@ class CBookViewFrame;
 class LongOperation;
 class CommonDialogs;
 class CSearchWindow;
+class EarlyBooks;
 class IndexController;
 class ReadingHistory;
 class BookRecord;
@@ -101,6 +103,9 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   // The books open at the last exit, opened again at their places, when the reader wants that
   // (the Settings menu's switch, on at first). They are stored as the main window closes.
   void reopenBooks();
+  // Has those books made ready on the work pool from now on (see EarlyBooks), from the catalogue
+  // that the book list will load first; reopenBooks takes what was made.
+  void beginReopening();
   static constexpr std::string_view kOpenBooksKey = "OpenBooks";
   // What "Перейти к…" says of a text it cannot go to (UTF-8).
   static constexpr std::string_view kGoToTakes =
@@ -177,6 +182,11 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   CatalogueLoad loadCatalogue(CBookListFrame& bookList, const CatalogueFile& file);
   // The catalogue file in the folder of the chosen CD drive.
   CatalogueFile catalogueOfCdDrive() const;
+  // The one that the book list loads first.
+  CatalogueFile startingCatalogue() const;
+  // The record indices of the books to open again, in their order; none when the reader does not
+  // want them.
+  std::vector<int> booksToReopen() const;
   // Around every long operation, so that a termination signal finds it.
   void beginOperation(LongOperation& operation);
   void endOperation();
@@ -211,6 +221,7 @@ class CMainFrame : public QMainWindow, public ReaderKeyTarget {
   std::unique_ptr<ReadingHistory> m_ownHistory;
   IndexController* m_indexing = nullptr;  // a child of the frame
   QPointer<QMdiSubWindow> m_searchFrame;
+  std::unique_ptr<EarlyBooks> m_earlyBooks;
   LongOperation* m_operation = nullptr;  // between beginOperation and endOperation
   bool m_sessionEnding = false;
 };

@@ -140,9 +140,11 @@ const BookRecord* BookTable::makeGroup(std::int32_t group) const {
   return records;
 }
 
-BookRecord BookTable::decode(std::int32_t i, std::string& storage) const {
+BookRecord BookTable::decode(std::int32_t i, std::string& storage) const { return DecodeRecord(recordBytes(i), i, storage); }
+
+BookRecord BookTable::DecodeRecord(std::string_view bytes, std::int32_t i, std::string& storage) {
   CatalogueRecord record;
-  Text_DBase::Decode(recordBytes(i), record);
+  Text_DBase::Decode(bytes, record);
   char size[16];
   char disc[16];
   const BookTexts texts = TextsOf(record, size, disc);

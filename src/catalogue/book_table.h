@@ -72,6 +72,8 @@ class BookTable {
   // Record i as operator[] gives it, but made afresh with its texts in storage and kept nowhere:
   // for work that visits every record once.
   BookRecord decode(std::int32_t i, std::string& storage) const;
+  // The same from a record's bytes (Text_DBase::recordBytes) read elsewhere, as record i.
+  static BookRecord DecodeRecord(std::string_view bytes, std::int32_t i, std::string& storage);
 
   // The bytes of record i in the file (code page 866), from its first field on, at the offsets of
   // CatalogueLayout: a whole record, or a shorter one when the file has been cut since it was

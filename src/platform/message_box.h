@@ -16,3 +16,12 @@ class MessageBoxSeam {
   virtual MessageAnswer show(std::string_view text, std::string_view caption, MessageButtons buttons,
                              MessageOwner owner) = 0;
 };
+
+// For work done where nobody watches: every box is answered Cancel, so that the work gives up
+// where it would have asked.
+class SilentMessages final : public MessageBoxSeam {
+ public:
+  MessageAnswer show(std::string_view, std::string_view, MessageButtons, MessageOwner) override {
+    return MessageAnswer::Cancel;
+  }
+};

@@ -9,6 +9,7 @@
 #include "platform/codepage.h"
 #include "platform/drive_table.h"
 #include "platform/reader_first.h"
+#include "retrieval/disc_location.h"
 #include "support/dbase_writer.h"
 #include "support/rar_writer.h"
 #include "support/recorders.h"
@@ -32,6 +33,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -290,6 +294,150 @@ TEST_F(OpenBooksTest, TheBooksOpenAtExitOpenAgainAtTheNextStart) {
     EXPECT_EQ(frame().openBookList()[1].frame->view()->firstVisibleLine(), 120);
     EXPECT_EQ(frame().mdiArea()->activeSubWindow(), frame().openBookList()[1].frame);
     m_fixture.reset();
+  }
+}
+
+// The books left open at exit are unpacked from the start of the next session, while its
+// windows are made: a frame made anew, with the archives' reads recorded (from any thread), in
+// the catalogue's folder, where the book list looks for it first.
+class ReopenedBooksTest : public OpenBooksTest {
+ protected:
+  void SetUp() override {
+    OpenBooksTest::SetUp();
+    m_previousFolder = std::filesystem::current_path();
+    std::filesystem::current_path(m_library.path());
+    m_fixture = std::make_unique<FrameFixture>(
+        [this](MainFrameDependencies& dependencies) {
+          dependencies.history = &m_history;
+          dependencies.archiveBytes = [this](const BookArchiveLocation& archive) {
+            const std::lock_guard hold(m_readsLock);
+            m_reads.push_back(archive.drivePath);
+            return ArchiveSource(archive);
+          };
+        },
+        &m_table);
+    m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
+    frame().viewSettings().cdDrive = 'D';
+  }
+  // The books the last session left open: made ready from now on, then opened.
+  void startWithBooksOpen(const std::string& records) {
+    m_fixture->settings.writeText("Window", "OpenBooks", records);
+    frame().beginReopening();
+  }
+  std::vector<std::string> reads() {
+    const std::lock_guard hold(m_readsLock);
+    return m_reads;
+  }
+  // The message boxes the statement shows, each answered with Cancel where it has one, else OK;
+  // or, after beforeAnswer has run, with OK.
+  std::vector<QString> boxesShownBy(const std::function<void()>& statement,
+                                    std::function<void()> beforeAnswer = {}) {
+    std::vector<QString> shown;
+    m_boxes = &shown;
+    m_beforeAnswer = std::move(beforeAnswer);
+    answerBoxes();
+    statement();
+    m_boxes = nullptr;
+    return shown;
+  }
+  void answerBoxes() {
+    WhenModal<QMessageBox>([this](QMessageBox& box) {
+      if (m_boxes != nullptr) {
+        m_boxes->push_back(box.text());
+      }
+      QAbstractButton* cancel = box.button(QMessageBox::Cancel);
+      if (m_beforeAnswer) {
+        m_beforeAnswer();
+        box.accept();
+      } else if (cancel != nullptr) {
+        cancel->click();
+      } else {
+        box.accept();
+      }
+      answerBoxes();  // a second box is seen too
+    });
+  }
+
+  void TearDown() override {
+    m_fixture.reset();
+    std::filesystem::current_path(m_previousFolder);
+  }
+
+  std::filesystem::path m_previousFolder;
+  std::vector<QString>* m_boxes = nullptr;
+  std::function<void()> m_beforeAnswer;
+  std::mutex m_readsLock;
+  std::vector<std::string> m_reads;
+};
+
+TEST_F(ReopenedBooksTest, BooksLeftOpenAreUnpackedOnceFromTheStartAndShowAsAnOpeningShowsThem) {
+  m_history.remember(0, 40);
+  m_history.remember(5, 30);
+  startWithBooksOpen("5 0");
+  const auto sortedReads = [this] {
+    std::vector<std::string> paths = reads();
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  const std::vector<std::string> archives{"D:\\RUSSIAN\\Classics\\GEROI.RAR", "D:\\RUSSIAN\\Classics\\KAPITAN.RAR"};
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sortedReads() == archives; })) << "read before any opening";
+  frame().reopenBooks();
+  ASSERT_EQ(openRecords(), (std::vector<std::int32_t>{5, 0}));
+  EXPECT_EQ(sortedReads(), archives) << "and not again by the openings";
+  const CBookViewFrame* kapitan = frame().openBookList()[1].frame;
+  EXPECT_EQ(frame().mdiArea()->activeSubWindow(), kapitan);
+  EXPECT_EQ(kapitan->view()->firstVisibleLine(), 40);
+  EXPECT_EQ(kapitan->view()->text().substr(0, 7), "KAPITAN");
+
+  // The hard-wrapped one in its paragraphs, as the same book opened now shows it.
+  const CBookView* early = frame().openBookList()[0].frame->view();
+  CBookViewFrame* opened = openAndGetFrame(5);
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(early->bookLayout(), BookLayout::Paragraphs);
+  EXPECT_EQ(early->text(), opened->view()->text());
+  EXPECT_NE(early->text(), early->fileText()) << "shown as paragraphs, not as the file's lines";
+  EXPECT_EQ(early->firstVisibleLine(), 30);
+  EXPECT_EQ(opened->view()->firstVisibleLine(), 30);
+}
+
+// The early work asks nothing: the disc prompt comes once, from the opening, as for any book.
+TEST_F(ReopenedBooksTest, ABookLeftOpenWhoseDiscIsMissingIsAskedForOnceWhenItOpens) {
+  const QString prompt =
+      QStringLiteral("Вставьте диск номер 2 в драйв D: (%1)").arg(QString::fromStdString(m_library.file("disc")));
+  startWithBooksOpen("3");
+  EXPECT_EQ(boxesShownBy([&] { frame().reopenBooks(); }), std::vector<QString>{prompt});
+  EXPECT_TRUE(openRecords().empty()) << "cancelled";
+  EXPECT_TRUE(frame().mdiArea()->subWindowList().isEmpty());
+
+  // Asked for again, the disc goes into the drive before the OK: the book opens from it.
+  startWithBooksOpen("3");
+  const auto insertDisc = [this] {
+    m_library.write("disc/library.#02", "");
+    m_library.write("disc/RUSSIAN/Classics/VOINA.RAR", WriteStoredRar({RarEntry{"VOINA.TXT", BookText("VOINA", 50)}}));
+  };
+  EXPECT_EQ(boxesShownBy([&] { frame().reopenBooks(); }, insertDisc), std::vector<QString>{prompt});
+  ASSERT_EQ(openRecords(), (std::vector<std::int32_t>{3}));
+  EXPECT_EQ(frame().openBookList()[0].frame->view()->text().substr(0, 5), "VOINA");
+}
+
+// An early unpacking that fails shows nothing; the opening then says what an opening says.
+TEST_F(ReopenedBooksTest, AFailedEarlyUnpackingGivesTheMessageOfAnOpening) {
+  const std::string archive = m_library.file("disc/RUSSIAN/Classics/NOS.RAR");
+  const struct {
+    const char* fault;
+    std::function<void()> make;
+  } faults[] = {
+      {"no archive", [&] { std::filesystem::remove(archive); }},
+      {"not an archive", [&] { m_library.write("disc/RUSSIAN/Classics/NOS.RAR", "not a RAR archive at all"); }},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.fault);
+    fault.make();
+    const std::vector<QString> opening = boxesShownBy([&] { EXPECT_FALSE(frame().OpenBook(m_table[1])); });
+    ASSERT_EQ(opening.size(), 1u);
+    startWithBooksOpen("1");
+    EXPECT_EQ(boxesShownBy([&] { frame().reopenBooks(); }), opening);
+    EXPECT_TRUE(openRecords().empty());
   }
 }
 
