@@ -89,9 +89,8 @@ std::string CatalogueIdentity(const BookTable& table, int disc) {
   return identity;
 }
 
-// Extractions take turns in the process, first come first served: were every indexing thread to
-// queue for its turn, a book the reader opens would wait for all of them. The indexing threads
-// take their turns one at a time among themselves, so the reader waits for one book at most.
+// The indexing threads unpack one book at a time among themselves: a book the reader opens
+// meanwhile shares the processors and the spare workers with one of theirs at most.
 std::mutex& IndexingExtractionTurn() {
   static std::mutex turn;
   return turn;

@@ -8,6 +8,8 @@
 #include "lists/list_row_model.h"
 #include "lists/search_results_ctrl.h"
 #include "platform/codepage.h"
+#include "platform/reader_first.h"
+#include "retrieval/book_extraction.h"
 #include "retrieval/disc_location.h"
 #include "search/query_text.h"
 #include "view/book_view.h"
@@ -195,7 +197,13 @@ CSearchWindow::CSearchWindow(SettingsStore& settings, const BookTable& table, In
   m_results->viewport()->installEventFilter(this);
   updateCoverage();
   for (unsigned i = 0; i < kSnippetThreads; ++i) {
-    m_snippetThreads.emplace_back([this] { snippetWork(); });
+    m_snippetThreads.emplace_back([this, i] {
+      // A worker for each thread is ready before the first query's screen asks for its books.
+      if (i == 0) {
+        ExpectBookExtractions(kSnippetThreads);
+      }
+      snippetWork();
+    });
   }
 }
 
@@ -397,6 +405,8 @@ void CSearchWindow::snippetWork() {
     if (!page) {
       page = m_indexing.codePageOf(job.record);
     }
+    // A book the reader opens meanwhile is unpacked first.
+    ReaderFirst::yield([this] { return m_cancel.requested(); });
     const std::optional<std::string> text = UnpackQuietly(*book, disc->drive, m_drives, &m_cancel, page);
     if (!text) {
       continue;

@@ -5,7 +5,7 @@
 
 namespace {
 
-ArchiveDataTarget* g_target = nullptr;
+thread_local ArchiveDataTarget* g_target = nullptr;
 
 }  // namespace
 

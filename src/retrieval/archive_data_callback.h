@@ -8,9 +8,10 @@ class ProgressSeam;
 inline constexpr int kArchiveDataGoOn = 1;
 inline constexpr int kArchiveDataStop = -1;
 
-// The text and the bar of the extraction that runs: while one lives, OnArchiveData appends to its
-// text and moves its bar. The library hands the callback nothing but the data, so the callback
-// finds them through the one that lives; one extraction runs at a time.
+// The text and the bar of the extraction that runs on this thread: while one lives, OnArchiveData
+// called on the same thread appends to its text and moves its bar. The library hands the callback
+// nothing but the data, and calls it on the thread that tests the file, so each thread's
+// extraction finds its own; several threads may extract at once.
 class ArchiveDataTarget {
  public:
   ArchiveDataTarget(std::string& text, ProgressSeam& progress);

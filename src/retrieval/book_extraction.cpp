@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <mutex>
 
 namespace {
 
@@ -103,13 +102,6 @@ int TestFile(const UnrarEntryPoints& rar, RarHandle handle, unsigned int unpacke
   return ExtractedTextIsFull(text) ? ERAR_SUCCESS : result;
 }
 
-// The library's handle and its data callback's target are the process's: extractions from
-// several threads (the reader's book and the indexer's) take turns.
-std::mutex& ExtractionMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 // The message of an unpacking that may be done again: shown only once it is known to stand.
 class HeldMessage final : public MessageBoxSeam {
  public:
@@ -138,14 +130,16 @@ class HeldMessage final : public MessageBoxSeam {
   MessageOwner m_owner = MessageOwner::Window;
 };
 
-// Unpacks the first file of the archive's copy, in turn with every other extraction.
+// Unpacks the first file of the archive's copy. Extractions on other threads run meanwhile, each
+// with its own worker: the library's settings around an opening, its waits' cancel and the data
+// callback's target are each thread's own, and every call of one extraction is made here.
 std::optional<std::string> UnpackCopy(const BookArchiveLocation& archive, const SealedCopy& copy,
                                       MessageBoxSeam& messages, ProgressSeam& progress, const CancelSignal* cancel) {
-  const std::lock_guard turn(ExtractionMutex());
-  if (!LoadUnrarLibrary(messages)) {
+  const std::optional<UnrarEntryPoints> library = TakeUnrarLibrary(messages);
+  if (!library) {
     return std::nullopt;
   }
-  const UnrarEntryPoints& rar = UnrarLibrary();
+  const UnrarEntryPoints& rar = *library;
   // The cancel's descriptor ends the library's waits for its worker, which it then ends.
   const auto interruptBy = [&rar](int fd) {
     if (rar.setInterruptFd != nullptr) {
@@ -164,7 +158,7 @@ std::optional<std::string> UnpackCopy(const BookArchiveLocation& archive, const 
   readAhead(false);
   if (handle == nullptr) {
     interruptBy(-1);
-    ReleaseUnrarLibrary();
+    GiveBackUnrarLibrary();
     return std::nullopt;
   }
   rar.setProcessDataProc(handle, OnArchiveData);
@@ -183,7 +177,7 @@ std::optional<std::string> UnpackCopy(const BookArchiveLocation& archive, const 
   rar.setProcessDataProc(handle, nullptr);
   rar.closeArchive(handle);
   interruptBy(-1);
-  ReleaseUnrarLibrary();
+  GiveBackUnrarLibrary();
   return text;
 }
 
@@ -200,8 +194,7 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, s
   if (Cancelled(cancel)) {
     return std::nullopt;
   }
-  // The disc is read before the turn is taken: a slow disc keeps no other extraction waiting. A
-  // file of a local disc that is in memory already is unpacked where it is, without a copy.
+  // A file of a local disc that is in memory already is unpacked where it is, without a copy.
   std::unique_ptr<SealedCopy> copy = ReadArchive(archive, bytes, true, messages, progress, cancel);
   if (!copy || Cancelled(cancel)) {
     return std::nullopt;
@@ -227,19 +220,23 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, s
   return text;
 }
 
-void PrestartBookExtraction() {
+void PrestartBookExtraction() { ExpectBookExtractions(1); }
+
+void ExpectBookExtractions(unsigned atOnce) {
   class Quiet final : public MessageBoxSeam {
    public:
     MessageAnswer show(std::string_view, std::string_view, MessageButtons, MessageOwner) override {
       return MessageAnswer::Ok;
     }
   } quiet;
-  const std::lock_guard turn(ExtractionMutex());
-  if (!LoadUnrarLibrary(quiet)) {
+  const std::optional<UnrarEntryPoints> library = TakeUnrarLibrary(quiet);
+  if (!library) {
     return;
   }
-  if (UnrarLibrary().prestartWorker != nullptr) {
-    UnrarLibrary().prestartWorker();
+  if (atOnce > 1 && library->expectArchives != nullptr) {
+    library->expectArchives(static_cast<int>(atOnce));
+  } else if (library->prestartWorker != nullptr) {
+    library->prestartWorker();
   }
-  ReleaseUnrarLibrary();
+  GiveBackUnrarLibrary();
 }

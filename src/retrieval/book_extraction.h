@@ -34,3 +34,6 @@ std::optional<std::string> ExtractBookText(const BookArchiveLocation& archive, s
 // again; nothing is shown when it cannot be loaded (the first book says so). For a thread of the
 // work pool at the start, while the catalogue loads.
 void PrestartBookExtraction();
+// The same for `atOnce` books about to be unpacked at once on as many threads: a worker is
+// started ahead for each.
+void ExpectBookExtractions(unsigned atOnce);

@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 #include <array>
+#include <mutex>
 
 namespace {
 
+// Extractions on several threads load and release the library at once.
+std::mutex g_mutex;
 void* g_handle = nullptr;
 UnrarEntryPoints g_entryPoints;
 void* g_keptHandle = nullptr;  // the default library's, never closed
+UnrarEntryPoints g_keptEntryPoints;
+std::size_t g_users = 0;  // extractions that took the library and have not given it back
 
 template <typename Function>
 void Resolve(void* handle, const char* name, Function& target) {
@@ -31,6 +36,7 @@ UnrarEntryPoints ResolveEntryPoints(void* handle) {
   Resolve(handle, "PagorinUnrarSetInterruptFd", entries.setInterruptFd);
   Resolve(handle, "PagorinUnrarPrestartWorker", entries.prestartWorker);
   Resolve(handle, "PagorinUnrarSetReadAhead", entries.setReadAhead);
+  Resolve(handle, "PagorinUnrarExpectArchives", entries.expectArchives);
   return entries;
 }
 
@@ -53,7 +59,8 @@ std::string ExecutableFolder() {
 
 void* OpenWithEntryPoints(const std::string& fileName) {
   // Released after every book, but kept mapped: mapping it and its readers anew for each book
-  // costs more than unpacking a small one.
+  // costs more than unpacking a small one. Kept mapped, the entry points that an extraction
+  // took also stay valid while another releases the library.
   void* handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     return nullptr;
@@ -67,52 +74,41 @@ void* OpenWithEntryPoints(const std::string& fileName) {
   return handle;
 }
 
-bool Adopt(void* handle, MessageBoxSeam& messages) {
-  if (handle == nullptr) {
-    messages.show("Can'e open unrar.dll", "error", MessageButtons::Ok, MessageOwner::None);
-    return false;
-  }
-  g_handle = handle;
-  return true;
+void ShowCannotOpen(MessageBoxSeam& messages) {
+  messages.show("Can'e open unrar.dll", "error", MessageButtons::Ok, MessageOwner::None);
 }
 
-}  // namespace
-
-bool LoadUnrarLibraryFrom(const std::string& fileName, MessageBoxSeam& messages) {
+// With the lock held: loads the library unless it is held; false when it cannot be.
+bool LoadLocked(const std::string* fileName) {
   if (g_handle != nullptr) {
-    return true;
-  }
-  return Adopt(OpenWithEntryPoints(fileName), messages);
-}
-
-bool LoadUnrarLibrary(MessageBoxSeam& messages) {
-  if (g_handle != nullptr) {
-    return true;
-  }
-  // The library found first stays mapped (RTLD_NODELETE), and this keeps its handle: looking it
-  // up again among the process's libraries by name cost a tenth of a small book's time.
-  static UnrarEntryPoints keptEntryPoints;
-  if (g_keptHandle != nullptr) {
-    g_handle = g_keptHandle;
-    g_entryPoints = keptEntryPoints;
     return true;
   }
   void* handle = nullptr;
-  const std::string folder = ExecutableFolder();
-  if (!folder.empty() && ::access((folder + kUnrarLibraryName).c_str(), F_OK) == 0) {
-    handle = OpenWithEntryPoints(folder + kUnrarLibraryName);
+  if (fileName != nullptr) {
+    handle = OpenWithEntryPoints(*fileName);
+  } else if (g_keptHandle != nullptr) {
+    // The library found first stays mapped (RTLD_NODELETE), and this keeps its handle: looking it
+    // up again among the process's libraries by name cost a tenth of a small book's time.
+    handle = g_keptHandle;
+    g_entryPoints = g_keptEntryPoints;
+  } else {
+    const std::string folder = ExecutableFolder();
+    if (!folder.empty() && ::access((folder + kUnrarLibraryName).c_str(), F_OK) == 0) {
+      handle = OpenWithEntryPoints(folder + kUnrarLibraryName);
+    }
+    if (handle == nullptr) {
+      handle = OpenWithEntryPoints(kUnrarLibraryName);
+    }
+    if (handle != nullptr) {
+      g_keptEntryPoints = g_entryPoints;
+      g_keptHandle = handle;
+    }
   }
-  if (handle == nullptr) {
-    handle = OpenWithEntryPoints(kUnrarLibraryName);
-  }
-  if (handle != nullptr) {
-    keptEntryPoints = g_entryPoints;
-    g_keptHandle = handle;
-  }
-  return Adopt(handle, messages);
+  g_handle = handle;
+  return handle != nullptr;
 }
 
-void ReleaseUnrarLibrary() {
+void ReleaseLocked() {
   if (g_handle != nullptr && g_handle != g_keptHandle) {
     ::dlclose(g_handle);
   }
@@ -120,6 +116,63 @@ void ReleaseUnrarLibrary() {
   g_entryPoints = UnrarEntryPoints{};
 }
 
-bool IsUnrarLibraryLoaded() { return g_handle != nullptr; }
+}  // namespace
+
+bool LoadUnrarLibraryFrom(const std::string& fileName, MessageBoxSeam& messages) {
+  bool loaded = false;
+  {
+    const std::lock_guard lock(g_mutex);
+    loaded = LoadLocked(&fileName);
+  }
+  // Shown without the lock: a box that waits for the reader keeps no other extraction waiting.
+  if (!loaded) {
+    ShowCannotOpen(messages);
+  }
+  return loaded;
+}
+
+bool LoadUnrarLibrary(MessageBoxSeam& messages) {
+  bool loaded = false;
+  {
+    const std::lock_guard lock(g_mutex);
+    loaded = LoadLocked(nullptr);
+  }
+  if (!loaded) {
+    ShowCannotOpen(messages);
+  }
+  return loaded;
+}
+
+void ReleaseUnrarLibrary() {
+  const std::lock_guard lock(g_mutex);
+  ReleaseLocked();
+}
+
+bool IsUnrarLibraryLoaded() {
+  const std::lock_guard lock(g_mutex);
+  return g_handle != nullptr;
+}
 
 const UnrarEntryPoints& UnrarLibrary() { return g_entryPoints; }
+
+std::optional<UnrarEntryPoints> TakeUnrarLibrary(MessageBoxSeam& messages) {
+  std::optional<UnrarEntryPoints> entries;
+  {
+    const std::lock_guard lock(g_mutex);
+    if (LoadLocked(nullptr)) {
+      ++g_users;
+      entries = g_entryPoints;
+    }
+  }
+  if (!entries) {
+    ShowCannotOpen(messages);
+  }
+  return entries;
+}
+
+void GiveBackUnrarLibrary() {
+  const std::lock_guard lock(g_mutex);
+  if (g_users > 0 && --g_users == 0) {
+    ReleaseLocked();
+  }
+}

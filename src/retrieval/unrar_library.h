@@ -3,6 +3,7 @@
 #include "unrar/unrar_api.h"
 #include "unrar/unrar_extensions.h"
 
+#include <optional>
 #include <string>
 
 class MessageBoxSeam;
@@ -21,6 +22,7 @@ struct UnrarEntryPoints {
   decltype(&PagorinUnrarSetInterruptFd) setInterruptFd = nullptr;
   decltype(&PagorinUnrarPrestartWorker) prestartWorker = nullptr;
   decltype(&PagorinUnrarSetReadAhead) setReadAhead = nullptr;
+  decltype(&PagorinUnrarExpectArchives) expectArchives = nullptr;
 };
 
 inline constexpr const char* kUnrarLibraryName = "libunrar.so";
@@ -40,3 +42,10 @@ bool IsUnrarLibraryLoaded();
 
 // Valid while the library is loaded.
 const UnrarEntryPoints& UnrarLibrary();
+
+// For one extraction among others that may run at once on other threads: loads the library as
+// LoadUnrarLibrary does (showing the same message when it cannot) and gives its entry points,
+// which stay valid until the extraction gives the library back. The last one given back releases
+// it, as ReleaseUnrarLibrary does.
+std::optional<UnrarEntryPoints> TakeUnrarLibrary(MessageBoxSeam& messages);
+void GiveBackUnrarLibrary();

@@ -2,7 +2,6 @@
 // exception may leave them, since their callers are C.
 #include "unrar_api.h"
 
-#include <atomic>
 #include <new>
 #include <string>
 
@@ -17,7 +16,8 @@ namespace {
 
 WorkerArchive* HandleOf(RarHandle handle) { return static_cast<WorkerArchive*>(handle); }
 
-std::atomic<bool> g_readAhead{false};
+// Set around one opening by the thread that opens: several threads open archives at once.
+thread_local bool g_readAhead = false;
 
 // The spare is ended at the process's exit, and dies with it when the process is killed.
 SpareWorker& Spares() {
@@ -127,6 +127,13 @@ UNRAR_EXPORT void PagorinUnrarSetReadAhead(int readAhead) { g_readAhead = readAh
 UNRAR_EXPORT void PagorinUnrarPrestartWorker(void) {
   try {
     Launch();  // its spares start the first at once
+  } catch (...) {
+  }
+}
+
+UNRAR_EXPORT void PagorinUnrarExpectArchives(int count) {
+  try {
+    Launch().spares->expect(count > 0 ? static_cast<std::size_t>(count) : 0);
   } catch (...) {
   }
 }

@@ -7,10 +7,12 @@
 extern "C" {
 #endif
 
-// While a call of this library waits for the worker that decodes the archive, the descriptor `fd`
-// becoming readable ends the wait: the worker is ended, the call gives ERAR_UNKNOWN (an opening
-// gives it as its OpenResult), and the handle gives errors from then on. Nothing is read from the
-// descriptor. -1 takes it away again. The seven published entry points behave as before.
+// While a call of this library made on the calling thread waits for the worker that decodes the
+// archive, the descriptor `fd` becoming readable ends the wait: the worker is ended, the call gives
+// ERAR_UNKNOWN (an opening gives it as its OpenResult), and the handle gives errors from then on.
+// Nothing is read from the descriptor. -1 takes it away again. Each thread sets its own, so that
+// one thread's cancel ends only its own archive's waits. The seven published entry points behave
+// as before, and handles used on different threads at once are independent.
 void PagorinUnrarSetInterruptFd(int fd);
 
 // The library starts the next archive's worker ahead of time, from its first call on: confined
@@ -21,7 +23,11 @@ int PagorinUnrarSpareWorker(void);
 // Starts the spare now, without waiting for it, so that even the first archive finds it ready.
 void PagorinUnrarPrestartWorker(void);
 
-// Non-zero: archives opened from now on for extraction read ahead, for a caller that next reads
+// `count` archives are about to be opened at once, on as many threads: as many spares (up to
+// eight) are started now, without waiting for them, and kept waiting while such bursts come.
+void PagorinUnrarExpectArchives(int count);
+
+// Non-zero: archives opened from now on on the calling thread for extraction read ahead, for a caller that next reads
 // the first header and tests its file with the data callback: the worker does both as soon as the
 // archive opens, and a small file's data comes with the opening's answer. The calls give what
 // they always give; one that asks for anything else first waits for that test to end (a skip of a

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -14,7 +13,8 @@
 
 namespace {
 
-std::atomic<int> g_interruptFd{-1};
+// Each thread's own: a wait runs on the thread that called in, and ends only for its caller's cancel.
+thread_local int g_interruptFd = -1;
 
 // Room for several of the largest replies, so that one read takes whatever the pipe holds.
 constexpr std::size_t kReceiveBufferBytes = 64 * 1024;
@@ -116,7 +116,7 @@ bool WorkerConnection::receive(WorkerDeadline deadline) {
       fail(WorkerFailure::Stalled);
       return false;
     }
-    pollfd watched[2] = {{m_process.replyFd(), POLLIN, 0}, {g_interruptFd.load(), POLLIN, 0}};
+    pollfd watched[2] = {{m_process.replyFd(), POLLIN, 0}, {g_interruptFd, POLLIN, 0}};
     const int ready = ::poll(watched, watched[1].fd >= 0 ? 2 : 1, static_cast<int>(left.count()) + 1);
     if (ready > 0 && watched[1].fd >= 0 && Readable(watched[1])) {
       fail(WorkerFailure::Interrupted);

@@ -86,6 +86,7 @@ class WorkerConnection {
   WorkerFailure m_failure = WorkerFailure::None;
 };
 
-// While a wait for a worker runs, `fd` becoming readable ends it (-1: nothing ends it). The
-// byte is left where it is, for whoever else watches the descriptor.
+// While a wait for a worker runs on this thread, `fd` becoming readable ends it (-1: nothing ends
+// it); other threads' waits watch their own. The byte is left where it is, for whoever else
+// watches the descriptor.
 void SetWorkerInterruptFd(int fd);

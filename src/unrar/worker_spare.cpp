@@ -1,16 +1,21 @@
 #include "worker_spare.h"
 
-#include <signal.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // Far beyond the few milliseconds a worker takes to start and confine itself on a busy machine.
 constexpr std::chrono::milliseconds kMostStartTime{10000};
@@ -24,71 +29,68 @@ constexpr std::chrono::milliseconds kLongestDeferral{1};
 // replacement: a few milliseconds on a busy machine, against a fraction of one for the book.
 constexpr std::size_t kSpares = 2;
 
+// The search window's threads. Each waiting spare holds the memory it prepared for its reader.
+constexpr std::size_t kMostSpares = 8;
+
 }  // namespace
 
 struct SpareWorker::State {
+  struct Starting {
+    WorkerProcess worker;
+    Clock::time_point deadline;
+  };
+
   std::string executable;
+  std::chrono::milliseconds burstKeep{0};
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable changed;  // for the callers that wait for a spare
+  int wake = -1;  // an eventfd that the thread polls beside the replies of the spares it starts
   std::deque<WorkerProcess> spares;  // the oldest is handed out first
-  bool wanted = false;  // a spare is asked for and on its way
-  // The next is to start when the archive that took the last is done with, or at this time.
-  std::optional<std::chrono::steady_clock::time_point> due;
+  // Started, not yet confined; only the thread changes it, so it may poll them without the lock.
+  std::vector<Starting> starting;
+  std::size_t takers = 0;  // callers that wait for a spare on its way
+  std::size_t open = 0;    // archives taken and not yet done with
+  std::size_t wanted = kSpares;  // to keep waiting now
+  Clock::time_point burstEnd;
+  // Replacements beyond what callers wait for start when the archive that took the last is done
+  // with, or at this time.
+  std::optional<Clock::time_point> due;
+  bool asked = false;   // a spare is asked for now, deferral or not
+  bool failed = false;  // the last start failed: none is tried again until asked
   bool stopping = false;
   std::vector<WorkerProcess> retired;  // killed, to be reaped
   std::thread starter;
 
-  void run() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      const auto news = [this] { return wanted || stopping || !retired.empty(); };
-      if (due) {
-        changed.wait_until(lock, *due, news);
-        if (due && std::chrono::steady_clock::now() >= *due) {
-          nextDue();
-        }
-      } else {
-        changed.wait(lock, news);
-      }
-      if (stopping) {
-        return;
-      }
-      if (!wanted) {
-        // Reaped, and their rings cleared, as they are destroyed.
-        std::vector<WorkerProcess> done;
-        done.swap(retired);
-        lock.unlock();
-        done.clear();
-        lock.lock();
-        continue;
-      }
-      lock.unlock();
-      std::optional<WorkerProcess> started = WorkerProcess::start(executable, -1);
-      if (started && !started->awaitReady(kMostStartTime)) {
-        started.reset();
-      }
-      lock.lock();
-      if (started) {
-        spares.push_back(std::move(*started));
-      }
-      wanted = false;
-      if (started && spares.size() < kSpares && !due) {
-        wanted = true;  // the second at the start; later ones as archives are done with
-      }
-      changed.notify_all();
+  ~State() {
+    if (wake >= 0) {
+      ::close(wake);
     }
   }
 
-  // With the lock held: until the spare on its way is there, unless one waits already.
-  void awaitStarted(std::unique_lock<std::mutex>& lock) {
-    changed.wait(lock, [this] { return !spares.empty() || !wanted || stopping; });
+  // With or without the lock.
+  void wakeThread() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake, &one, sizeof one);
   }
 
-  // With the lock held: one is asked for, unless enough wait or one is on its way.
-  void askForOne() {
-    if (spares.size() < kSpares && !wanted) {
-      wanted = true;
-      changed.notify_all();
+  // With the lock held: how many to start now.
+  std::size_t toStart() const {
+    if (failed) {
+      return 0;
+    }
+    const std::size_t have = spares.size() + starting.size();
+    std::size_t want = due ? 0 : wanted;
+    if (asked && have == 0) {
+      want = std::max<std::size_t>(want, 1);
+    }
+    return want > have ? want - have : 0;
+  }
+
+  // With the lock held: a burst of `archives` open at once keeps as many waiting for a while.
+  void burst(std::size_t archives) {
+    if (archives > kSpares) {
+      wanted = std::max(wanted, std::min(archives, kMostSpares));
+      burstEnd = Clock::now() + burstKeep;
     }
   }
 
@@ -97,71 +99,204 @@ struct SpareWorker::State {
   void nextDue() {
     if (due) {
       due.reset();
-      askForOne();
+      wakeThread();
     }
+  }
+
+  void run() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      const Clock::time_point now = Clock::now();
+      if (due && now >= *due) {
+        due.reset();
+      }
+      if (wanted > kSpares && now >= burstEnd) {
+        wanted = kSpares;
+      }
+      std::vector<WorkerProcess> ending;
+      ending.swap(retired);
+      while (spares.size() > wanted) {
+        ending.push_back(std::move(spares.back()));
+        spares.pop_back();
+      }
+      const std::size_t count = toStart();
+      if (!ending.empty() || count > 0) {
+        lock.unlock();
+        ending.clear();  // reaped, and their rings cleared, as they are destroyed
+        // Several at once: each start's own work runs in its child, beside the others'.
+        std::vector<Starting> started;
+        bool startFailed = false;
+        for (std::size_t i = 0; i < count && !startFailed; ++i) {
+          std::optional<WorkerProcess> worker = WorkerProcess::start(executable, -1);
+          if (worker) {
+            started.push_back(Starting{std::move(*worker), Clock::now() + kMostStartTime});
+          } else {
+            startFailed = true;
+          }
+        }
+        lock.lock();
+        for (Starting& one : started) {
+          starting.push_back(std::move(one));
+        }
+        asked = false;
+        failed = failed || startFailed;
+        changed.notify_all();
+        continue;
+      }
+      awaitNews(lock);
+    }
+  }
+
+  // With the lock held: until something changes or a spare on its way says it is ready.
+  void awaitNews(std::unique_lock<std::mutex>& lock) {
+    std::optional<Clock::time_point> until = due;
+    if (wanted > kSpares) {
+      until = until ? std::min(*until, burstEnd) : burstEnd;
+    }
+    std::vector<pollfd> watched{{wake, POLLIN, 0}};
+    for (const Starting& one : starting) {
+      watched.push_back({one.worker.replyFd(), POLLIN, 0});
+      until = until ? std::min(*until, one.deadline) : one.deadline;
+    }
+    lock.unlock();
+    int timeout = -1;
+    if (until) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - Clock::now()).count();
+      timeout = static_cast<int>(std::max<std::int64_t>(0, left) + 1);
+    }
+    ::poll(watched.data(), watched.size(), timeout);
+    std::uint64_t wakes = 0;
+    if ((watched[0].revents & POLLIN) != 0) {
+      [[maybe_unused]] const ssize_t read = ::read(wake, &wakes, sizeof wakes);
+    }
+    // Ready, or failed: either way said at once; one past its time is given up.
+    const Clock::time_point now = Clock::now();
+    std::vector<Starting> ready;
+    std::vector<Starting> given;
+    std::vector<Starting> still;
+    for (std::size_t i = 0; i < starting.size(); ++i) {
+      const bool answered = (watched[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+      if (answered && starting[i].worker.awaitReady(std::chrono::milliseconds(0))) {
+        ready.push_back(std::move(starting[i]));
+      } else if (answered || now >= starting[i].deadline) {
+        given.push_back(std::move(starting[i]));
+      } else {
+        still.push_back(std::move(starting[i]));
+      }
+    }
+    for (Starting& one : given) {
+      one.worker.end();
+    }
+    lock.lock();
+    starting = std::move(still);
+    for (Starting& one : ready) {
+      spares.push_back(std::move(one.worker));
+    }
+    if (!given.empty()) {
+      failed = true;  // a worker that cannot start would be started again and again
+    }
+    if (!ready.empty() || !given.empty()) {
+      changed.notify_all();
+    }
+    // Ended without the lock: their destruction reaps them.
+    lock.unlock();
+    given.clear();
+    lock.lock();
+  }
+
+  // With the lock held: until a spare waits, or none is on its way.
+  void awaitStarted(std::unique_lock<std::mutex>& lock) {
+    changed.wait(lock, [this] { return !spares.empty() || (starting.empty() && !asked) || stopping; });
   }
 };
 
-SpareWorker::SpareWorker(std::string executable) : m_state(new State), m_owner(::getpid()) {
+SpareWorker::SpareWorker(std::string executable, std::chrono::milliseconds burstKeep)
+    : m_state(new State), m_owner(::getpid()) {
   m_state->executable = std::move(executable);
-  m_state->wanted = true;  // the first at once
+  m_state->burstKeep = burstKeep;
+  m_state->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  m_state->asked = true;  // the first at once, and the second after it
   m_state->starter = std::thread([state = m_state] { state->run(); });
 }
 
 SpareWorker::~SpareWorker() {
   if (::getpid() != m_owner) {
-    return;  // a forked copy: neither the thread nor the spare is this process's
+    return;  // a forked copy: neither the thread nor the spares are this process's
   }
   {
     const std::lock_guard lock(m_state->mutex);
     m_state->stopping = true;
   }
+  m_state->wakeThread();
   m_state->changed.notify_all();
   m_state->starter.join();
-  delete m_state;  // the waiting spares are killed and reaped with it
+  delete m_state;  // the waiting and starting spares are killed and reaped with it
 }
 
 std::optional<WorkerProcess> SpareWorker::take() {
   std::optional<WorkerProcess> spare;
   {
     std::unique_lock lock(m_state->mutex);
-    if (m_state->spares.empty()) {
-      m_state->askForOne();
+    State& state = *m_state;
+    ++state.open;
+    state.burst(state.open);
+    state.failed = false;
+    // One on its way is further on than a worker that the caller would start now, unless as
+    // many callers wait for those on their way already: then the caller's own starts beside them.
+    if (state.spares.empty() && state.starting.size() > state.takers) {
+      ++state.takers;
+      state.awaitStarted(lock);
+      --state.takers;
     }
-    // One on its way is further on than a worker that the caller would start now.
-    m_state->awaitStarted(lock);
-    if (!m_state->spares.empty()) {
-      spare.emplace(std::move(m_state->spares.front()));
-      m_state->spares.pop_front();
+    if (!state.spares.empty()) {
+      spare.emplace(std::move(state.spares.front()));
+      state.spares.pop_front();
     }
-    m_state->due = std::chrono::steady_clock::now() + kLongestDeferral;
+    state.due = Clock::now() + kLongestDeferral;
+    state.wakeThread();
   }
-  m_state->changed.notify_all();
   if (spare && !spare->idle()) {
     spare.reset();  // died while it waited: the caller starts a worker of its own
   }
   return spare;
 }
 
+pid_t SpareWorker::waitingPid() {
+  std::unique_lock lock(m_state->mutex);
+  State& state = *m_state;
+  state.failed = false;
+  if (state.spares.empty() && state.starting.empty()) {
+    state.asked = true;
+    state.wakeThread();
+  }
+  state.awaitStarted(lock);
+  return !state.spares.empty() ? state.spares.front().pid() : -1;
+}
+
+void SpareWorker::expect(std::size_t archives) {
+  const std::lock_guard lock(m_state->mutex);
+  m_state->failed = false;
+  m_state->burst(archives);
+  m_state->wakeThread();
+}
+
+std::size_t SpareWorker::waitingCount() {
+  const std::lock_guard lock(m_state->mutex);
+  return m_state->spares.size();
+}
+
 void SpareWorker::retire(WorkerProcess worker) {
   // Killed and reaped on this object's thread: the worker, done with its archive, waits idle for
   // a request that never comes, and the signal cost the closing caller a twentieth of a small book.
-  {
-    const std::lock_guard lock(m_state->mutex);
-    m_state->retired.push_back(std::move(worker));
-    m_state->nextDue();
-  }
-  m_state->changed.notify_all();
+  const std::lock_guard lock(m_state->mutex);
+  m_state->retired.push_back(std::move(worker));
+  m_state->open -= m_state->open > 0 ? 1 : 0;
+  m_state->nextDue();
+  m_state->wakeThread();  // to reap it
 }
 
 void SpareWorker::done() {
   const std::lock_guard lock(m_state->mutex);
+  m_state->open -= m_state->open > 0 ? 1 : 0;
   m_state->nextDue();
-}
-
-pid_t SpareWorker::waitingPid() {
-  std::unique_lock lock(m_state->mutex);
-  m_state->askForOne();
-  m_state->awaitStarted(lock);
-  return !m_state->spares.empty() ? m_state->spares.front().pid() : -1;
 }

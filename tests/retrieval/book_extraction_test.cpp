@@ -259,15 +259,10 @@ TEST_F(BookExtraction, ACancelledExtractionOpensNothingAndShowsNoMessage) {
 // the worker's stall period, and the loop still ends within it (3 s, the period of the library
 // the program ships) once the worker has the archive.
 TEST_F(BookExtraction, ALoopingDecoderBehindASlowDiscStillEndsWithinTheStallPeriod) {
-  const std::filesystem::path built = BuiltProgramFolder();
-  if (!std::filesystem::exists(built / "unrar-stand-in-worker")) {
+  TempDir standIn;
+  if (LoadStandInUnrarLibrary(standIn.path()).empty()) {
     GTEST_SKIP() << "the stand-in worker is not built";
   }
-  TempDir standIn;
-  std::filesystem::copy_file(built / kUnrarLibraryName, standIn.path() / kUnrarLibraryName);
-  std::filesystem::copy_file(built / "unrar-stand-in-worker", standIn.path() / "pagorin-unrar-worker");
-  RecordingMessageBox loading;
-  ASSERT_TRUE(LoadUnrarLibraryFrom((standIn.path() / kUnrarLibraryName).string(), loading));
   const BookArchiveLocation location = fileAt(m_folder.write("LOOP.RAR", "stall\n"));
   // The clock starts when the reading's bar closes: the archive is in memory.
   class ReadEnd final : public ProgressSeam {

@@ -74,8 +74,11 @@ void Piece() {
 }
 
 // A slow disc: a piece now and then for ever, each within the library's stall period, the slots
-// taken back as the library returns them. Only the library's interrupt ends it.
+// taken back as the library returns them; every 20 ms, or every so many as the argument says.
+// Only the library's interrupt ends it.
 [[noreturn]] void Trickle() {
+  const long given = std::strtol(std::string(g_argument).c_str(), nullptr, 10);
+  const int pause = given > 0 ? static_cast<int>(given) : 20;
   std::size_t free = kRingSlots;
   for (;;) {
     while (free == 0) {
@@ -88,7 +91,7 @@ void Piece() {
     }
     Piece();
     --free;
-    ::poll(nullptr, 0, 20);
+    ::poll(nullptr, 0, pause);
   }
 }
 

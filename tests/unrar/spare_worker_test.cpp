@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
 #include "support/rar_writer.h"
 #include "support/spare_workers.h"
 #include "support/temp_dir.h"
@@ -175,6 +177,71 @@ TEST_F(SpareWorkers, TwoWaitSoThatAnArchiveOpenedWhileAnotherIsUnpackedFindsOneR
   const pid_t other = first == both[0] ? both[1] : both[0];
   EXPECT_TRUE(IsWaitingSpareWorker(other));
   EXPECT_EQ(unpack("opened.rar", 30'000), other);
+}
+
+namespace {
+
+std::size_t WaitingChildren() {
+  std::size_t waiting = 0;
+  for (const pid_t child : ChildProcesses()) {
+    waiting += IsWaitingSpareWorker(child) ? 1U : 0U;
+  }
+  return waiting;
+}
+
+template <typename Holds>
+bool Eventually(const Holds& holds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventuallyMs);
+  while (!holds() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(5ms);
+  }
+  return holds();
+}
+
+}  // namespace
+
+// Books unpacked on several threads at once (the search window's screen) each find a spare
+// the next time: told ahead, or once so many archives were open at once, as many spares wait.
+TEST_F(SpareWorkers, ABurstOfArchivesOpenAtOnceKeepsAsManySparesWaiting) {
+  m_spares->expect(4);
+  EXPECT_TRUE(Eventually([&] { return m_spares->waitingCount() == 4 && WaitingChildren() == 4; }))
+      << m_spares->waitingCount();
+  constexpr std::size_t kOpen = 5;
+  std::vector<std::unique_ptr<WorkerArchive>> open(kOpen);
+  for (std::size_t i = 0; i < kOpen; ++i) {
+    ASSERT_GT(unpack("burst" + std::to_string(i) + ".rar", 20'000 + i, &open[i]), 0);
+  }
+  EXPECT_TRUE(Eventually([&] { return m_spares->waitingCount() == kOpen; })) << m_spares->waitingCount();
+  open.clear();
+  // The next burst takes those that wait, none of them started for it.
+  std::vector<pid_t> waiting;
+  for (const pid_t child : ChildProcesses()) {
+    if (IsWaitingSpareWorker(child)) {
+      waiting.push_back(child);
+    }
+  }
+  ASSERT_EQ(waiting.size(), kOpen);
+  open.resize(kOpen);
+  for (std::size_t i = 0; i < kOpen; ++i) {
+    const pid_t worker = unpack("again" + std::to_string(i) + ".rar", 30'000 + i, &open[i]);
+    EXPECT_NE(std::find(waiting.begin(), waiting.end(), worker), waiting.end()) << "a spare that waited";
+  }
+}
+
+// Once a burst is over, its extra spares end: two wait again, as before it.
+TEST_F(SpareWorkers, TheExtraSparesOfABurstEndOnceItIsOver) {
+  m_spares.reset();
+  SpareWorker spares(m_launch.executable, std::chrono::milliseconds(0));
+  m_launch.spares = &spares;
+  spares.expect(6);
+  std::vector<std::unique_ptr<WorkerArchive>> open(4);
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    ASSERT_GT(unpack("burst" + std::to_string(i) + ".rar", 20'000 + i, &open[i]), 0);
+  }
+  open.clear();
+  EXPECT_TRUE(Eventually([&] { return spares.waitingCount() == 2 && WaitingChildren() == 2; }))
+      << spares.waitingCount() << " wait";
+  EXPECT_TRUE(NoWorkerLeftButWaitingSpares());
 }
 
 TEST_F(SpareWorkers, ASpareThatDiedIsReplacedNotUsed) {
