@@ -6,6 +6,7 @@
 #include "platform/leading_int.h"
 #include "lists/list_row_model.h"
 #include "lists/sort_header_ctrl.h"
+#include "platform/codepage.h"
 #include "platform/settings_store.h"
 
 #include <QFontMetricsF>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -34,8 +36,24 @@ constexpr int kLargestWidth = 0xFFFF;
 // The rows whose texts a fit measures at most, spread evenly over the list: a million rows
 // are not measured one by one, and a rare long title is cut rather than widen its column.
 constexpr int kFitSampleRows = 2000;
+// A column with no more distinct texts than these is measured text by text at once: guessing the
+// widest first pays only where there are many.
+constexpr std::size_t kTextsMeasuredOutright = 64;
 // Where the widths a fit found are kept, under the list's key name, with what they were found for.
 constexpr std::string_view kFitSection = "ColumnFit";
+
+// Each code page 1251 byte's advance in the font, for guessing a text's width. A control
+// character may lay out as a tab or a break: a text holding one gets no guess and is measured.
+std::array<double, 256> ByteAdvances(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  std::array<double, 256> advances{};
+  for (int byte = 0; byte < 256; ++byte) {
+    advances[static_cast<std::size_t>(byte)] =
+        byte < 0x20 || byte == 0x7F ? std::numeric_limits<double>::infinity()
+                                    : metrics.horizontalAdvance(QChar(AnsiByteToUnicode(static_cast<unsigned char>(byte))));
+  }
+  return advances;
+}
 
 }  // namespace
 
@@ -229,48 +247,80 @@ void CListCtrlSort::fitColumnsToContent() {
     return;
   }
   if (takeKeptFit()) {
-    m_fitToKeep = FitToKeep::Taken;
+    m_fitToKeep = FitToKeep::Unchecked;
   } else {
-    m_measuredFit = measureFit(m_columnsToFit);
+    // The first picture is not held up measuring every sampled text: the widest are found by
+    // their guessed widths, and the rest are measured once the picture is out.
+    bool every = false;
+    m_measuredFit = measureFit(m_columnsToFit, &every);
     for (const auto& [column, fitted] : m_measuredFit) {
       m_fittedWidths[column] = fitted.width;
     }
-    m_fitToKeep = FitToKeep::Measured;
+    m_fitToKeep = every ? FitToKeep::Measured : FitToKeep::Unchecked;
   }
   m_columnsToFit.clear();
   applyFit();
 }
 
-std::map<int, CListCtrlSort::FittedWidth> CListCtrlSort::measureFit(const std::set<int>& columns) const {
+std::map<int, CListCtrlSort::FittedWidth> CListCtrlSort::measureFit(const std::set<int>& columns, bool* every) const {
   const int rows = itemCount();
   const int samples = std::min(rows, kFitSampleRows);
   const CellMeasure measure = cellMeasure();
+  if (every != nullptr) {
+    *every = true;
+  }
+  bool advancesMade = false;
   std::map<int, FittedWidth> fitted;
   for (const int column : columns) {
     FittedWidth widest{m_header->sectionSizeHint(column), -1};
     // With the view's own delegate a cell's width follows from its text alone: a text that comes
-    // again (a genre, a disc, an author) is measured once.
-    std::unordered_map<std::string, int> measured;
+    // again (a genre, a disc, an author) is measured once, at its first sampled row.
+    std::unordered_map<std::string_view, std::size_t> known;
+    std::vector<GuessedText> texts;  // the guess is made only when there are many texts
     for (int i = 0; i < samples; ++i) {
       const int row = static_cast<int>(static_cast<long long>(i) * rows / samples);
       const QModelIndex index = m_rows->index(row, column);
-      int width = 0;
       if (itemDelegateForIndex(index) != itemDelegate()) {
-        width = cellWidthFor(measure, index);
-      } else {
-        const auto [known, added] = measured.try_emplace(std::string(m_rows->itemText(row, column)), 0);
-        if (added) {
-          known->second = cellWidthFor(measure, index);
+        if (const int width = cellWidthFor(measure, index); width > widest.width) {
+          widest = FittedWidth{width, row};
         }
-        width = known->second;
+      } else if (known.try_emplace(m_rows->itemText(row, column), texts.size()).second) {
+        texts.push_back(GuessedText{0.0, row});
       }
-      if (width > widest.width) {
-        widest = FittedWidth{width, row};
+    }
+    const auto measureText = [&](std::size_t at) {
+      return cellWidthFor(measure, m_rows->index(texts[at].order, column));
+    };
+    if (every != nullptr && texts.size() > kTextsMeasuredOutright) {
+      if (!std::exchange(advancesMade, true)) {
+        m_guessAdvances = ByteAdvances(font());
+      }
+      for (GuessedText& text : texts) {
+        text.guess = guessedTextWidth(m_rows->itemText(text.order, column));
+      }
+      const WidestText found = WidestOfGuessed(texts, widest.width, measureText);
+      *every = *every && found.every;
+      if (found.index >= 0) {
+        widest = FittedWidth{found.width, texts[static_cast<std::size_t>(found.index)].order};
+      }
+    } else {
+      for (std::size_t at = 0; at < texts.size(); ++at) {
+        if (const int width = measureText(at); width > widest.width) {
+          widest = FittedWidth{width, texts[at].order};
+        }
       }
     }
     fitted[column] = widest;
   }
   return fitted;
+}
+
+double CListCtrlSort::guessedTextWidth(std::string_view ansi) const {
+  double width = 0;
+  for (const char c : ansi) {
+    width += m_guessAdvances[static_cast<unsigned char>(c)];
+  }
+  return width;
 }
 
 std::string CListCtrlSort::fitKey() const {
@@ -359,7 +409,7 @@ void CListCtrlSort::afterFitPainted() {
     keepFit(std::exchange(m_measuredFit, {}));
     return;
   }
-  if (done != FitToKeep::Taken) {
+  if (done != FitToKeep::Unchecked) {
     return;
   }
   // The columns still fitted, measured as if nothing had been kept.

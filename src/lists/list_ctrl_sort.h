@@ -7,6 +7,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -99,6 +100,9 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   // the same rows whenever it is the same (a catalogue's file and its size and time, say). Empty,
   // as here, keeps nothing.
   virtual std::string contentIdentity() const { return {}; }
+  // A quick guess at how wide a text (code page 1251) is in the list's font, for the fit to
+  // measure the likely widest texts first: here its characters' advances added up.
+  virtual double guessedTextWidth(std::string_view ansi) const;
 
   bool viewportEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -122,16 +126,17 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   };
   void scheduleFit();
   void fitColumnsToContent();
-  // Measures the sampled rows' cells of the columns.
-  std::map<int, FittedWidth> measureFit(const std::set<int>& columns) const;
+  // Measures the sampled rows' cells of the columns. Given `every`, only the texts that their
+  // guessed widths leave a chance of being the widest, and says whether that was every text.
+  std::map<int, FittedWidth> measureFit(const std::set<int>& columns, bool* every = nullptr) const;
   // What the kept widths are for: the rows, their order, the font, the style and the screen.
   std::string fitKey() const;
   // Takes the widths that the same fit of the same rows found last time, once the cells that
   // asked for them still ask for as much; false when there are none.
   bool takeKeptFit();
   void keepFit(const std::map<int, FittedWidth>& widths);
-  // After the first picture: a fit taken from the settings is measured anew (and shown anew where
-  // it differs); a measured one is kept.
+  // After the first picture: a fit taken from the settings, or measured over the likely widest
+  // texts only, is measured anew (and shown anew where it differs); a measured one is kept.
   void afterFitPainted();
   // Gives the fitted columns their content's widths within the room the window leaves now.
   void applyFit();
@@ -153,9 +158,10 @@ class CListCtrlSort : public QTableView, protected ListTextSource {
   std::uint64_t m_sortKeysGeneration = 0;
   std::set<int> m_columnsToFit;
   std::map<int, int> m_fittedWidths;  // fitted column -> the width its content wants
-  enum class FitToKeep { None, Measured, Taken };
+  enum class FitToKeep { None, Measured, Unchecked };
   FitToKeep m_fitToKeep = FitToKeep::None;  // what follows the first picture after a fit
   std::map<int, FittedWidth> m_measuredFit;
+  mutable std::array<double, 256> m_guessAdvances{};  // each byte's advance, for guessedTextWidth
   bool m_settingWidths = false;  // the list's own width changes, not the reader's
   bool m_fillsRoom = false;
   int m_filling = -1;  // the column that fills the room now

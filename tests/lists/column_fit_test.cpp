@@ -12,6 +12,9 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,59 @@ TEST(HoldsWidth, OnlyAFieldThatBeginsWithANumber) {
 
 const std::vector<ColumnSpec> kColumns = {
     {"N", 0, 150, 1}, {"Название", 0, 150, 0}, {"Автор", 0, 150, 0}, {"Диск", 0, 150, 0}};
+
+TEST(WidestOfGuessed, MeasuresByFallingGuessAndLeavesWhatCannotReachTheWidest) {
+  constexpr double kNone = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::vector<GuessedText> texts;
+    std::vector<int> widths;  // what measuring each text gives
+    int least;
+    WidestText widest;
+    std::vector<std::size_t> measured;  // the texts measured, in that order
+  };
+  const std::vector<Case> cases = {
+      {"the guessed widest is the widest: the far narrower are left",
+       {{50, 0}, {200, 1}, {90, 2}, {120, 3}},
+       {60, 210, 100, 130},
+       30,
+       {210, 1, false},
+       {1}},
+      {"a text guessed a little narrower can still be the widest",
+       {{200, 0}, {190, 1}, {100, 2}},
+       {205, 215, 110},
+       30,
+       {215, 1, false},
+       {0, 1}},
+      {"of equal widths, the first in order",
+       {{150, 5}, {150, 2}, {149, 1}, {10, 0}},
+       {160, 160, 160, 20},
+       30,
+       {160, 2, false},
+       {0, 1, 2}},
+      {"nothing wider than the header", {{20, 0}, {25, 1}}, {28, 33}, 40, {40, -1, false}, {1}},
+      {"a text that the header equals leaves the header", {{20, 0}, {25, 1}}, {28, 40}, 40, {40, -1, false}, {1}},
+      {"a text without a guess is measured, however the guesses stand",
+       {{300, 0}, {kNone, 1}, {10, 2}},
+       {310, 500, 20},
+       30,
+       {500, 1, false},
+       {1, 0}},
+      {"all close: all measured", {{100, 0}, {98, 1}}, {110, 108}, 30, {110, 0, true}, {0, 1}},
+      {"no texts", {}, {}, 30, {30, -1, true}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> measured;
+    const WidestText widest = WidestOfGuessed(c.texts, c.least, [&](std::size_t at) {
+      measured.push_back(at);
+      return c.widths[at];
+    });
+    EXPECT_EQ(widest.width, c.widest.width) << c.what;
+    EXPECT_EQ(widest.index, c.widest.index) << c.what;
+    EXPECT_EQ(widest.every, c.widest.every) << c.what;
+    EXPECT_EQ(measured, c.measured) << c.what;
+  }
+}
 
 class ColumnFitTest : public ::testing::Test {
  protected:
@@ -211,6 +267,76 @@ TEST_F(ColumnFitTest, TheLastColumnFillsTheRoomAndTheFitLeavesTheOthersUncut) {
   EXPECT_EQ(restored->ownColumnWidth(3), 120);
   EXPECT_EQ(restored->columnWidth(1), title);
   EXPECT_EQ(sum(*restored), restored->viewport()->width());
+}
+
+// Many rows of texts whose lengths in letters say little of their widths (wide and narrow letters
+// mixed): the fit of the first picture measures the texts its guesses put first, and must come to
+// what measuring every text comes to; a guess that misleads it is mended after the picture.
+class ColumnFitGuessTest : public ::testing::Test {
+ protected:
+  static constexpr int kRows = 400;
+
+  // The list filled; its column widths at its first picture after the fit are in `first`.
+  std::unique_ptr<TableList> filled(std::function<double(std::string_view)> guess) {
+    auto list = std::make_unique<TableList>(m_settings, kColumns, "HistoryList");
+    list->resize(1200, 400);
+    list->widthGuess = std::move(guess);
+    unsigned seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245U + 12345U, (seed >> 16) & 0x7FFF; };
+    const char* letters[] = {"Ш", "i", "м", ".", "Ж", "l", " "};
+    for (int row = 0; row < kRows; ++row) {
+      std::string title;
+      std::string author;
+      for (unsigned i = 5 + next() % 40; i > 0; --i) {
+        title += letters[next() % 7];
+      }
+      for (unsigned i = 3 + next() % 20; i > 0; --i) {
+        author += letters[next() % 7];
+      }
+      list->addRow({std::to_string(row * 37 % 1009), title, author, "№" + std::to_string(row % 3)}, row);
+    }
+    m_first.clear();
+    FirstPicture watch(*list, m_first);
+    list->viewport()->installEventFilter(&watch);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !m_first.empty(); })) << "the list is painted";
+    list->viewport()->removeEventFilter(&watch);
+    return list;
+  }
+  // The widths of every text measured.
+  std::vector<int> measuredWidths() {
+    const auto list = filled([](std::string_view) { return std::numeric_limits<double>::infinity(); });
+    return Widths(*list);
+  }
+
+  struct FirstPicture : QObject {
+    FirstPicture(const TableList& shown, std::vector<int>& found) : list(shown), widths(found) {}
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+      if (event->type() == QEvent::Paint && widths.empty() && list.itemCount() > 0 && list.columnsToFit().empty()) {
+        widths = Widths(list);
+      }
+      return false;
+    }
+    const TableList& list;
+    std::vector<int>& widths;
+  };
+
+  MemorySettingsStore m_settings;
+  std::vector<int> m_first;
+};
+
+TEST_F(ColumnFitGuessTest, TheFirstPictureShowsTheWidthsOfEveryTextMeasured) {
+  const std::vector<int> measured = measuredWidths();
+  ASSERT_GT(measured[1], 150) << "the titles are measured";
+  const auto list = filled(nullptr);
+  EXPECT_EQ(m_first, measured);
+}
+
+TEST_F(ColumnFitGuessTest, AGuessThatMisleadsTheFitIsMendedAfterTheFirstPicture) {
+  const std::vector<int> measured = measuredWidths();
+  // The shorter a text, the wider it is guessed.
+  const auto list = filled([](std::string_view text) { return -static_cast<double>(text.size()); });
+  ASSERT_NE(m_first, measured) << "the guess misleads the first picture";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Widths(*list) == measured; })) << "after it the list shows the measured widths";
 }
 
 TEST_F(ColumnFitTest, ACutCellShowsItsWholeTextAsATooltipAnUncutOneNone) {

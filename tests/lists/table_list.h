@@ -5,6 +5,7 @@
 #include <QPoint>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,14 @@ class TableList final : public CListCtrlSort {
   std::vector<std::string> columnTexts(int column) const;
   std::vector<std::int32_t> dataInRowOrder() const;
 
+  // What the fit guesses a text's width to be, in place of the list's own guess.
+  std::function<double(std::string_view)> widthGuess;
+
  protected:
   std::string_view cellText(std::int32_t item, int column) const override;
+  double guessedTextWidth(std::string_view ansi) const override {
+    return widthGuess ? widthGuess(ansi) : CListCtrlSort::guessedTextWidth(ansi);
+  }
 
  private:
   std::deque<std::vector<std::string>> m_cells;  // code page 1251, by item
