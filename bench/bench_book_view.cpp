@@ -316,6 +316,25 @@ void BM_LineLayoutFileLines(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+// The same lines with every line's width measured before, as after a paint in that font: a new
+// width places each line that fits by a comparison.
+void BM_LineLayoutMeasuredFileLines(benchmark::State& state) {
+  const std::string& text = WrappedBook();
+  const ViewWrap& wrap = TheViewWrap();
+  const ParagraphWidths widths(text, wrap.table, LayoutThreadCount());
+  // Every core (0): as many as the view takes for them.
+  const int threads = state.range(0) > 0 ? static_cast<int>(state.range(0))
+                                         : LayoutThreadsWorthIt(&widths, text.size(), wrap.width, LayoutThreadCount());
+  LineLayout layout;
+  for (auto _ : state) {
+    LayOutInParallel(layout, text, wrap.table, wrap.width, threads, nullptr, kMinLayoutPiece, nullptr, &widths);
+    benchmark::DoNotOptimize(layout.lineCount());
+  }
+  state.counters["lines"] = layout.lineCount();
+  state.counters["threads"] = threads;
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 // The paragraphs of the 16 MB hard-wrapped book as the view shows them, wrapped plain (0) and
 // justified with hyphenation (1), on a given number of threads (0: every core).
 void BM_LineLayoutParagraphs(benchmark::State& state) {
@@ -430,6 +449,7 @@ BENCHMARK(BM_LineLayout)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_LineLayoutFileLines)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LineLayoutMeasuredFileLines)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QTextEditPageDown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LineLayoutParagraphs)
     ->Apply(BothWaysByThreads)

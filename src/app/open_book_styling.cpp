@@ -16,7 +16,6 @@ void ApplyFontToOpenBook(CBookViewFrame& frame, const ViewSettings& settings) {
     }
   }
   frame.view()->expectFonts(next);
-  frame.update();
 }
 
 void ApplyBackgroundToOpenBook(CBookViewFrame& frame, const QColor& background) {

@@ -313,8 +313,10 @@ void CBookView::relayout(int topChar) {
   const std::shared_ptr<const ParagraphWidths> widths =
       m_shown.size() >= kBackgroundLayoutFrom ? m_paragraphWidths.find(m_shown, *m_advances) : nullptr;
   if (m_shown.size() < kBackgroundLayoutFrom || m_fittedShare >= kWholeAtOnceShare) {
-    LayOutInParallel(m_layout, m_shown, *m_advances, m_layoutWidth, LayoutThreadCount(), nullptr, kMinLayoutPiece,
-                     m_fill.get(), widths.get());
+    const int threads = m_fill ? LayoutThreadCount()
+                               : LayoutThreadsWorthIt(widths.get(), m_shown.size(), m_layoutWidth, LayoutThreadCount());
+    LayOutInParallel(m_layout, m_shown, *m_advances, m_layoutWidth, threads, nullptr, kMinLayoutPiece, m_fill.get(),
+                     widths.get());
     m_fittedShare = FittedShare(m_layout);
     m_firstLine = std::min(m_layout.lineFromChar(m_topChar), lastFirstLine());
   } else {

@@ -117,12 +117,17 @@ std::size_t LineLayout::skipFitting(std::size_t from, std::size_t end) {
   const auto surely = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->widest()));
   const auto atMost = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->narrowest()));
   const bool lineStart = from == m_lineStart && m_x == 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
   if (m_known != nullptr && lineStart) {
-    // A paragraph measured before: whether it fits takes a comparison.
-    while (m_nextKnown < m_known->count() && (*m_known)[m_nextKnown].start < from) {
-      ++m_nextKnown;
-    }
-    if (m_nextKnown < m_known->count() && (*m_known)[m_nextKnown].start == from && (*m_known)[m_nextKnown].end < end) {
+    for (;;) {
+      // A paragraph measured before: whether it fits takes a comparison.
+      while (m_nextKnown < m_known->count() && (*m_known)[m_nextKnown].start < from) {
+        ++m_nextKnown;
+      }
+      if (m_nextKnown >= m_known->count() || (*m_known)[m_nextKnown].start != from ||
+          (*m_known)[m_nextKnown].end >= end) {
+        break;
+      }
       const ParagraphWidths::Paragraph& paragraph = (*m_known)[m_nextKnown];
       const std::size_t at = paragraph.end;
       if (at - from <= atMost && paragraph.width <= room) {
@@ -133,11 +138,18 @@ std::size_t LineLayout::skipFitting(std::size_t from, std::size_t end) {
         wrapPlain(from, at);
       }
       m_afterCr = false;
-      return at;
+      // Without a fill the break after it starts the next line here, as extend() would start it,
+      // and the next paragraph is taken at once: a book of lines that fit costs a few steps a line.
+      const std::size_t next = bytes[at] == '\r' && at + 1 < m_text.size() && bytes[at + 1] == '\n' ? at + 2 : at + 1;
+      if (m_fill != nullptr || next >= end) {
+        return at;
+      }
+      startLine(next);
+      m_x = 0;
+      from = next;
     }
   }
   const bool wholeParagraph = lineStart && !m_filling;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
   const unsigned char* stop = FindControl(bytes + from, bytes + (wholeParagraph ? end : std::min(end, from + atMost + 1)));
   const auto at = static_cast<std::size_t>(stop - bytes);
   if (at == from || at >= end || (*stop != '\n' && *stop != '\r')) {

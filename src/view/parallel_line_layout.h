@@ -16,6 +16,11 @@ std::size_t NextParagraphStart(std::string_view text, std::size_t from);
 // The start of the paragraph that holds a position: just after the break before it, or 0.
 std::size_t ParagraphStartBefore(std::string_view text, std::size_t position);
 
+// With the paragraphs' widths known a paragraph that fits costs a few steps: a book of such lines
+// is worth fewer threads than its length, foretold from a sample of its paragraphs (those that
+// fit, the characters of those to wrap). At most threads, at least 1; threads without widths.
+int LayoutThreadsWorthIt(const ParagraphWidths* widths, std::size_t textSize, std::int64_t wrapWidth, int threads);
+
 // Below this a piece costs less to wrap than a thread to start.
 inline constexpr std::size_t kMinLayoutPiece = 128 * 1024;
 

@@ -519,6 +519,14 @@ TEST(MeasuredParagraphs, GiveTheLinesOfALayoutWithoutThem) {
         measured.extend(text.size());
         ASSERT_EQ(HyphenatedLines(measured), HyphenatedLines(plain));
         EXPECT_EQ(measured.fittedChars(), plain.fittedChars());
+        // Extended a stretch at a time, some of them ending between a CR and its LF.
+        LineLayout strided;
+        strided.reset(text, table, width, 0, lineFill, &widths);
+        for (std::size_t at = 0; at < text.size();) {
+          at = std::min(text.size(), at + 97);
+          strided.extend(at);
+        }
+        ASSERT_EQ(HyphenatedLines(strided), HyphenatedLines(plain)) << "extended in stretches";
         LineLayout parallel;
         ASSERT_TRUE(LayOutInParallel(parallel, text, table, width, 3, nullptr, 700, lineFill, &widths));
         ASSERT_EQ(HyphenatedLines(parallel), HyphenatedLines(plain));

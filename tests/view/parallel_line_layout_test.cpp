@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <random>
 #include <string>
@@ -118,6 +119,26 @@ TEST(ParallelLineLayout, StopsWhenCancelled) {
   cancel = false;
   EXPECT_TRUE(LayOutInParallel(layout, text, table, 500, 4, &cancel));
   EXPECT_EQ(layout.end(), text.size());
+}
+
+// Lines known to fit are worth fewer threads than the same lines to wrap; without widths every
+// thread given is taken, and never more.
+TEST(LayoutThreads, AreFewerForMeasuredLinesThatFit) {
+  std::array<std::int32_t, 256> even{};
+  even.fill(10);
+  const AdvanceTable table(even, 80);
+  std::string text;
+  while (text.size() < 4 * 1024 * 1024) {
+    text += "words of a line that fits in the window of any reader here\r\n";
+  }
+  const ParagraphWidths widths(text, table, 2);
+  const int fitting = LayoutThreadsWorthIt(&widths, text.size(), 1000 * 10, 64);
+  const int wrapped = LayoutThreadsWorthIt(&widths, text.size(), 20 * 10, 64);
+  EXPECT_GE(fitting, 1);
+  EXPECT_LT(fitting, wrapped);
+  EXPECT_LT(wrapped, 64);
+  EXPECT_EQ(LayoutThreadsWorthIt(&widths, text.size(), 20 * 10, wrapped - 1), wrapped - 1);
+  EXPECT_EQ(LayoutThreadsWorthIt(nullptr, text.size(), 1000 * 10, 64), 64);
 }
 
 TEST(ParagraphStarts, AreFoundAfterEveryKindOfBreak) {
