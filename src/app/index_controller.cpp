@@ -182,7 +182,6 @@ void IndexController::followDrives(std::function<DriveTable()> drives, std::func
   connect(m_driveWatch, &DriveWatch::changed, this, [this, drives = std::move(drives), chosenDrive = std::move(chosenDrive)] {
     // A disc mounted may have brought a drive of its own, whose place is watched from now on.
     discsChanged(drives(), chosenDrive());
-    emit drivesChanged();
   });
 }
 
@@ -213,6 +212,7 @@ void IndexController::discsChanged(const DriveTable& drives, char chosenDrive) {
   if (started() && !m_cancel.requested()) {
     prepareAnew(drives, chosenDrive);
   }
+  emit drivesChanged(drives);
 }
 
 void IndexController::prepareAnew(const DriveTable& drives, char chosenDrive) {

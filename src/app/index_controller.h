@@ -106,8 +106,8 @@ class IndexController : public QObject {
 
  signals:
   void progressChanged();
-  // The followed drives may hold other discs now.
-  void drivesChanged();
+  // The drives may hold other discs now (discsChanged was called); these are the drives now.
+  void drivesChanged(const DriveTable& drives);
 
  private:
   struct Disc;

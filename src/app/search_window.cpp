@@ -284,7 +284,11 @@ void CSearchWindow::searchNow() {
   updateCoverage();
 }
 
-void CSearchWindow::askNotedAgain() {
+void CSearchWindow::askNotedAgain(const DriveTable& drives) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_drives = drives;  // a disc mounted may stand for a drive at another folder
+  }
   // The disc that a row's note asked for may be in a drive now.
   for (const std::size_t result : m_noted) {
     if (result < m_asked.size()) {
@@ -357,6 +361,7 @@ void CSearchWindow::snippetWork() {
     SnippetJob job;
     std::string query;
     bool exact = false;
+    DriveTable drives;
     {
       std::unique_lock lock(m_mutex);
       m_jobsChanged.wait(lock, [this] { return m_ending || !m_jobs.empty(); });
@@ -367,6 +372,7 @@ void CSearchWindow::snippetWork() {
       m_jobs.pop_front();
       query = m_jobQuery;
       exact = m_jobExact;
+      drives = m_drives;
     }
     const BookRecord* book = m_table.find(job.record);
     const std::vector<IndexedDisc> known = m_indexing.discs();
@@ -385,7 +391,7 @@ void CSearchWindow::snippetWork() {
       continue;
     }
     // A disc not at hand is not asked for, as the opening would: the row says which one it is.
-    if (!DiscAtHand(book->disc, disc->drive, m_drives)) {
+    if (!DiscAtHand(book->disc, disc->drive, drives)) {
       std::string note = Utf8ToAnsi("Диск номер " + std::to_string(book->disc) + " не вставлен");
       QMetaObject::invokeMethod(
           this,
@@ -407,7 +413,7 @@ void CSearchWindow::snippetWork() {
     }
     // A book the reader opens meanwhile is unpacked first.
     ReaderFirst::yield([this] { return m_cancel.requested(); });
-    const std::optional<std::string> text = UnpackQuietly(*book, disc->drive, m_drives, &m_cancel, page);
+    const std::optional<std::string> text = UnpackQuietly(*book, disc->drive, drives, &m_cancel, page);
     if (!text) {
       continue;
     }

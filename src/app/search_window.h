@@ -80,12 +80,12 @@ class CSearchWindow : public QMdiSubWindow {
   void snippetWork();
   // Asks for the snippets of the rows the list shows now, and of a few after them.
   void askSnippetsOnScreen();
-  // Asks again for the snippets of the rows that show a note instead.
-  void askNotedAgain();
+  // Asks again, on these drives, for the snippets of the rows that show a note instead.
+  void askNotedAgain(const DriveTable& drives);
 
   const BookTable& m_table;
   IndexController& m_indexing;
-  DriveTable m_drives;
+  DriveTable m_drives;  // under m_mutex
   BookOpening m_opening;
   QLineEdit* m_query;
   QCheckBox* m_exactForm;

@@ -45,6 +45,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -659,55 +660,66 @@ TEST_F(DiscChangeTest, ADiscMountedOnTheDrivesFolderIsIndexedWithNoBookOpened) {
 
 TEST_F(DiscChangeTest, ARowOfADiscNotAtHandSaysSoUntilTheDiscIsBack) {
   indexAll();
-  insert("disc2");
-  frame().indexing().discsChanged(m_fixture->drives, 'D');
-  frame().indexing().wait();
   CSearchWindow& search = openSearch();
   search.results().resize(1400, 300);
-  search.queryField().setText(QStringLiteral("берега"));
-  search.searchNow();
   CSearchResultsCtrl& list = search.results();
-  ASSERT_EQ(list.itemCount(), 4) << "three books of disc 1 and one of disc 2";
-  const auto allShown = [&] {
+  const auto every = [&](const std::function<bool(int row)>& holds) {
     for (int row = 0; row < list.itemCount(); ++row) {
-      if (list.itemText(row, CSearchResultsCtrl::kSnippetColumn).empty()) {
+      if (!holds(row)) {
         return false;
       }
     }
     return true;
   };
-  ASSERT_TRUE(QTest::qWaitFor(allShown, kEventuallyMs));
   const std::string note = Utf8ToAnsi("Диск номер 1 не вставлен");
-  int noteRow = -1;
-  for (int row = 0; row < list.itemCount(); ++row) {
-    const bool onDisc2 = list.itemData(row) == 4;
-    EXPECT_EQ(list.rowHasNote(row), !onDisc2) << list.itemData(row);
-    EXPECT_EQ(list.itemText(row, CSearchResultsCtrl::kSnippetColumn) == note, !onDisc2) << list.itemData(row);
-    EXPECT_EQ(list.marksOfRow(row).empty(), !onDisc2) << list.itemData(row);
-    noteRow = onDisc2 ? noteRow : row;
-  }
-  // Not drawn as a snippet of those words would be.
-  list.clearSelection();
-  const QModelIndex cell = list.model()->index(noteRow, CSearchResultsCtrl::kSnippetColumn);
-  const QImage drawn = list.viewport()->grab(list.visualRect(cell)).toImage();
-  list.setSnippet(static_cast<std::size_t>(list.rowModel().itemAt(noteRow)), note);
-  EXPECT_NE(list.viewport()->grab(list.visualRect(cell)).toImage(), drawn);
+  // Disc 1 comes back in the drive's folder, or in another one that the drive stands for now (as
+  // a disc mounted where its label says).
+  const struct {
+    const char* how;
+    std::function<void()> bringBack;
+  } ways[] = {
+      {"in the drive's folder", [&] { insert("disc"); }},
+      {"in another folder",
+       [&] {
+         m_fixture->drives.assign('D', m_library.file("disc"), DriveType::CdRom);
+         std::filesystem::remove(m_library.path() / "drive");
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    m_fixture->drives.assign('D', m_library.file("drive"), DriveType::CdRom);
+    insert("disc2");
+    frame().indexing().discsChanged(m_fixture->drives, 'D');
+    frame().indexing().wait();
+    search.queryField().setText(QStringLiteral("берега"));
+    search.searchNow();
+    ASSERT_EQ(list.itemCount(), 4) << "three books of disc 1 and one of disc 2";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return every([&](int row) { return !list.itemText(row, CSearchResultsCtrl::kSnippetColumn).empty(); }); },
+        kEventuallyMs));
+    int noteRow = -1;
+    for (int row = 0; row < list.itemCount(); ++row) {
+      const bool onDisc2 = list.itemData(row) == 4;
+      EXPECT_EQ(list.rowHasNote(row), !onDisc2) << list.itemData(row);
+      EXPECT_EQ(list.itemText(row, CSearchResultsCtrl::kSnippetColumn) == note, !onDisc2) << list.itemData(row);
+      EXPECT_EQ(list.marksOfRow(row).empty(), !onDisc2) << list.itemData(row);
+      noteRow = onDisc2 ? noteRow : row;
+    }
+    // Not drawn as a snippet of those words would be.
+    list.clearSelection();
+    const QModelIndex cell = list.model()->index(noteRow, CSearchResultsCtrl::kSnippetColumn);
+    const QImage drawn = list.viewport()->grab(list.visualRect(cell)).toImage();
+    list.setSnippet(static_cast<std::size_t>(list.rowModel().itemAt(noteRow)), note);
+    EXPECT_NE(list.viewport()->grab(list.visualRect(cell)).toImage(), drawn);
 
-  // Disc 1 back in the drive: its rows get their snippets.
-  insert("disc");
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        for (int row = 0; row < list.itemCount(); ++row) {
-          if (list.marksOfRow(row).empty()) {
-            return false;
-          }
-        }
-        return true;
-      },
-      kEventuallyMs));
-  for (int row = 0; row < list.itemCount(); ++row) {
-    EXPECT_FALSE(list.rowHasNote(row));
-    EXPECT_NE(list.itemText(row, CSearchResultsCtrl::kSnippetColumn).find(Utf8ToAnsi("берега")), std::string::npos);
+    // Disc 1 back: its rows get their snippets.
+    way.bringBack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return every([&](int row) { return !list.marksOfRow(row).empty(); }); },
+                                kEventuallyMs));
+    for (int row = 0; row < list.itemCount(); ++row) {
+      EXPECT_FALSE(list.rowHasNote(row));
+      EXPECT_NE(list.itemText(row, CSearchResultsCtrl::kSnippetColumn).find(Utf8ToAnsi("берега")), std::string::npos);
+    }
   }
 }
 
