@@ -139,13 +139,7 @@ void BM_MemcpyStored(benchmark::State& state) {
 
 // With the library's next worker started and confined before the book is asked for, as it is
 // whenever a reader opens books seconds apart: the wait for the spare is left out of the time.
-void BM_ExtractBookTextPrestarted(benchmark::State& state, const char* fixture) {
-  const std::filesystem::path file = FixtureArchive(fixture);
-  if (file.empty()) {
-    state.SkipWithError("the real RAR archives are absent (set PAGORIN_RAR_FIXTURES)");
-    return;
-  }
-  const std::string path = file.string();
+void PrestartedInLoop(benchmark::State& state, const std::string& path) {
   const BookArchiveLocation archive{path, path, path};
   FailingMessageBox messages;
   NoProgress progress;
@@ -180,6 +174,17 @@ void BM_ExtractBookTextPrestarted(benchmark::State& state, const char* fixture) 
   ::dlclose(handle);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
 }
+
+void BM_ExtractBookTextPrestarted(benchmark::State& state, const char* fixture) {
+  const std::filesystem::path file = FixtureArchive(fixture);
+  if (file.empty()) {
+    state.SkipWithError("the real RAR archives are absent (set PAGORIN_RAR_FIXTURES)");
+    return;
+  }
+  PrestartedInLoop(state, file.string());
+}
+
+void BM_ExtractBookTextStoredPrestarted(benchmark::State& state) { PrestartedInLoop(state, Stored().archive); }
 
 // The CRC-32 of a stored book three ways: a table of 256 entries a byte at a time, zlib's
 // (Debian's 1.2.13, tables over several bytes at once) and libdeflate's (carry-less
@@ -232,6 +237,11 @@ BENCHMARK_CAPTURE(BM_UnarrUncompress, multi_lzss, "libarchive_rar_multi_lzss_blo
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExtractBookTextStored)->Name("BM_ExtractBookText/stored16M")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyStored)->Name("BM_Memcpy/stored16M")->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same book with its worker waiting: the unpacking alone, without the wait for the next start.
+BENCHMARK(BM_ExtractBookTextStoredPrestarted)
+    ->Name("BM_ExtractBookText/stored16M_prestarted")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ExtractBookTextPrestarted, multi_lzss, "libarchive_rar_multi_lzss_blocks.rar")
+    ->Name("BM_ExtractBookText/multi_lzss_prestarted")->Unit(benchmark::kMillisecond)->UseRealTime();
 // A book of a few kilobytes: the time is almost all the worker's start and end, the cost that
 // every book pays once.
 BENCHMARK_CAPTURE(BM_ExtractBookText, small, "lipsum_rar4_store.rar")->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -50,6 +50,17 @@ int ArchiveHandle::processFile(int operation, const ChunkSink& sink, const Chunk
   return result;
 }
 
+std::optional<StoredRange> ArchiveHandle::takeStoredTest() {
+  if (!m_current || m_openMode == RAR_OM_LIST || m_current->encrypted) {
+    return std::nullopt;
+  }
+  std::optional<StoredRange> range = m_reader->storedRange(*m_current);
+  if (range) {
+    m_current.reset();
+  }
+  return range;
+}
+
 int ArchiveHandle::testCurrent(const ChunkSink& sink, const ChunkSpace& space) {
   if (m_current->encrypted) {
     return ERAR_MISSING_PASSWORD;  // no password can help: this library does not decrypt

@@ -19,6 +19,10 @@ class ArchiveHandle {
   // Skips, tests or extracts the file whose header was read last; a test hands its data to
   // `sink`, unpacked into `space` when given, or checks it only when there is no sink.
   int processFile(int operation, const ChunkSink& sink, const ChunkSpace& space = nullptr);
+  // Instead of testing the file whose header was read last: its range in the archive, when it is
+  // stored as it is and may be read from there, and then it counts as processed. Nothing, and the
+  // file is still to be processed, otherwise.
+  std::optional<StoredRange> takeStoredTest();
 
  private:
   ArchiveHandle(unsigned openMode, std::unique_ptr<ArchiveReader> reader);

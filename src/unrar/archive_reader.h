@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "archive_entry_info.h"
 
@@ -13,6 +15,13 @@ using ChunkSpace = std::function<unsigned char*()>;
 
 // Pieces are at most this long, so that any file streams with bounded memory.
 inline constexpr std::size_t kUnpackChunkSize = 64 * 1024;
+
+// Where the bytes of a file stored as they are lie in the archive: whoever has the archive's bytes
+// can take them from there, and check them against the file's CRC, without the reader.
+struct StoredRange {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
 
 // One archive being read file by file, in archive order, by one of the unpacking libraries.
 // Results are the API's codes.
@@ -28,4 +37,11 @@ class ArchiveReader {
   // Unpacks the file that nextEntry() reached last, handing it to `sink`: ERAR_SUCCESS,
   // ERAR_BAD_DATA for damaged or CRC-failing data, ERAR_UNKNOWN when `sink` or `space` stopped it.
   virtual int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space) = 0;
+
+  // For the file that nextEntry() reached last: its range, when it is stored whole in this
+  // archive, unsplit, as long as its header says and inside the file; nothing otherwise.
+  virtual std::optional<StoredRange> storedRange(const ArchiveEntryInfo& entry) const {
+    (void)entry;
+    return std::nullopt;
+  }
 };

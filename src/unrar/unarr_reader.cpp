@@ -60,8 +60,7 @@ int UnarrReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sin
     // unarr checks the CRC on the last piece, and an empty file has none.
     return entry.fileCRC == 0 ? ERAR_SUCCESS : ERAR_BAD_DATA;
   }
-  if (entry.method == kRar4MethodStored && (entry.flags & kRar4FlagSplit) == 0 && entry.packSize == left &&
-      m_dataOffset <= m_file.size() && left <= m_file.size() - m_dataOffset) {
+  if (storedRange(entry)) {
     return copyStored(entry, sink, space);
   }
   std::vector<unsigned char> buffer(space ? 0 : std::min(left, kUnpackChunkSize));
@@ -80,6 +79,16 @@ int UnarrReader::unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sin
     }
   }
   return ERAR_SUCCESS;
+}
+
+std::optional<StoredRange> UnarrReader::storedRange(const ArchiveEntryInfo& entry) const {
+  const std::size_t size = ar_entry_get_size(m_archive);
+  if (size == 0 || entry.method != kRar4MethodStored || (entry.flags & kRar4FlagSplit) != 0 ||
+      entry.packSize != size || entry.unpSize != size || m_dataOffset > m_file.size() ||
+      size > m_file.size() - m_dataOffset) {
+    return std::nullopt;
+  }
+  return StoredRange{m_dataOffset, size};
 }
 
 int UnarrReader::copyStored(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space) {

@@ -18,6 +18,7 @@ class UnarrReader final : public ArchiveReader {
 
   int nextEntry(ArchiveEntryInfo& entry) override;
   int unpackEntry(const ArchiveEntryInfo& entry, const ChunkSink& sink, const ChunkSpace& space) override;
+  std::optional<StoredRange> storedRange(const ArchiveEntryInfo& entry) const override;
 
  private:
   UnarrReader(ArchiveFile file, ar_stream_s* stream, ar_archive_s* archive);

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "crc32.h"
 
 namespace {
 
@@ -16,6 +19,27 @@ constexpr const char* kWorkerName = "pagorin-unrar-worker";
 // every 0.1 ms (batched by four, held at most 50 ms); a solid archive's skipped files are decoded
 // silently before the next one, 1.9 GB of them in this time. A hung decoder shows within it.
 constexpr std::chrono::milliseconds kStallPeriod{3000};
+
+// A stored file is read this much at a time: each block is checked while it is in the cache and
+// handed on from there.
+constexpr std::size_t kStoredBlockBytes = 4 * kUnpackChunkSize;
+
+// `size` bytes at `offset`; false when the file ends before them or cannot be read.
+bool ReadAt(int fd, std::uint64_t offset, unsigned char* into, std::size_t size) {
+  while (size > 0) {
+    const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return false;
+    }
+    into += got;
+    offset += static_cast<std::uint64_t>(got);
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
 
 // Opens a regular file for reading without blocking; -1 for anything else.
 int OpenArchiveFile(const std::string& path) {
@@ -64,12 +88,13 @@ std::unique_ptr<WorkerArchive> WorkerArchive::open(const WorkerLaunch& launch, c
     return nullptr;
   }
   auto connection = WorkerConnection::start(launch, fd);
-  ::close(fd);  // the worker holds its own copy
   if (!connection) {
+    ::close(fd);
     result = ERAR_EOPEN;
     return nullptr;
   }
-  std::unique_ptr<WorkerArchive> archive(new WorkerArchive(path, std::move(*connection)));
+  // The worker holds its own descriptor; this one reads the files stored as they are.
+  std::unique_ptr<WorkerArchive> archive(new WorkerArchive(path, fd, std::move(*connection)));
   // The stall period runs from the worker's start: whatever the caller does with the archive
   // before, such as reading it whole, is not the worker's time.
   const WorkerDeadline deadline = archive->m_connection.deadline();
@@ -89,8 +114,10 @@ std::unique_ptr<WorkerArchive> WorkerArchive::open(const WorkerLaunch& launch, c
   return result == ERAR_SUCCESS ? std::move(archive) : nullptr;
 }
 
-WorkerArchive::WorkerArchive(std::string path, WorkerConnection connection)
-    : m_archiveName(std::move(path)), m_connection(std::move(connection)) {}
+WorkerArchive::WorkerArchive(std::string path, int archiveFd, WorkerConnection connection)
+    : m_archiveName(std::move(path)), m_archiveFd(archiveFd), m_connection(std::move(connection)) {}
+
+WorkerArchive::~WorkerArchive() { ::close(m_archiveFd); }
 
 int WorkerArchive::failWith(WorkerFailure failure) {
   if (!m_failed) {
@@ -139,7 +166,9 @@ int WorkerArchive::readHeader(ArchiveEntryInfo& entry) {
   if (!header) {
     return poison(ERAR_BAD_DATA);
   }
+  m_header.reset();
   if (header->result == ERAR_SUCCESS) {
+    m_header = header->entry;
     entry = std::move(header->entry);
   }
   m_testAhead = ahead && header->result == ERAR_SUCCESS;
@@ -209,6 +238,9 @@ int WorkerArchive::receiveTest(PROCESSDATAPROC callback, bool withData, WorkerDe
       const auto code = DecodeResultReply(reply->payload, reply->size);
       return code ? *code : poison(ERAR_BAD_DATA);
     }
+    if (reply->kind == ReplyKind::Stored && withData && expectedSlot == 0 && held == 0) {
+      return readStored(*reply, callback);
+    }
     DataReply data;
     if (reply->kind != ReplyKind::Data || reply->size != sizeof data || !withData) {
       return poison(ERAR_BAD_DATA);
@@ -258,4 +290,49 @@ void WorkerArchive::finishStoppedTest(WorkerDeadline deadline) {
     }
     --slotsLeft;
   }
+}
+
+int WorkerArchive::readStored(const Reply& reply, PROCESSDATAPROC callback) {
+  StoredReply stored;
+  struct stat archive {};
+  if (reply.size != sizeof stored || !m_header || ::fstat(m_archiveFd, &archive) != 0) {
+    return poison(ERAR_BAD_DATA);
+  }
+  std::memcpy(&stored, reply.payload, sizeof stored);
+  const auto archiveBytes = static_cast<std::uint64_t>(archive.st_size);
+  // Nothing but the range is taken from the worker, and only inside the archive.
+  if (stored.length == 0 || stored.length != m_header->unpSize || stored.offset > archiveBytes ||
+      stored.length > archiveBytes - stored.offset) {
+    return poison(ERAR_BAD_DATA);
+  }
+  const std::size_t blockBytes = static_cast<std::size_t>(std::min<std::uint64_t>(stored.length, kStoredBlockBytes));
+  if (m_storedBlockBytes < blockBytes) {
+    m_storedBlock.reset(new unsigned char[blockBytes]);
+    m_storedBlockBytes = blockBytes;
+  }
+  unsigned char* const block = m_storedBlock.get();
+  std::uint64_t offset = stored.offset;
+  std::uint64_t left = stored.length;
+  std::uint32_t crc = 0;
+  while (left > 0) {
+    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(left, blockBytes));
+    // A file cut meanwhile ends early, as damaged data would.
+    if (!ReadAt(m_archiveFd, offset, block, size)) {
+      return ERAR_BAD_DATA;
+    }
+    crc = Crc32(crc, block, size);
+    offset += size;
+    left -= size;
+    for (std::size_t piece = 0; piece < size; piece += kUnpackChunkSize) {
+      const std::size_t pieceBytes = std::min(kUnpackChunkSize, size - piece);
+      // As the worker's own copy: a file whose CRC fails hands on everything but its last piece.
+      if (left == 0 && piece + pieceBytes == size && crc != m_header->fileCRC) {
+        return ERAR_BAD_DATA;
+      }
+      if (callback != nullptr && callback(block + piece, static_cast<int>(pieceBytes)) < 0) {
+        return ERAR_UNKNOWN;  // the worker is done with the file already: nothing to stop
+      }
+    }
+  }
+  return ERAR_SUCCESS;
 }

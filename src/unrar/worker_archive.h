@@ -18,6 +18,9 @@ class WorkerArchive {
   // do just that next; any other call first waits for that test to end.
   static std::unique_ptr<WorkerArchive> open(const WorkerLaunch& launch, const std::string& path,
                                              unsigned openMode, int& result, bool readAhead = false);
+  ~WorkerArchive();
+  WorkerArchive(const WorkerArchive&) = delete;
+  WorkerArchive& operator=(const WorkerArchive&) = delete;
 
   const std::string& archiveName() const { return m_archiveName; }
 
@@ -33,7 +36,7 @@ class WorkerArchive {
   pid_t workerPid() const { return m_connection.workerPid(); }
 
  private:
-  WorkerArchive(std::string path, WorkerConnection connection);
+  WorkerArchive(std::string path, int archiveFd, WorkerConnection connection);
 
   // The code that a failed worker gives, and from now on every call.
   int failWith(WorkerFailure failure);
@@ -44,6 +47,11 @@ class WorkerArchive {
   // Hands the data of a test to `callback` until its result; gives that result. A test read
   // ahead sends its data whatever the caller wants: without a callback it is passed over.
   int receiveTest(PROCESSDATAPROC callback, bool withData, WorkerDeadline deadline);
+  // A file that the worker named as stored at a range of the archive: read from the library's own
+  // descriptor, checked against the header's CRC and handed to `callback` in the pieces the
+  // worker would have made. A range that is not inside the archive, or not as long as the file,
+  // fails the handle.
+  int readStored(const Reply& reply, PROCESSDATAPROC callback);
   // The end of a test read ahead that the caller did not ask for in the end; false when the
   // handle failed on it.
   bool passOverTestAhead(WorkerDeadline deadline);
@@ -52,7 +60,12 @@ class WorkerArchive {
   void finishStoppedTest(WorkerDeadline deadline);
 
   std::string m_archiveName;
+  int m_archiveFd;  // the library's own, for files stored as they are
   WorkerConnection m_connection;
+  // The header read last, for a stored file's length and CRC.
+  std::optional<ArchiveEntryInfo> m_header;
+  std::unique_ptr<unsigned char[]> m_storedBlock;  // what a stored file is read into
+  std::size_t m_storedBlockBytes = 0;
   std::optional<int> m_failed;  // the result of every call once the worker has failed
   // After a test that the callback stopped, until its end has come: how many more pieces the
   // worker can still name, one for each slot it had not filled.

@@ -65,6 +65,7 @@ enum class ReplyKind : std::uint32_t {
   Data = 3,       // a piece of the file being tested: a DataReply
   Processed = 4,  // the result of processing the file
   Ready = 5,      // a spare's first, with nothing after it: confined, it waits for its archive
+  Stored = 6,     // instead of the Data and the result of a test: a StoredReply
 };
 
 struct ReplyHead {
@@ -75,6 +76,14 @@ struct ReplyHead {
 struct DataReply {
   std::uint32_t slot = 0;
   std::uint32_t size = 0;
+};
+
+// The file being tested is stored as it is, at this range of the archive: the library reads it
+// from its own descriptor of the archive and checks it against the header's CRC itself, which is
+// one copy instead of two and no wake-ups. The test's result is the library's.
+struct StoredReply {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
 };
 
 // Names longer than this are cut by the worker: the header record holds far less anyway.

@@ -26,6 +26,7 @@ namespace {
 std::string_view g_behaviour;
 std::string_view g_argument;  // what follows the behaviour's word
 unsigned char* g_ring = nullptr;
+std::uint64_t g_archiveBytes = 0;
 std::size_t g_slot = 0;
 RequestKind g_reply{};  // the request being answered
 
@@ -168,8 +169,44 @@ bool RingIsClear() {
     Write(notes.data(), notes.size());
   } else if (Is("garbage-result")) {
     Result(ReplyKind::Processed, 12345);
+  } else if (Is("stored-late")) {
+    // A file named as stored once its pieces have begun.
+    const StoredReply stored{0, g_archiveBytes};
+    Reply(ReplyKind::Stored, &stored, sizeof stored);
   }
   Spin();  // "stall", and what is left of the garbage cases: the library must not wait for more
+}
+
+// The header's unpacked size, which a stored file's range must match.
+std::uint64_t HeaderSize() {
+  if (Is("stored-overflow")) {
+    return UINT64_MAX;
+  }
+  if (Is("stored-empty")) {
+    return 0;
+  }
+  return Is("stored-past-end") ? 2 * g_archiveBytes : 8 * kRingSlotBytes;
+}
+
+// A file named as stored at a range that is not inside the archive, or not as long as its header
+// says: what a compromised reader would send to have the library read where it should not.
+bool NameBadStoredRange() {
+  StoredReply stored;
+  if (Is("stored-past-end")) {
+    stored = StoredReply{1, HeaderSize()};
+  } else if (Is("stored-overflow")) {
+    stored = StoredReply{1, HeaderSize()};  // its end wraps round to 0
+  } else if (Is("stored-beyond")) {
+    stored = StoredReply{g_archiveBytes + 1, HeaderSize()};
+  } else if (Is("stored-longer")) {
+    stored = StoredReply{0, g_archiveBytes};  // inside the archive, but not the header's size
+  } else if (Is("stored-empty")) {
+    stored = StoredReply{0, 0};
+  } else {
+    return false;
+  }
+  Reply(ReplyKind::Stored, &stored, sizeof stored);
+  return true;
 }
 
 // Answers one request as the behaviour asks.
@@ -190,7 +227,7 @@ void Answer(const Request& request) {
     case RequestKind::ReadHeader: {
       ArchiveEntryInfo entry;
       entry.name = "BOOK.TXT";
-      entry.unpSize = 8 * kRingSlotBytes;
+      entry.unpSize = HeaderSize();
       const std::vector<std::uint8_t> header = EncodeHeaderReply(ERAR_SUCCESS, entry);
       Reply(ReplyKind::Header, header.data(), header.size());
       break;
@@ -212,6 +249,9 @@ void Answer(const Request& request) {
       }
       if (Is("trickle")) {
         Trickle();
+      }
+      if (NameBadStoredRange()) {
+        break;
       }
       // Two pieces arrive, then the failure: mid-stream, where a reader meets the damage.
       Piece();
@@ -239,6 +279,7 @@ int main(int argc, char** argv) {
   g_behaviour = text.substr(0, wordEnd);
   g_argument = text.substr(std::min(wordEnd + 1, text.size()));
   g_ring = ring;
+  g_archiveBytes = archiveBytes;
   Request request;
   while (::read(kWorkerRequestFd, &request, sizeof request) == static_cast<ssize_t>(sizeof request)) {
     Answer(request);

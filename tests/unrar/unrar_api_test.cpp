@@ -308,7 +308,8 @@ TEST(RarProcessFile, ReportsDamagedArchivesAtTheStepThatMeetsTheDamage) {
 // bytes arrive as they are, and a CRC that fails keeps back the last piece and gives bad data,
 // whatever the length against the pieces'.
 TEST(RarProcessFile, AStoredFileArrivesAsItsBytesAndABadCrcKeepsBackTheLastPiece) {
-  for (const std::size_t size : {std::size_t{1}, kUnpackChunkSize, kUnpackChunkSize + 1, 3 * kUnpackChunkSize + 5}) {
+  for (const std::size_t size : {std::size_t{1}, kUnpackChunkSize, kUnpackChunkSize + 1, 3 * kUnpackChunkSize + 5,
+                                 4 * kUnpackChunkSize, 4 * kUnpackChunkSize + 1, 9 * kUnpackChunkSize + 3}) {
     for (const bool breakData : {false, true}) {
       SCOPED_TRACE(std::to_string(size) + (breakData ? " with a bad CRC" : ""));
       TempDir dir;

@@ -61,9 +61,25 @@ class WorkerFailures : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(m_launch.executable));
   }
 
-  std::unique_ptr<WorkerArchive> open(const char* behaviour, int& result) {
-    return WorkerArchive::open(m_launch, m_folder.write("book.rar", std::string(behaviour) + "\n"), RAR_OM_EXTRACT,
-                               result);
+  std::unique_ptr<WorkerArchive> open(const char* behaviour, int& result, bool readAhead = false,
+                                      std::size_t padding = 0) {
+    return WorkerArchive::open(m_launch, m_folder.write("book.rar", std::string(behaviour) + "\n" + std::string(padding, 'p')),
+                               RAR_OM_EXTRACT, result, readAhead);
+  }
+
+  // Opened, with the counting callback and its file's header read; nothing when that failed.
+  std::unique_ptr<WorkerArchive> openAtItsFile(const char* behaviour, bool readAhead = false, std::size_t padding = 0) {
+    int result = -1;
+    auto archive = open(behaviour, result, readAhead, padding);
+    EXPECT_EQ(result, ERAR_SUCCESS);
+    ArchiveEntryInfo entry;
+    if (archive == nullptr || archive->readHeader(entry) != ERAR_SUCCESS || entry.name != "BOOK.TXT") {
+      ADD_FAILURE() << "the stand-in's file header did not come";
+      return nullptr;
+    }
+    archive->setDataCallback(CountData);
+    g_received = 0;
+    return archive;
   }
 
   TempDir m_folder;
@@ -77,19 +93,14 @@ TEST_F(WorkerFailures, EveryFailureMidStreamGivesItsCodeAndLeavesNoProcess) {
       {"sigkill", ERAR_BAD_DATA},        {"sigsegv", ERAR_BAD_DATA},        {"stall", ERAR_BAD_DATA},
       {"memory", ERAR_NO_MEMORY},        {"garbage-kind", ERAR_BAD_DATA},   {"garbage-size", ERAR_BAD_DATA},
       {"garbage-slot", ERAR_BAD_DATA},   {"garbage-result", ERAR_BAD_DATA},  {"garbage-credit", ERAR_BAD_DATA},
+      {"stored-late", ERAR_BAD_DATA},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.behaviour);
-    int result = -1;
-    auto archive = open(c.behaviour, result);
-    ASSERT_EQ(result, ERAR_SUCCESS);
+    auto archive = openAtItsFile(c.behaviour);
     ASSERT_NE(archive, nullptr);
     const pid_t worker = archive->workerPid();
-    archive->setDataCallback(CountData);
     ArchiveEntryInfo entry;
-    ASSERT_EQ(archive->readHeader(entry), ERAR_SUCCESS);
-    EXPECT_EQ(entry.name, "BOOK.TXT");
-    g_received = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(archive->processFile(RAR_TEST), c.processResult);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kBound);
@@ -99,6 +110,26 @@ TEST_F(WorkerFailures, EveryFailureMidStreamGivesItsCodeAndLeavesNoProcess) {
     // No reader is asked again.
     EXPECT_EQ(archive->readHeader(entry), c.processResult);
     EXPECT_EQ(archive->processFile(RAR_TEST), c.processResult);
+  }
+}
+
+// A stored file's bytes are read by the library from its own descriptor of the archive: a range
+// that is not inside the archive, or not the header's size, reads nothing and fails the handle.
+// The archive is several blocks long, so that a range read before it was checked would hand on
+// its first blocks.
+TEST_F(WorkerFailures, AStoredRangeOutsideTheArchiveReadsNothingAndFails) {
+  for (const char* behaviour : {"stored-past-end", "stored-overflow", "stored-beyond", "stored-longer", "stored-empty"}) {
+    SCOPED_TRACE(behaviour);
+    for (const bool readAhead : {false, true}) {
+      auto archive = openAtItsFile(behaviour, readAhead, 12 * kRingSlotBytes);
+      ASSERT_NE(archive, nullptr);
+      const pid_t worker = archive->workerPid();
+      ArchiveEntryInfo entry;
+      EXPECT_EQ(archive->processFile(RAR_TEST), ERAR_BAD_DATA);
+      EXPECT_EQ(g_received, 0u);
+      EXPECT_TRUE(ProcessIsGone(worker));
+      EXPECT_EQ(archive->readHeader(entry), ERAR_BAD_DATA);
+    }
   }
 }
 

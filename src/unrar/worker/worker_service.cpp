@@ -176,6 +176,12 @@ bool AnswerHeader(ArchiveHandle& archive, int& result, bool now) {
 }
 
 bool AnswerProcess(ArchiveHandle& archive, Ring& ring, const Request& request) {
+  if (request.wantData != 0 && request.argument == RAR_TEST) {
+    if (const std::optional<StoredRange> range = archive.takeStoredTest()) {
+      const StoredReply stored{range->offset, range->length};
+      return WriteReply(ReplyKind::Stored, &stored, sizeof stored);
+    }
+  }
   return WriteResult(ReplyKind::Processed, Process(archive, ring, request));
 }
 
