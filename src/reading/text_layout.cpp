@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace {
@@ -402,87 +403,152 @@ struct Statistics {
 
 constexpr std::uint32_t kEdgeBins = 512;
 
+// What the statistics need of every line, counted piece by piece where the lines are made, and
+// added up: of the lines of prose (neither drawn nor in columns) their right edges and indents;
+// of the lines in columns (not drawn) their edges, and at each edge those that the next line
+// goes on in mid-sentence (no blank line between, a small letter).
+struct LineCounts {
+  std::array<std::uint32_t, kEdgeBins + 1> edges{};
+  std::array<std::uint32_t, 33> indents{};
+  std::size_t prose = 0;
+  std::size_t controls = 0;
+  std::array<std::uint32_t, kEdgeBins + 1> columnEdges{};
+  std::array<std::uint32_t, kEdgeBins + 1> columnsGoingOn{};
+  std::size_t columns = 0;
+
+  // The line, and the one after it when there is one.
+  void add(const Line& line, const Line* next) {
+    const std::uint32_t edge = std::min(line.edge, kEdgeBins);
+    if ((line.flags & (kColumns | kBoxLine)) == kColumns) {
+      ++columnEdges[edge];
+      ++columns;
+      columnsGoingOn[edge] += next != nullptr && next->blanksBefore == 0 && (next->flags & kSmallStart) != 0;
+    }
+    if ((line.flags & (kBoxLine | kColumns)) != 0) {
+      return;
+    }
+    controls += (line.flags & kControls) != 0;
+    ++prose;
+    ++edges[edge];
+    ++indents[std::min<std::uint32_t>(line.indent, 32)];
+  }
+  void add(const LineCounts& other) {
+    for (std::size_t e = 0; e <= kEdgeBins; ++e) {
+      edges[e] += other.edges[e];
+      columnEdges[e] += other.columnEdges[e];
+      columnsGoingOn[e] += other.columnsGoingOn[e];
+    }
+    for (std::size_t i = 0; i < indents.size(); ++i) {
+      indents[i] += other.indents[i];
+    }
+    prose += other.prose;
+    controls += other.controls;
+    columns += other.columns;
+  }
+};
+
+LineCounts CountLines(LineList lines) {
+  LineCounts counts;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    counts.add(lines[i], i + 1 < lines.size() ? &lines[i + 1] : nullptr);
+  }
+  return counts;
+}
+
+// Lines at once below which one thread goes through them all.
+constexpr std::size_t kMinCountedLines = 64 * 1024;
+
 // How far the lines of a wrapped text reach with the next line's first word: the least reach
 // of the lines that the next one surely goes on (it starts with a small letter), a stray one in a
-// hundred aside; without enough of them, one past the right edge.
+// hundred aside; without enough of them, one past the right edge. And how far each line that
+// the next one may go on reaches so, for the share of them that reach the limit.
 struct WrapReach {
   std::uint32_t floor = 0;
   std::size_t goesOn = 0;  // lines that the next one surely goes on
+  std::size_t goOn = 0;    // lines that the next one may go on, reaching the floor with its first word
 };
 
 WrapReach MeasureReach(LineList lines, std::uint32_t width) {
-  std::vector<std::uint32_t> reach(width + 2, 0);
-  WrapReach out;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    const Line& line = lines[i];
-    const Line& next = lines[i + 1];
-    if (next.blanksBefore == 0 && (next.flags & kSmallStart) != 0 && next.indent <= line.indent &&
-        ((line.flags | next.flags) & (kBoxLine | kColumns | kHyphenEnd)) == 0 && line.edge <= width) {
-      ++reach[std::min<std::uint64_t>(std::uint64_t{line.edge} + 1 + next.firstWord, width + 1)];
-      ++out.goesOn;
+  // Both by the reach (held to one past the edge), in pieces on several threads.
+  struct Reaches {
+    std::vector<std::uint32_t> sure;
+    std::vector<std::uint32_t> may;
+  };
+  const std::size_t pieces = ParallelPieces(lines.size(), kMinCountedLines);
+  std::vector<Reaches> counted(pieces);
+  InParallel(pieces, [&](std::size_t k) {
+    Reaches& out = counted[k];
+    out.sure.assign(width + 2, 0);
+    out.may.assign(width + 2, 0);
+    const std::size_t end = k + 1 == pieces ? lines.size() : lines.size() / pieces * (k + 1);
+    for (std::size_t i = lines.size() / pieces * k; i < end && i + 1 < lines.size(); ++i) {
+      const Line& line = lines[i];
+      const Line& next = lines[i + 1];
+      if (next.blanksBefore != 0 || next.indent > line.indent || line.edge > width) {
+        continue;
+      }
+      const auto reach = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{line.edge} + 1 + next.firstWord, width + 1));
+      ++out.may[reach];
+      if ((next.flags & kSmallStart) != 0 && ((line.flags | next.flags) & (kBoxLine | kColumns | kHyphenEnd)) == 0) {
+        ++out.sure[reach];
+      }
     }
+  });
+  std::vector<std::uint32_t> reach(width + 2, 0);
+  std::vector<std::uint32_t> may(width + 2, 0);
+  for (const Reaches& piece : counted) {
+    for (std::size_t r = 0; r < reach.size(); ++r) {
+      reach[r] += piece.sure[r];
+      may[r] += piece.may[r];
+    }
+  }
+  WrapReach out;
+  for (const std::uint32_t n : reach) {
+    out.goesOn += n;
   }
   if (out.goesOn < 3) {
     out.floor = width + 1;
-    return out;
+  } else {
+    std::size_t below = 0;
+    std::uint32_t floor = 0;
+    while (floor <= width && (below + reach[floor]) * 100 <= out.goesOn) {
+      below += reach[floor++];
+    }
+    out.floor = std::max(floor, width * 2 / 3);
   }
-  std::size_t below = 0;
-  std::uint32_t floor = 0;
-  while (floor <= width && (below + reach[floor]) * 100 <= out.goesOn) {
-    below += reach[floor++];
+  for (std::size_t r = out.floor; r < may.size(); ++r) {
+    out.goOn += may[r];
   }
-  out.floor = std::max(floor, width * 2 / 3);
   return out;
 }
 
 // Justified text pads its lines with runs of blanks, as tables have them: where most lines that
 // hold such runs end at the same column and a good part of them go on in mid-sentence, they are
 // wrapped lines, not a table's rows (a table's rows right-aligned to one column start anew).
-void UnmarkJustifiedLines(std::span<Line> lines) {
-  std::vector<std::uint32_t> edges(kEdgeBins + 1, 0);
-  std::size_t columns = 0;
-  for (const Line& line : lines) {
-    if ((line.flags & (kColumns | kBoxLine)) == kColumns) {
-      ++edges[std::min(line.edge, kEdgeBins)];
-      ++columns;
-    }
-  }
+// Whether any were, after which the lines are counted again.
+bool UnmarkJustifiedLines(std::span<Line> lines, const LineCounts& counts) {
+  const std::array<std::uint32_t, kEdgeBins + 1>& edges = counts.columnEdges;
   const auto common = static_cast<std::uint32_t>(std::max_element(edges.begin(), edges.end() - 1) - edges.begin());
-  if (edges[common] < 8 || edges[common] * 2 < columns) {
-    return;
+  if (edges[common] < 8 || edges[common] * 2 < counts.columns) {
+    return false;
   }
-  std::size_t goOn = 0;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    const Line& line = lines[i];
-    goOn += (line.flags & (kColumns | kBoxLine)) == kColumns && line.edge == common && lines[i + 1].blanksBefore == 0 &&
-            (lines[i + 1].flags & kSmallStart) != 0;
-  }
-  if (goOn * 4 < edges[common]) {
-    return;
+  if (counts.columnsGoingOn[common] * 4 < edges[common]) {
+    return false;
   }
   for (Line& line : lines) {
     if ((line.flags & (kColumns | kBoxLine)) == kColumns && line.edge == common) {
       line.flags &= static_cast<std::uint16_t>(~kColumns);
     }
   }
+  return true;
 }
 
-Statistics Measure(LineList lines) {
+Statistics Measure(LineList lines, const LineCounts& counts) {
   Statistics stats;
-  std::vector<std::uint32_t> edges(kEdgeBins + 1, 0);
-  std::array<std::uint32_t, 33> indents{};
-  std::size_t prose = 0;
-  std::size_t controls = 0;
-  for (const Line& line : lines) {
-    if ((line.flags & (kBoxLine | kColumns)) != 0) {
-      continue;
-    }
-    controls += (line.flags & kControls) != 0;
-    ++prose;
-    ++edges[std::min(line.edge, kEdgeBins)];
-    ++indents[std::min<std::uint32_t>(line.indent, 32)];
-  }
-  if (prose == 0 || controls * 20 > prose) {
+  const std::array<std::uint32_t, kEdgeBins + 1>& edges = counts.edges;
+  const std::array<std::uint32_t, 33>& indents = counts.indents;
+  const std::size_t prose = counts.prose;
+  if (prose == 0 || counts.controls * 20 > prose) {
     return stats;  // nothing like prose: the file's lines
   }
   stats.marking = ParagraphMarking::LinePerParagraph;
@@ -512,14 +578,7 @@ Statistics Measure(LineList lines) {
   // Wrapped text goes on past most of its lines; short paragraphs of a line each only look so.
   // Where few lines reach the edge, as in a book of sayings, the lines that go on in mid-sentence
   // must be a good part of those that do.
-  std::size_t goOn = 0;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    const Line& line = lines[i];
-    const Line& next = lines[i + 1];
-    goOn += next.blanksBefore == 0 && next.indent <= line.indent && line.edge <= width &&
-            line.edge + 1 + next.firstWord >= stats.fitLimit;
-  }
-  const bool evenEdge = nearEdge * 4 >= prose && goOn * 5 >= prose;
+  const bool evenEdge = nearEdge * 4 >= prose && reach.goOn * 5 >= prose;
   const bool midSentence = reach.goesOn >= 3 && reach.goesOn * 3 >= nearEdge;
   if (!evenEdge && !midSentence) {
     return stats;
@@ -865,15 +924,16 @@ class Reflow {
 
 namespace {
 
-// The lines of a whole text, in one block.
+// The lines of a whole text, in one block, and their counts.
 struct AllLineList {
   std::unique_ptr<Line[]> block;
   std::size_t size = 0;
+  LineCounts counts;
   std::span<Line> lines() { return {block.get(), size}; }
 };
 
 // The lines of the whole text, measured in pieces cut after a line feed by threads that share
-// them, then copied into their places in one block the same way.
+// them, then copied into their places in one block and counted the same way.
 AllLineList AllLines(std::string_view text, const Characters& chars, std::size_t minPiece) {
   const std::size_t pieces = SharedPieces(text.size(), minPiece);
   std::vector<std::size_t> cuts{0};
@@ -900,13 +960,26 @@ AllLineList AllLines(std::string_view text, const Characters& chars, std::size_t
     }
     carried += runs[r].blanksAfter;
   }
+  // The line after each run's last: the first of the next run that has lines.
+  std::vector<std::optional<Line>> after(count);
+  for (std::size_t r = count; r-- > 1;) {
+    after[r - 1] = !runs[r].lines.empty() ? std::optional<Line>(runs[r].lines.front()) : after[r];
+  }
   AllLineList all;
   all.size = firsts[count];
   all.block.reset(new Line[all.size]);
+  std::vector<LineCounts> counts(count);
   InParallelShared(count, [&](std::size_t k) {
-    std::copy(runs[k].lines.begin(), runs[k].lines.end(), all.block.get() + firsts[k]);
+    const std::vector<Line>& lines = runs[k].lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      counts[k].add(lines[i], i + 1 < lines.size() ? &lines[i + 1] : after[k] ? &*after[k] : nullptr);
+    }
+    std::copy(lines.begin(), lines.end(), all.block.get() + firsts[k]);
     runs[k].lines = std::vector<Line>();
   });
+  for (const LineCounts& piece : counts) {
+    all.counts.add(piece);
+  }
   return all;
 }
 
@@ -922,8 +995,8 @@ TextLayoutPieces LayOutTextInPieces(std::string_view text, TextCodePage page, co
   const Characters chars(text, page, map);
   AllLineList all = AllLines(text, chars, minPiece);
   const std::span<Line> lines = all.lines();
-  UnmarkJustifiedLines(lines);
-  const Statistics stats = Measure(lines);
+  const LineCounts counts = UnmarkJustifiedLines(lines, all.counts) ? CountLines(lines) : all.counts;
+  const Statistics stats = Measure(lines, counts);
   TextLayoutPieces out;
   out.marking = stats.marking;
   out.wrapWidth = stats.width;

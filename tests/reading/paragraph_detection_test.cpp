@@ -226,6 +226,48 @@ TEST(ParagraphDetection, JustifiedLinesAreNoTableThoughTheirBlanksRunWide) {
   EXPECT_EQ(LayoutRoundTripFault(layout), "");
 }
 
+// Lines wrapped well short of the edge and stretched to it: nearly every line holds runs of
+// blanks, as a table's rows do, and still they are wrapped lines.
+TEST(ParagraphDetection, LinesStretchedFarToOneEdgeAreParagraphsNotRows) {
+  constexpr std::size_t kWrapped = 34;
+  constexpr std::size_t kEdge = 60;
+  std::string book;
+  std::size_t lines = 0;
+  for (std::size_t paragraph = 0; paragraph < 6; ++paragraph) {
+    const std::vector<std::string> wrapped = WrapWords(SentenceWords(50 + 7 * paragraph), kWrapped, 0);
+    for (std::size_t l = 0; l < wrapped.size(); ++l, ++lines) {
+      std::vector<std::string> words;
+      std::size_t columns = 0;
+      for (std::size_t at = 0, next = 0; at < wrapped[l].size(); at = next + 1) {
+        next = std::min(wrapped[l].find(' ', at), wrapped[l].size());
+        words.push_back(wrapped[l].substr(at, next - at));
+        columns += Columns(words.back());
+      }
+      std::string line = std::string(paragraph % 2 == 0 && l == 0 ? 4 : 0, ' ');
+      const std::size_t gaps = words.size() - 1;
+      const std::size_t blanks = kEdge - line.size() - columns;
+      for (std::size_t w = 0; w < words.size(); ++w) {
+        line += words[w];
+        if (w < gaps && l + 1 < wrapped.size()) {
+          line += std::string(blanks / gaps + (w < blanks % gaps ? 1 : 0), ' ');
+        } else if (w < gaps) {
+          line += ' ';  // a paragraph's last line is not stretched
+        }
+      }
+      book += line + "\n";
+    }
+    book += "\n";
+  }
+  const TextLayout layout = Lay(book);
+  ASSERT_EQ(layout.marking(), ParagraphMarking::HardWrapped);
+  EXPECT_EQ(layout.blocks().size(), 6u) << "a block per paragraph, of all " << lines << " lines";
+  for (const TextBlock& block : layout.blocks()) {
+    EXPECT_EQ(block.kind, BlockKind::Paragraph);
+    EXPECT_GT(block.spanCount, 3u);
+  }
+  EXPECT_EQ(LayoutRoundTripFault(layout), "");
+}
+
 // The fortunes as the demo library writes them: each one's lines, tabs made blanks, a blank line
 // after it, in code page 866 with DOS line ends.
 std::string DemoBookText(const std::vector<std::string>& sources) {
