@@ -174,9 +174,12 @@ SearchIndex::Options FormsOf(const benchmark::State& state) {
   return options;
 }
 
+// The second arg is the number of files of the set (0: as the program chooses); the third, whether
+// each file's segments are merged once every book is written.
 IndexSet::Options SetFormsOf(const benchmark::State& state) {
   IndexSet::Options options;
   options.files = FormsOf(state);
+  options.shards = static_cast<unsigned>(state.range(1));
   return options;
 }
 
@@ -220,7 +223,7 @@ void BM_IndexOneThreadUnpacked(benchmark::State& state) {
 }
 
 // The program's indexing: the background indexer on every core, each book unpacked from its
-// archive by the ordinary extraction, to the last commit.
+// archive by the ordinary extraction, to the last commit (and the files merged, with the third arg 1).
 void BM_IndexArchivesAllCores(benchmark::State& state) {
   const Corpus* corpus = CorpusOrSkip(state);
   if (corpus == nullptr) {
@@ -233,6 +236,7 @@ void BM_IndexArchivesAllCores(benchmark::State& state) {
     auto index = std::make_unique<IndexSet>(path, SetFormsOf(state));
     BackgroundIndexer::Options options;
     options.lowPriority = false;
+    options.merge = state.range(2) != 0;
     BackgroundIndexer indexer(*index, [&](const IndexedBook& book) { return corpus->unpackToIndex(book); }, options);
     state.ResumeTiming();
     indexer.start(corpus->books);
@@ -727,7 +731,13 @@ void BM_FirstScreenParts(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IndexOneThreadUnpacked)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_IndexArchivesAllCores)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexArchivesAllCores)
+    ->Args({1, 0, 1})
+    ->Args({1, 0, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 4, 1})
+    ->Args({1, 2, 1})
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TokenizeOneThread)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryTwoWords)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QueryPhrase)->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

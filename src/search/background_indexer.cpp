@@ -217,6 +217,7 @@ WriteStatus BackgroundIndexer::write(std::size_t shard) {
   std::size_t batch = 0;
   std::size_t uncommitted = 0;
   std::size_t uncommittedFailed = 0;
+  bool allWritten = false;
   for (;;) {
     std::unique_ptr<Item> item;
     bool commitNow = false;
@@ -231,6 +232,7 @@ WriteStatus BackgroundIndexer::write(std::size_t shard) {
           continue;
         }
       } else if (m_stopping || (ready.empty() && allTaken())) {
+        allWritten = !m_stopping;
         break;
       } else {
         item.reset(ready.back());
@@ -269,6 +271,10 @@ WriteStatus BackgroundIndexer::write(std::size_t shard) {
   }
   if (status == WriteStatus::Ok) {
     status = index.checkpoint();
+  }
+  if (status == WriteStatus::Ok && allWritten && m_options.merge) {
+    // The disc is indexed: its file merged into one segment is smaller. Quitting stops it.
+    status = index.optimize(stopping);
   }
   if (status != WriteStatus::Ok) {
     // The failed transaction took its books with it, and the other files' writers stop too.

@@ -35,6 +35,7 @@ class BackgroundIndexer {
     unsigned threads = 0;  // 0: one per core
     std::size_t batchBytes = std::size_t{64} << 20;
     bool lowPriority = true;
+    bool merge = true;  // each file's segments into one once every book is written
   };
 
   BackgroundIndexer(IndexSet& index, UnpackBook unpack);

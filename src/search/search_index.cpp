@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -238,7 +239,8 @@ int SearchIndex::openFile(bool create) {
   if (status == SQLITE_OK && applicationId == 0 && create) {
     const std::int64_t tables = SingleInteger(db, "SELECT count(*) FROM sqlite_schema", &status);
     if (status == SQLITE_OK && tables == 0) {
-      const std::string schema = std::string("BEGIN;") + kSchema +
+      // Incremental: the pages a merge of the segments frees go back to the file system.
+      const std::string schema = std::string("PRAGMA auto_vacuum=INCREMENTAL;BEGIN;") + kSchema +
                                  "CREATE VIRTUAL TABLE text USING fts5(body, content='', detail=full,"
                                  " tokenize='" + kTokenizerName +
                                  (m_options.exactForms ? " exact" : "") + "');" +
@@ -896,6 +898,55 @@ WriteStatus SearchIndex::checkpoint() {
   }
   const int status = sqlite3_exec(m_db->db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   return status == SQLITE_OK ? WriteStatus::Ok : fail(status);
+}
+
+WriteStatus SearchIndex::optimize(const std::function<bool()>& stopping) {
+  if (m_db == nullptr || !isWriter()) {
+    return WriteStatus::NotWriter;
+  }
+  sqlite3* db = m_db->db;
+  int status = SQLITE_OK;
+  // Merged already, with the same books.
+  if (SingleInteger(db, "SELECT coalesce((SELECT value FROM state WHERE key='merged'), 0)", &status) ==
+          m_db->nextDocid && status == SQLITE_OK) {
+    return WriteStatus::Ok;
+  }
+  if (stopping()) {
+    return WriteStatus::Ok;
+  }
+  const auto* stop = &stopping;
+  sqlite3_progress_handler(
+      db, 100, [](void* given) { return (*static_cast<const std::function<bool()>*>(given))() ? 1 : 0; },
+      const_cast<std::function<bool()>*>(stop));
+  status = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (status == SQLITE_OK) {
+    status = sqlite3_exec(db, "INSERT INTO text(text) VALUES('optimize')", nullptr, nullptr, nullptr);
+  }
+  if (status == SQLITE_OK) {
+    Statement merged(db, "INSERT OR REPLACE INTO state VALUES('merged', ?1)");
+    status = merged.bind(1, m_db->nextDocid).run();
+    status = status == SQLITE_DONE ? SQLITE_OK : status;
+  }
+  if (status == SQLITE_OK) {
+    status = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  if (status == SQLITE_OK) {
+    status = sqlite3_exec(db, "PRAGMA incremental_vacuum", nullptr, nullptr, nullptr);
+  }
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  if ((status & 0xFF) == SQLITE_INTERRUPT) {
+    // Stopped: the merge is left for another run, nothing of it written.
+    if (sqlite3_get_autocommit(db) == 0) {
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    return WriteStatus::Ok;
+  }
+  if (status != SQLITE_OK) {
+    return fail(status);
+  }
+  // A reader holding the log's old part only keeps it longer: no fault.
+  sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  return WriteStatus::Ok;
 }
 
 void SearchIndex::rollback() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,6 +130,11 @@ class SearchIndex {
   void rollback();
   // Moves what the log holds into the file and empties it, after a run.
   WriteStatus checkpoint();
+  // Merges FTS5's segments into one, gives the pages that frees back to the file system and
+  // empties the log: the smallest file, once a disc is indexed; nothing to do when the file holds
+  // the books it held at its last merge. Stops, with nothing of it written, as soon as stopping()
+  // says so (asked from the thread that runs it).
+  WriteStatus optimize(const std::function<bool()>& stopping);
   const std::string& writeError() const { return m_writeError; }
 
  private:

@@ -233,6 +233,60 @@ TEST(WordForms, ASetOfTheEarlierLayoutIsMadeAgainWithoutAMessage) {
   EXPECT_THAT(Found(set, "старые", true), ElementsAre(2));
 }
 
+// FTS5's segments of the file, one for each transaction until it merges them.
+long long SegmentsOf(const std::string& path) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  long long count = -1;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(DISTINCT segid) FROM text_idx", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return count;
+}
+
+TEST(SearchIndexMerge, MergingKeepsEveryAnswerAndAStopWritesNothing) {
+  TempDir dir;
+  const std::string path = dir.file("merge.sqlite");
+  SearchIndex index(path);
+  ASSERT_TRUE(IndexAll(index, {Book(1, "Старый дом у реки."), Book(2, "Старые дома.")}));
+  ASSERT_TRUE(IndexAll(index, {Book(3, "Дом старый.")}));
+  ASSERT_TRUE(IndexAll(index, {Book(1, "Новый дом у моря.")}));  // indexed again
+  const long long segments = SegmentsOf(path);
+  ASSERT_GE(segments, 2);
+  const std::vector<std::pair<const char*, bool>> queries = {
+      {"дом", false}, {"дома", true}, {"\"старый дом\"", false}, {"стар*", false}, {"морю", false}, {"реки", true}};
+  std::vector<QueryResult> before;
+  for (const auto& [query, exact] : queries) {
+    before.push_back(index.search(Utf8ToAnsi(query), exact));
+  }
+  EXPECT_EQ(index.optimize([] { return true; }), WriteStatus::Ok);
+  EXPECT_EQ(SegmentsOf(path), segments) << "stopped at once";
+  int asked = 0;
+  EXPECT_EQ(index.optimize([&asked] { return ++asked > 1; }), WriteStatus::Ok);
+  EXPECT_GT(asked, 1);
+  EXPECT_EQ(SegmentsOf(path), segments) << "stopped on the way";
+  EXPECT_EQ(index.optimize([] { return false; }), WriteStatus::Ok);
+  EXPECT_EQ(SegmentsOf(path), 1);
+  for (std::size_t i = 0; i < queries.size(); ++i) {
+    const QueryResult after = index.search(Utf8ToAnsi(queries[i].first), queries[i].second);
+    ASSERT_EQ(after.hits.size(), before[i].hits.size()) << queries[i].first;
+    for (std::size_t h = 0; h < after.hits.size(); ++h) {
+      EXPECT_EQ(after.hits[h].record, before[i].hits[h].record) << queries[i].first;
+      EXPECT_EQ(after.hits[h].hits, before[i].hits[h].hits) << queries[i].first;
+      EXPECT_DOUBLE_EQ(after.hits[h].score, before[i].hits[h].score) << queries[i].first;
+    }
+  }
+  EXPECT_THAT(Found(index, "дома", true), ElementsAre(2));
+  ASSERT_TRUE(IndexAll(index, {Book(4, "Дом.")}));
+  EXPECT_EQ(index.optimize([] { return false; }), WriteStatus::Ok);
+  EXPECT_EQ(SegmentsOf(path), 1);
+  EXPECT_THAT(Found(index, "дом"), UnorderedElementsAre(1, 2, 3, 4));
+}
+
 TEST(FormRecord, EveryWordKeepsItsEndingAndNoDamageReadsPastTheBlob) {
   EndingDictionary endings;
   bool added = false;
