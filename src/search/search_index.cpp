@@ -112,6 +112,9 @@ struct SearchIndex::Connection {
   EndingDictionary endings;
   std::unique_ptr<FormRecordWriter> records;
   std::vector<EndingId> ids;  // the book being written
+  // For a book given as its text: its tokens, by a tokenizer whose stems the next books reuse.
+  std::unique_ptr<RussianTokenizer> tokenizer;
+  TokenStream made;
 
   ~Connection() {
     insertText.reset();
@@ -764,12 +767,13 @@ WriteStatus SearchIndex::store(const IndexedBook& book, const TokenStream* token
   const std::int64_t replacedDocid = replaced ? sqlite3_column_int64(c.findDocid->get(), 0) : 0;
   status = status == SQLITE_ROW ? SQLITE_DONE : status;
   sqlite3_reset(c.findDocid->get());
-  TokenStream made;
   if (tokens == nullptr && text.data() != nullptr) {
     // The endings come from the tokens as the writer keeps them.
-    RussianTokenizer tokenizer(m_options.exactForms);
-    made.fill(tokenizer, text);
-    tokens = &made;
+    if (c.tokenizer == nullptr) {
+      c.tokenizer = std::make_unique<RussianTokenizer>(m_options.exactForms);
+    }
+    c.made.fill(*c.tokenizer, text);
+    tokens = &c.made;
   }
   std::int64_t docid = 0;
   if (status == SQLITE_DONE && tokens != nullptr) {
