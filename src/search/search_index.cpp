@@ -224,6 +224,11 @@ int SearchIndex::openFile(bool create) {
   if (status == SQLITE_OK) {
     applicationId = SingleInteger(db, "PRAGMA application_id", &status);
   }
+  if (status == SQLITE_OK && create && applicationId == 0) {
+    // Incremental: the pages a merge of the segments frees go back to the file system. Only a
+    // file not yet written takes it, so before the log is set.
+    status = sqlite3_exec(db, "PRAGMA auto_vacuum=INCREMENTAL", nullptr, nullptr, nullptr);
+  }
   if (status == SQLITE_OK && create) {
     Statement wal(db, "PRAGMA journal_mode=WAL");
     status = wal.step() == SQLITE_ROW && std::strcmp(reinterpret_cast<const char*>(
@@ -242,8 +247,7 @@ int SearchIndex::openFile(bool create) {
   if (status == SQLITE_OK && applicationId == 0 && create) {
     const std::int64_t tables = SingleInteger(db, "SELECT count(*) FROM sqlite_schema", &status);
     if (status == SQLITE_OK && tables == 0) {
-      // Incremental: the pages a merge of the segments frees go back to the file system.
-      const std::string schema = std::string("PRAGMA auto_vacuum=INCREMENTAL;BEGIN;") + kSchema +
+      const std::string schema = std::string("BEGIN;") + kSchema +
                                  "CREATE VIRTUAL TABLE text USING fts5(body, content='', detail=full,"
                                  " tokenize='" + kTokenizerName +
                                  (m_options.exactForms ? " exact" : "") + "');" +

@@ -233,14 +233,12 @@ TEST(WordForms, ASetOfTheEarlierLayoutIsMadeAgainWithoutAMessage) {
   EXPECT_THAT(Found(set, "старые", true), ElementsAre(2));
 }
 
-// FTS5's segments of the file, one for each transaction until it merges them.
-long long SegmentsOf(const std::string& path) {
+long long NumberOf(const std::string& path, const char* sql) {
   sqlite3* db = nullptr;
   sqlite3_stmt* statement = nullptr;
   long long count = -1;
   if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "SELECT count(DISTINCT segid) FROM text_idx", -1, &statement, nullptr) == SQLITE_OK &&
-      sqlite3_step(statement) == SQLITE_ROW) {
+      sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
     count = sqlite3_column_int64(statement, 0);
   }
   sqlite3_finalize(statement);
@@ -248,13 +246,24 @@ long long SegmentsOf(const std::string& path) {
   return count;
 }
 
+// FTS5's segments of the file, one for each transaction until it merges them.
+long long SegmentsOf(const std::string& path) { return NumberOf(path, "SELECT count(DISTINCT segid) FROM text_idx"); }
+
 TEST(SearchIndexMerge, MergingKeepsEveryAnswerAndAStopWritesNothing) {
   TempDir dir;
   const std::string path = dir.file("merge.sqlite");
   SearchIndex index(path);
-  ASSERT_TRUE(IndexAll(index, {Book(1, "Старый дом у реки."), Book(2, "Старые дома.")}));
-  ASSERT_TRUE(IndexAll(index, {Book(3, "Дом старый.")}));
-  ASSERT_TRUE(IndexAll(index, {Book(1, "Новый дом у моря.")}));  // indexed again
+  // Words enough that each transaction's segment takes pages of its own, which the merge frees.
+  const auto many = [](int from) {
+    std::string words;
+    for (int i = from; i < from + 3000; ++i) {
+      words += "слово" + std::to_string(i) + " ";
+    }
+    return words;
+  };
+  ASSERT_TRUE(IndexAll(index, {Book(1, "Старый дом у реки."), Book(2, "Старые дома."), Book(10, many(0))}));
+  ASSERT_TRUE(IndexAll(index, {Book(3, "Дом старый."), Book(11, many(3000))}));
+  ASSERT_TRUE(IndexAll(index, {Book(1, "Новый дом у моря."), Book(12, many(6000))}));  // 1 indexed again
   const long long segments = SegmentsOf(path);
   ASSERT_GE(segments, 2);
   const std::vector<std::pair<const char*, bool>> queries = {
@@ -271,6 +280,7 @@ TEST(SearchIndexMerge, MergingKeepsEveryAnswerAndAStopWritesNothing) {
   EXPECT_EQ(SegmentsOf(path), segments) << "stopped on the way";
   EXPECT_EQ(index.optimize([] { return false; }), WriteStatus::Ok);
   EXPECT_EQ(SegmentsOf(path), 1);
+  EXPECT_EQ(NumberOf(path, "PRAGMA freelist_count"), 0) << "the pages the merge freed stay in the file";
   for (std::size_t i = 0; i < queries.size(); ++i) {
     const QueryResult after = index.search(Utf8ToAnsi(queries[i].first), queries[i].second);
     ASSERT_EQ(after.hits.size(), before[i].hits.size()) << queries[i].first;
