@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (reader.open(blob.data(), blob.size())) {
     EndingId id = 0;
     const std::uint32_t words = reader.words();
-    for (const std::uint32_t word : {0U, words / 2, words > 0 ? words - 1 : 0U, words, 4096U, 8191U}) {
+    for (std::uint32_t word = 0; word < words + 2 && word < 70000; ++word) {
       if (reader.at(word, &id) && word >= words) {
         std::abort();
       }

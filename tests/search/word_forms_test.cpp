@@ -297,7 +297,7 @@ TEST(SearchIndexMerge, MergingKeepsEveryAnswerAndAStopWritesNothing) {
   EXPECT_THAT(Found(index, "дом"), UnorderedElementsAre(1, 2, 3, 4));
 }
 
-TEST(FormRecord, EveryWordKeepsItsEndingAndNoDamageReadsPastTheBlob) {
+TEST(FormRecord, EveryWordKeepsItsEndingAndADamagedRecordDoesNotOpen) {
   EndingDictionary endings;
   bool added = false;
   for (int i = 0; i < 300; ++i) {
@@ -308,21 +308,18 @@ TEST(FormRecord, EveryWordKeepsItsEndingAndNoDamageReadsPastTheBlob) {
   EXPECT_FALSE(added);
   EXPECT_EQ(endings.find("e299"), 299);
   EXPECT_EQ(endings.find("none"), kNoEnding);
-  // Over two blocks of words, and ids of one byte and of three.
+  // Ids of a byte and of more, the first and the last word's among them.
   std::vector<EndingId> ids;
   for (std::uint32_t i = 0; i < 9000; ++i) {
     ids.push_back(static_cast<EndingId>((i * 7919U) % 300U));
   }
+  ids.front() = 299;
+  ids.back() = 256;
   FormRecordWriter writer;
   const std::string record = writer.encode(ids);
   FormRecordReader reader;
   ASSERT_TRUE(reader.open(record.data(), record.size()));
   ASSERT_EQ(reader.words(), ids.size());
-  for (const std::uint32_t i : {8999U, 0U, 4095U, 4096U, 300U, 8192U}) {
-    EndingId id = 0;
-    ASSERT_TRUE(reader.at(i, &id)) << i;
-    EXPECT_EQ(id, ids[i]) << i;
-  }
   for (std::uint32_t i = 0; i < ids.size(); ++i) {
     EndingId id = 0;
     ASSERT_TRUE(reader.at(i, &id));
@@ -330,23 +327,27 @@ TEST(FormRecord, EveryWordKeepsItsEndingAndNoDamageReadsPastTheBlob) {
   }
   EndingId id = 0;
   EXPECT_FALSE(reader.at(9000, &id));
-  ASSERT_TRUE(reader.open(writer.encode({}).data(), 2));
+  const std::string none = writer.encode({});
+  ASSERT_TRUE(reader.open(none.data(), none.size()));
   EXPECT_EQ(reader.words(), 0U);
-  // A cut record says so at once: its header gives every block's size.
+  EXPECT_FALSE(reader.at(0, &id));
+  // The header tells the record's size: any cut of it, or bytes after it, do not open; each in a
+  // buffer of its own size for the sanitizers to watch.
   for (std::size_t size = 0; size < record.size(); ++size) {
     const std::vector<char> cut(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(size));
     EXPECT_FALSE(reader.open(cut.data(), cut.size())) << size;
+    EXPECT_FALSE(reader.at(0, &id)) << size;
   }
-  // Blocks unpack apart: damage in the first one leaves the last one read right.
-  for (std::size_t at = 12; at < 40; ++at) {
-    std::vector<char> damaged(record.begin(), record.end());
-    damaged[at] = static_cast<char>(damaged[at] ^ 0x6B);
-    FormRecordReader one;
-    ASSERT_TRUE(one.open(damaged.data(), damaged.size())) << at;
-    EXPECT_TRUE(one.at(8999, &id)) << at;
-    EXPECT_EQ(id, ids[8999]) << at;
-    one.at(0, &id);
-  }
+  const std::string longer = record + "x";
+  EXPECT_FALSE(reader.open(longer.data(), longer.size()));
+  // A list of wide words that is not the bytes' (a word's byte changed under it) is damage too.
+  std::string changed = record;
+  changed[changed.size() - 1] = 'a';
+  EXPECT_FALSE(reader.open(changed.data(), changed.size()));
+  const std::string small = writer.encode({1, 2, 3});
+  ASSERT_TRUE(reader.open(small.data(), small.size()));
+  ASSERT_TRUE(reader.at(2, &id));
+  EXPECT_EQ(id, 3);
 }
 
 }  // namespace
