@@ -609,6 +609,7 @@ bool FormQueryPlan::evaluate(const PhrasePositions& positions, FormRecordReader&
     const PlannedLeaf& leaf = m_leaves[l];
     std::vector<std::int32_t>& kept = hits[l];
     kept.clear();
+    int sources = 0;
     for (const Alternative& alternative : leaf.alternatives) {
       const std::size_t before = kept.size();
       for (const int phrase : alternative.phrases) {
@@ -617,20 +618,25 @@ bool FormQueryPlan::evaluate(const PhrasePositions& positions, FormRecordReader&
           for (std::size_t w = 0; fits && alternative.checked && w < alternative.accept.size(); ++w) {
             const Accept& accept = alternative.accept[w];
             EndingId id = 0;
-            fits = accept.any || (reader.at(static_cast<std::uint32_t>(at) + static_cast<std::uint32_t>(w), &id) &&
-                                  std::binary_search(accept.ids.begin(), accept.ids.end(), id));
+            fits = accept.any ||
+                   (reader.at(static_cast<std::uint32_t>(at) + static_cast<std::uint32_t>(w), &id) &&
+                    (accept.ids.size() == 1 ? accept.ids[0] == id
+                                            : std::binary_search(accept.ids.begin(), accept.ids.end(), id)));
           }
           if (fits) {
             kept.push_back(at);
           }
         }
         if (kept.size() > before) {
+          ++sources;
           break;  // another copy of the same phrase gives the same hits
         }
       }
     }
-    std::sort(kept.begin(), kept.end());
-    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    if (sources > 1) {  // each phrase's hits come in order
+      std::sort(kept.begin(), kept.end());
+      kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    }
   }
   return match(m_query.root(), hits);
 }

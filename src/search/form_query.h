@@ -78,6 +78,10 @@ class FormQueryPlan {
   std::vector<std::int64_t> phraseRows;
   bool phraseRowsKnown = false;
   FormRecordReader record;
+  // Kept from row to row by whoever evaluates them.
+  std::vector<std::vector<std::int32_t>> phrasePositions;
+  std::vector<bool> phraseRead;
+  std::vector<std::vector<std::int32_t>> leafHits;
 
  private:
   struct Accept {

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr unsigned char kFormat = 2;
+constexpr unsigned char kFormat = 3;
 // The byte of a word whose id is at or above it: the list before the bytes gives the id.
 constexpr unsigned char kWideId = 0xFF;
 
@@ -60,31 +60,32 @@ void EndingDictionary::clear() {
 const std::string& FormRecordWriter::encode(const std::vector<EndingId>& ids) {
   m_record.clear();
   m_wide.clear();
-  m_record.push_back(static_cast<char>(kFormat));
-  PutVarint(m_record, ids.size());
-  std::size_t wide = 0;
   std::size_t last = 0;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (ids[i] >= kWideId) {
       PutVarint(m_wide, i - last);
       PutVarint(m_wide, ids[i]);
       last = i;
-      ++wide;
     }
   }
-  PutVarint(m_record, wide);
-  m_record += m_wide;
+  m_record.push_back(static_cast<char>(kFormat));
+  PutVarint(m_record, ids.size());
+  PutVarint(m_record, m_wide.size());
   const std::size_t at = m_record.size();
   m_record.resize(at + ids.size());
   for (std::size_t i = 0; i < ids.size(); ++i) {
     m_record[at + i] = static_cast<char>(ids[i] >= kWideId ? kWideId : ids[i]);
   }
+  m_record += m_wide;
   return m_record;
 }
 
 bool FormRecordReader::open(const void* blob, std::size_t size) {
   m_bytes = nullptr;
   m_words = 0;
+  m_wideBytes = nullptr;
+  m_wideSize = 0;
+  m_wideRead = false;
   m_wide.clear();
   const auto* bytes = static_cast<const unsigned char*>(blob);
   if (bytes == nullptr || size == 0 || bytes[0] != kFormat) {
@@ -93,38 +94,34 @@ bool FormRecordReader::open(const void* blob, std::size_t size) {
   std::size_t at = 1;
   std::uint64_t words = 0;
   std::uint64_t wide = 0;
-  if (!GetVarint(bytes, size, &at, &words) || !GetVarint(bytes, size, &at, &wide) || wide > words ||
-      wide > size) {
-    return false;
-  }
-  std::uint64_t position = 0;
-  for (std::uint64_t i = 0; i < wide; ++i) {
-    std::uint64_t step = 0;
-    std::uint64_t id = 0;
-    if (!GetVarint(bytes, size, &at, &step) || !GetVarint(bytes, size, &at, &id) || (i > 0 && step == 0) ||
-        step >= words - position || id < kWideId || id > kNoEnding) {
-      m_wide.clear();
-      return false;
-    }
-    position += step;
-    m_wide.emplace_back(static_cast<std::uint32_t>(position), static_cast<EndingId>(id));
-  }
-  // Then a byte for each word, and nothing after.
-  if (size - at != words) {
-    m_wide.clear();
-    return false;
-  }
-  std::size_t marks = 0;
-  for (const auto& entry : m_wide) {
-    marks += bytes[at + entry.first] == kWideId ? 1 : 0;
-  }
-  if (marks != m_wide.size()) {
-    m_wide.clear();
+  // A byte for each word, then the list of wide ones, and nothing after.
+  if (!GetVarint(bytes, size, &at, &words) || !GetVarint(bytes, size, &at, &wide) || words > size ||
+      wide > size || size - at != words + wide) {
     return false;
   }
   m_bytes = bytes + at;
   m_words = static_cast<std::uint32_t>(words);
+  m_wideBytes = m_bytes + words;
+  m_wideSize = static_cast<std::size_t>(wide);
   return true;
+}
+
+void FormRecordReader::readWide() const {
+  m_wideRead = true;
+  std::size_t at = 0;
+  std::uint64_t position = 0;
+  while (at < m_wideSize) {
+    std::uint64_t step = 0;
+    std::uint64_t id = 0;
+    if (!GetVarint(m_wideBytes, m_wideSize, &at, &step) || !GetVarint(m_wideBytes, m_wideSize, &at, &id) ||
+        (!m_wide.empty() && step == 0) || step >= m_words - position || id < kWideId || id > kNoEnding ||
+        m_bytes[position + step] != kWideId) {
+      m_wide.clear();  // a list that is not the bytes': no wide word has a known ending
+      return;
+    }
+    position += step;
+    m_wide.emplace_back(static_cast<std::uint32_t>(position), static_cast<EndingId>(id));
+  }
 }
 
 bool FormRecordReader::at(std::uint32_t word, EndingId* id) const {
@@ -136,9 +133,12 @@ bool FormRecordReader::at(std::uint32_t word, EndingId* id) const {
     *id = byte;
     return true;
   }
+  if (!m_wideRead) {
+    readWide();
+  }
   const auto found = std::lower_bound(m_wide.begin(), m_wide.end(), std::make_pair(word, EndingId{0}));
   if (found == m_wide.end() || found->first != word) {
-    return false;  // a word of the byte that marks a wide one, which the list lacks: no ending known
+    return false;
   }
   *id = found->second;
   return true;

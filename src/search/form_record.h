@@ -11,7 +11,7 @@
 // numbers of an index file's dictionary of endings, which only grows. The record is a byte a word,
 // read in place: a query with the exact form tests every hit of a common word, in thousands of
 // books, and unpacking them all would cost it ten times the query itself. The few words whose
-// number does not fit in a byte are listed before the bytes.
+// number does not fit in a byte are listed after the bytes.
 
 using EndingId = std::uint16_t;
 // No ending of the dictionary: stands for a word whose ending did not fit in it, which no exact
@@ -43,8 +43,8 @@ class FormRecordWriter {
   std::string m_wide;
 };
 
-// Reads one record at a time; a damaged record (a wrong header, bytes that are not its words')
-// does not open, and nothing reads past the blob.
+// Reads one record at a time; a record of another size than its header says does not open, a
+// damaged list of wide words leaves those words without an ending, and nothing reads past the blob.
 class FormRecordReader {
  public:
   // The blob must outlive the reads; false when it is damaged.
@@ -54,7 +54,13 @@ class FormRecordReader {
   bool at(std::uint32_t word, EndingId* id) const;
 
  private:
+  void readWide() const;
+
   const unsigned char* m_bytes = nullptr;  // a byte a word
   std::uint32_t m_words = 0;
-  std::vector<std::pair<std::uint32_t, EndingId>> m_wide;  // words whose id is no byte, in order
+  const unsigned char* m_wideBytes = nullptr;
+  std::size_t m_wideSize = 0;
+  // Words whose id is no byte, in order: read at the first one asked for.
+  mutable bool m_wideRead = false;
+  mutable std::vector<std::pair<std::uint32_t, EndingId>> m_wide;
 };

@@ -246,8 +246,11 @@ void FormHits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* re
     return;
   }
   const int phrases = api->xPhraseCount(fts);
-  std::vector<std::vector<std::int32_t>> positions(static_cast<std::size_t>(std::max(phrases, 0)));
-  std::vector<bool> read(positions.size(), false);
+  // The plan's buffers, kept from row to row.
+  std::vector<std::vector<std::int32_t>>& positions = plan->phrasePositions;
+  positions.resize(static_cast<std::size_t>(std::max(phrases, 0)));
+  std::vector<bool>& read = plan->phraseRead;
+  read.assign(positions.size(), false);
   const auto positionsOf = [&](int phrase) -> const std::vector<std::int32_t>& {
     static const std::vector<std::int32_t> none;
     if (phrase < 0 || phrase >= phrases) {
@@ -268,7 +271,7 @@ void FormHits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* re
       plan->record.words() != static_cast<std::uint32_t>(std::max(length, 0))) {
     plan->record.open(nullptr, 0);
   }
-  std::vector<std::vector<std::int32_t>> hits;
+  std::vector<std::vector<std::int32_t>>& hits = plan->leafHits;
   const bool matched = status == SQLITE_OK && plan->evaluate(positionsOf, plan->record, hits);
   if (status != SQLITE_OK) {
     sqlite3_result_error_code(result, status);

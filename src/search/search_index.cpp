@@ -27,8 +27,8 @@
 namespace {
 
 constexpr int kApplicationId = 0x50475331;  // "PGS1"
-// 2 and 3: stems alone in FTS5, the endings of each book's words beside them (3: a byte a word).
-constexpr int kLayoutVersion = 3;
+// 2 to 4: stems alone in FTS5, the endings of each book's words beside them (3, 4: a byte a word).
+constexpr int kLayoutVersion = 4;
 // openFile's answer for an index of ours in an earlier layout.
 constexpr int kOutdatedLayout = 0x10000;
 // Beside the file: a damage was met while it was open, and the next writer rebuilds it.

@@ -340,10 +340,22 @@ TEST(FormRecord, EveryWordKeepsItsEndingAndADamagedRecordDoesNotOpen) {
   }
   const std::string longer = record + "x";
   EXPECT_FALSE(reader.open(longer.data(), longer.size()));
-  // A list of wide words that is not the bytes' (a word's byte changed under it) is damage too.
-  std::string changed = record;
-  changed[changed.size() - 1] = 'a';
-  EXPECT_FALSE(reader.open(changed.data(), changed.size()));
+  // Words whose byte and list disagree have no known ending; the other words keep theirs. The
+  // record of {299, 1, 300}: 3 bytes of header, the words' bytes FF 01 FF, the list of the wide ones.
+  const std::string three = writer.encode({299, 1, 300});
+  ASSERT_EQ(three.size(), 3U + 3U + 6U);
+  std::string marked = three;
+  marked[4] = '\xFF';  // word 1 marked wide, which the list does not give
+  ASSERT_TRUE(reader.open(marked.data(), marked.size()));
+  EXPECT_FALSE(reader.at(1, &id));
+  ASSERT_TRUE(reader.at(2, &id));
+  EXPECT_EQ(id, 300);
+  std::string unmarked = three;
+  unmarked[3] = 'a';  // word 0 no longer wide: the list is no list of these bytes
+  ASSERT_TRUE(reader.open(unmarked.data(), unmarked.size()));
+  EXPECT_FALSE(reader.at(2, &id)) << "a wide word of a list that does not hold";
+  ASSERT_TRUE(reader.at(1, &id));
+  EXPECT_EQ(id, 1);
   const std::string small = writer.encode({1, 2, 3});
   ASSERT_TRUE(reader.open(small.data(), small.size()));
   ASSERT_TRUE(reader.at(2, &id));
