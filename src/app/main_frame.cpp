@@ -283,6 +283,11 @@ void CMainFrame::updatePlacePane() {
   const QString text = book != nullptr ? PlaceText(PlaceIn(*book->view())) : QString();
   if (m_placePane->text() != text) {
     m_placePane->setText(text);
+    // Placed at once, so that the picture painted next shows the pane as it stays (its width
+    // follows its text): the status bar would place it only after that picture, and paint again.
+    if (book == nullptr || !book->view()->viewport()->paintingActive()) {
+      QCoreApplication::sendPostedEvents(statusBar(), QEvent::LayoutRequest);
+    }
   }
 }
 

@@ -629,7 +629,7 @@ TEST_F(OpenBooksTest, AFontChangeKeepsTheFirstVisibleLineOfEveryOpenBook) {
 }
 
 // The status bar's place is read again as soon as the book's lines are laid out anew, not at the
-// next look of its timer.
+// next look of its timer, and the pane is placed for it before anything is painted.
 TEST_F(OpenBooksTest, TheStatusBarsLineCountFollowsAFontChangeAtOnce) {
   CBookViewFrame* book = openAndGetFrame(4);
   ASSERT_NE(book, nullptr);
@@ -639,9 +639,16 @@ TEST_F(OpenBooksTest, TheStatusBarsLineCountFollowsAFontChangeAtOnce) {
   QFont bigger = frame().viewSettings().viewFont;
   bigger.setPointSizeF(22.5);
   m_fixture->dialogs->fontAnswers.push_back(CommonDialogs::FontChoice{bigger, Qt::black});
+  // A pane placed for a short text, as at the end of a book.
+  frame().placePane()->setText(QStringLiteral("1%"));
+  QCoreApplication::sendPostedEvents(frame().statusBar(), QEvent::LayoutRequest);
+  const int shortWidth = frame().placePane()->width();
   frame().onViewFont();
   EXPECT_NE(frame().placePane()->text(), before);
   EXPECT_EQ(frame().placePane()->text(), PlaceText(PlaceIn(*book->view())));
+  // Placed for its new text at once, so that the picture painted next shows it whole.
+  EXPECT_GT(frame().placePane()->width(), shortWidth);
+  EXPECT_GE(frame().placePane()->width(), frame().placePane()->sizeHint().width());
 }
 
 }  // namespace
