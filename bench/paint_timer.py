@@ -23,6 +23,8 @@ STEPS.json holds a list of steps; each is one of
                                bound to the window, not to a widget, do nothing)
   {"close": true}              ask the program's top-level window to close, as a window manager
                                does, and wait until the program ends
+The screen is read through the server's shared memory (MIT-SHM) where it has it, else over the
+connection (PAINT_TIMER_NO_SHM=1 asks for that; a read then takes 10-13 ms instead of 2-3 ms).
 A step's time runs from the end of the step before it; "picture" steps print their times, the
 first from the command's start. After the last step the command is ended and waited for: with
 SIGTERM, as a session's end would end it, when recording; with SIGKILL when measuring.
@@ -124,6 +126,32 @@ XDAMAGE.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
 XDAMAGE.XDamageSubtract.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
 
 
+XEXT = ctypes.CDLL(ctypes.util.find_library("Xext"))
+LIBC = ctypes.CDLL(None, use_errno=True)
+IPC_PRIVATE, IPC_CREAT, IPC_RMID = 0, 0o1000, 0
+
+
+class XShmSegmentInfo(ctypes.Structure):
+    _fields_ = [("shmseg", ctypes.c_ulong), ("shmid", ctypes.c_int), ("shmaddr", ctypes.c_void_p),
+                ("readOnly", ctypes.c_int)]
+
+
+XEXT.XShmQueryExtension.argtypes = [ctypes.c_void_p]
+XEXT.XShmCreateImage.restype = ctypes.POINTER(XImage)
+XEXT.XShmCreateImage.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_void_p,
+                                 ctypes.POINTER(XShmSegmentInfo), ctypes.c_uint, ctypes.c_uint]
+XEXT.XShmAttach.argtypes = [ctypes.c_void_p, ctypes.POINTER(XShmSegmentInfo)]
+XEXT.XShmGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(XImage), ctypes.c_int, ctypes.c_int,
+                              ctypes.c_ulong]
+X11.XDefaultVisual.restype = ctypes.c_void_p
+X11.XDefaultVisual.argtypes = [ctypes.c_void_p, ctypes.c_int]
+X11.XDefaultDepth.argtypes = [ctypes.c_void_p, ctypes.c_int]
+LIBC.shmget.argtypes = [ctypes.c_int, ctypes.c_size_t, ctypes.c_int]
+LIBC.shmat.restype = ctypes.c_void_p
+LIBC.shmat.argtypes = [ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+LIBC.shmctl.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_void_p]
+
+
 class Screen:
     def __init__(self):
         self.display = X11.XOpenDisplay(None)
@@ -132,7 +160,28 @@ class Screen:
         self.root = X11.XDefaultRootWindow(self.display)
         self.width = X11.XDisplayWidth(self.display, 0)
         self.height = X11.XDisplayHeight(self.display, 0)
-        self.image = X11.XGetImage(self.display, self.root, 0, 0, self.width, self.height, ALL_PLANES, ZPIXMAP)
+        # The screen is read through shared memory where the server has it: over the connection,
+        # a 1024x768 screen takes 10-13 ms a read, long enough that a picture shown during one is
+        # seen a whole read later; through shared memory 2-3 ms.
+        self.shm = None
+        visual = X11.XDefaultVisual(self.display, 0)
+        if (os.environ.get("PAINT_TIMER_NO_SHM") is None and XEXT.XShmQueryExtension(self.display)
+                and X11.XDefaultDepth(self.display, 0) == 24):
+            self.shm = XShmSegmentInfo()
+            self.image = XEXT.XShmCreateImage(self.display, visual, 24, ZPIXMAP, None, ctypes.byref(self.shm),
+                                              self.width, self.height)
+            size = self.image.contents.bytes_per_line * self.image.contents.height
+            self.shm.shmid = LIBC.shmget(IPC_PRIVATE, size, IPC_CREAT | 0o600)
+            self.shm.shmaddr = LIBC.shmat(self.shm.shmid, None, 0)
+            self.image.contents.data = self.shm.shmaddr
+            self.shm.readOnly = 0
+            XEXT.XShmAttach(self.display, ctypes.byref(self.shm))
+            X11.XSync(self.display, 0)
+            # Gone with the last process attached, however this one ends.
+            LIBC.shmctl(self.shm.shmid, IPC_RMID, None)
+            self.blank = bytes(size // 4)
+        else:
+            self.image = X11.XGetImage(self.display, self.root, 0, 0, self.width, self.height, ALL_PLANES, ZPIXMAP)
         # The server says when the screen changes, so that it is read only then: reading it
         # all the time would keep the server from the programs it serves.
         event_base, error_base = ctypes.c_int(), ctypes.c_int()
@@ -157,10 +206,18 @@ class Screen:
         return True
 
     def grab(self):
+        image = self.image.contents
+        size = image.bytes_per_line * image.height
+        if self.shm is not None:
+            XEXT.XShmGetImage(self.display, self.root, self.image, 0, 0, ALL_PLANES)
+            # The fourth byte of a pixel is the server's own (a read over the connection gives 0):
+            # zeroed, the same picture reads the same both ways.
+            raw = bytearray((ctypes.c_char * size).from_address(image.data))
+            raw[3::4] = self.blank
+            return raw
         X11.XGetSubImage(self.display, self.root, 0, 0, self.width, self.height, ALL_PLANES, ZPIXMAP,
                          self.image, 0, 0)
-        image = self.image.contents
-        return ctypes.string_at(image.data, image.bytes_per_line * image.height)
+        return ctypes.string_at(image.data, size)
 
     def picture(self):
         return zlib.crc32(self.grab())
