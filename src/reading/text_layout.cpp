@@ -455,9 +455,6 @@ LineCounts CountLines(LineList lines) {
   return counts;
 }
 
-// Lines at once below which one thread goes through them all.
-constexpr std::size_t kMinCountedLines = 64 * 1024;
-
 // How far the lines of a wrapped text reach with the next line's first word: the least reach
 // of the lines that the next one surely goes on (it starts with a small letter), a stray one in a
 // hundred aside; without enough of them, one past the right edge. And how far each line that
@@ -469,37 +466,20 @@ struct WrapReach {
 };
 
 WrapReach MeasureReach(LineList lines, std::uint32_t width) {
-  // Both by the reach (held to one past the edge), in pieces on several threads.
-  struct Reaches {
-    std::vector<std::uint32_t> sure;
-    std::vector<std::uint32_t> may;
-  };
-  const std::size_t pieces = ParallelPieces(lines.size(), kMinCountedLines);
-  std::vector<Reaches> counted(pieces);
-  InParallel(pieces, [&](std::size_t k) {
-    Reaches& out = counted[k];
-    out.sure.assign(width + 2, 0);
-    out.may.assign(width + 2, 0);
-    const std::size_t end = k + 1 == pieces ? lines.size() : lines.size() / pieces * (k + 1);
-    for (std::size_t i = lines.size() / pieces * k; i < end && i + 1 < lines.size(); ++i) {
-      const Line& line = lines[i];
-      const Line& next = lines[i + 1];
-      if (next.blanksBefore != 0 || next.indent > line.indent || line.edge > width) {
-        continue;
-      }
-      const auto reach = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{line.edge} + 1 + next.firstWord, width + 1));
-      ++out.may[reach];
-      if ((next.flags & kSmallStart) != 0 && ((line.flags | next.flags) & (kBoxLine | kColumns | kHyphenEnd)) == 0) {
-        ++out.sure[reach];
-      }
-    }
-  });
+  // Both by the reach (held to one past the edge), in one pass: on threads of their own the
+  // passes cost more to start than they take.
   std::vector<std::uint32_t> reach(width + 2, 0);
   std::vector<std::uint32_t> may(width + 2, 0);
-  for (const Reaches& piece : counted) {
-    for (std::size_t r = 0; r < reach.size(); ++r) {
-      reach[r] += piece.sure[r];
-      may[r] += piece.may[r];
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const Line& line = lines[i];
+    const Line& next = lines[i + 1];
+    if (next.blanksBefore != 0 || next.indent > line.indent || line.edge > width) {
+      continue;
+    }
+    const auto at = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{line.edge} + 1 + next.firstWord, width + 1));
+    ++may[at];
+    if ((next.flags & kSmallStart) != 0 && ((line.flags | next.flags) & (kBoxLine | kColumns | kHyphenEnd)) == 0) {
+      ++reach[at];
     }
   }
   WrapReach out;
