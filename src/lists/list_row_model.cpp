@@ -7,6 +7,19 @@
 #include <algorithm>
 #include <numeric>
 
+namespace {
+
+// Writes out the entries past a list's end up to count, each its own number.
+void ListOwnNumbers(std::vector<std::int32_t>& list, std::size_t count) {
+  const std::size_t listed = list.size();
+  if (listed < count) {
+    list.resize(count);
+    std::iota(list.begin() + static_cast<std::ptrdiff_t>(listed), list.end(), static_cast<std::int32_t>(listed));
+  }
+}
+
+}  // namespace
+
 ListRowModel::ListRowModel(const ListTextSource& source, QObject* parent)
     : QAbstractTableModel(parent), m_source(source) {}
 
@@ -20,33 +33,50 @@ void ListRowModel::insertColumn(int index, const QString& title, std::int32_t fo
 void ListRowModel::beginAppend(std::size_t expected) {
   m_pending.clear();
   m_pending.reserve(expected);
+  m_pendingOwn = 0;
+}
+
+void ListRowModel::append(std::int32_t data) {
+  // Items with their own number as data before this one are written out, in their order.
+  const std::size_t at = m_pending.size();
+  m_pending.resize(at + m_pendingOwn);
+  std::iota(m_pending.begin() + static_cast<std::ptrdiff_t>(at), m_pending.end(),
+            static_cast<std::int32_t>(m_itemTotal + at));
+  m_pendingOwn = 0;
+  m_pending.push_back(data);
+}
+
+void ListRowModel::appendSequence(std::int32_t firstData, std::size_t count) {
+  if (m_pending.empty() && static_cast<std::size_t>(firstData) == m_itemTotal + m_pendingOwn) {
+    m_pendingOwn += count;  // each item's own number
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    append(firstData + static_cast<std::int32_t>(i));
+  }
 }
 
 void ListRowModel::endAppend() {
-  if (m_pending.empty()) {
+  const std::size_t count = m_pendingOwn + m_pending.size();
+  if (count == 0) {
     return;
   }
   showAll();
   const int first = itemCount();
   ++m_itemsGeneration;
-  beginInsertRows({}, first, first + static_cast<int>(m_pending.size()) - 1);
-  // The new items follow the last one, in rows of their own at the end.
-  const std::size_t firstItem = m_data.size();
-  m_rows.resize(m_rows.size() + m_pending.size());
-  std::iota(m_rows.end() - static_cast<std::ptrdiff_t>(m_pending.size()), m_rows.end(), static_cast<std::int32_t>(firstItem));
-  if (m_data.empty()) {
+  beginInsertRows({}, first, first + static_cast<int>(count) - 1);
+  // The new items follow the last one, in rows of their own at the end: rows past m_rows already
+  // hold them. Data of their own numbers needs no entry either, but values given do.
+  if (!m_pending.empty() && m_itemTotal == 0) {
     m_data = std::move(m_pending);  // a million values are not copied into fresh pages
-  } else {
+  } else if (!m_pending.empty()) {
+    ListOwnNumbers(m_data, m_itemTotal);
     m_data.insert(m_data.end(), m_pending.begin(), m_pending.end());
   }
+  m_itemTotal += count;
   m_pending = {};
+  m_pendingOwn = 0;
   endInsertRows();
-}
-
-void ListRowModel::appendSequence(std::int32_t firstData, std::size_t count) {
-  const std::size_t at = m_pending.size();
-  m_pending.resize(at + count);
-  std::iota(m_pending.begin() + static_cast<std::ptrdiff_t>(at), m_pending.end(), firstData);
 }
 
 void ListRowModel::appendItem(std::int32_t data) {
@@ -55,14 +85,29 @@ void ListRowModel::appendItem(std::int32_t data) {
   endAppend();
 }
 
+void ListRowModel::setDataOfRow(int row, std::int32_t data) {
+  const auto item = static_cast<std::size_t>(itemAt(row));
+  if (item >= m_data.size()) {
+    ListOwnNumbers(m_data, m_itemTotal);
+  }
+  m_data[item] = data;
+}
+
+const std::vector<std::int32_t>& ListRowModel::rowOrder() const {
+  ListOwnNumbers(m_rows, m_itemTotal);
+  return m_rows;
+}
+
 void ListRowModel::deleteAllItems() {
   beginResetModel();
   ++m_itemsGeneration;
+  m_itemTotal = 0;
   m_rows.clear();
   m_shown.clear();
   m_filtered = false;
   m_data.clear();
   m_pending.clear();
+  m_pendingOwn = 0;
   endResetModel();
 }
 
@@ -85,7 +130,7 @@ std::size_t ListRowModel::itemTexts(std::int32_t item, int columnCount,
 }
 
 void ListRowModel::applyOrder(std::vector<std::int32_t> order) {
-  if (order.size() != m_rows.size()) {
+  if (order.size() != m_itemTotal) {
     return;  // not an order of these items
   }
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -98,7 +143,7 @@ void ListRowModel::applyOrder(std::vector<std::int32_t> order) {
   m_rows = std::move(order);
   if (m_filtered) {
     // The same items stay shown, in the new order.
-    std::vector<bool> shown(m_data.size(), false);
+    std::vector<bool> shown(m_itemTotal, false);
     for (const std::int32_t item : m_shown) {
       shown[static_cast<std::size_t>(item)] = true;
     }
@@ -111,7 +156,7 @@ void ListRowModel::applyOrder(std::vector<std::int32_t> order) {
   }
   if (!before.isEmpty()) {
     const std::vector<std::int32_t>& rows = shownRows();
-    std::vector<std::int32_t> rowOfItem(m_data.size());
+    std::vector<std::int32_t> rowOfItem(m_itemTotal);
     for (std::size_t row = 0; row < rows.size(); ++row) {
       rowOfItem[static_cast<std::size_t>(rows[row])] = static_cast<std::int32_t>(row);
     }
