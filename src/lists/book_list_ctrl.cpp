@@ -139,8 +139,9 @@ void CBookListCtrl::SelectItem(int row) {
   scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
-std::string_view CBookListCtrl::cellText(std::int32_t item, int column) const {
-  const BookRecord& book = (*m_table)[item];  // the rows are the table's own records
+namespace {
+
+std::string_view ColumnText(const BookRecord& book, int column) {
   switch (column) {
     case 0:
       return book.title();
@@ -158,6 +159,20 @@ std::string_view CBookListCtrl::cellText(std::int32_t item, int column) const {
       return book.newText();
     default:
       return {};
+  }
+}
+
+}  // namespace
+
+std::string_view CBookListCtrl::cellText(std::int32_t item, int column) const {
+  return ColumnText((*m_table)[item], column);  // the rows are the table's own records
+}
+
+void CBookListCtrl::textsOnce(std::int32_t item, std::string& storage, std::span<std::string_view> texts) const {
+  // Made afresh and kept nowhere: the records beside it are not made with it.
+  const BookRecord book = m_table->decode(item, storage);
+  for (std::size_t column = 0; column < texts.size(); ++column) {
+    texts[column] = ColumnText(book, static_cast<int>(column));
   }
 }
 

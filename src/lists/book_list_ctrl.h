@@ -55,6 +55,7 @@ class CBookListCtrl : public CListCtrlSort, public CommandTarget {
 
  protected:
   std::string_view cellText(std::int32_t item, int column) const override;
+  void textsOnce(std::int32_t item, std::string& storage, std::span<std::string_view> texts) const override;
   std::size_t rowTexts(std::int32_t item, int columnCount,
                        std::span<std::string_view, kMaxRowParts> parts) const override;
   // Searches and sorts read the catalogue file's bytes, not the rows' texts.

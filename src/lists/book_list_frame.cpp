@@ -7,7 +7,6 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 CBookListFrame::CBookListFrame(SettingsStore& settings, QWidget* parent)
@@ -21,10 +20,14 @@ CBookListFrame::CBookListFrame(SettingsStore& settings, QWidget* parent)
   column->setSpacing(0);
   m_filter->setObjectName(QStringLiteral("quickFilter"));
   m_filter->setPlaceholderText(QStringLiteral("Фильтр: слова из названия, автора, типа"));
-  // The clear button's icon is looked up and loaded once the window's thread is free (it waits
-  // for the catalogue's load next): the button shows only with text, which the first picture has
-  // none of.
-  QTimer::singleShot(0, m_filter, [filter = m_filter] { filter->setClearButtonEnabled(true); });
+  // The clear button shows only with text, and its icon costs a look-up and a load that the
+  // list's first picture need not wait for (a quick load of the catalogue does not hide it): it
+  // is made with the field's first text.
+  connect(m_filter, &QLineEdit::textChanged, m_filter, [filter = m_filter](const QString& text) {
+    if (!text.isEmpty() && !filter->isClearButtonEnabled()) {
+      filter->setClearButtonEnabled(true);
+    }
+  });
   m_filter->installEventFilter(this);
   column->addWidget(m_filter);
   column->addWidget(m_list, 1);

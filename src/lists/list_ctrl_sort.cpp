@@ -270,13 +270,25 @@ std::map<int, CListCtrlSort::FittedWidth> CListCtrlSort::measureFit(const std::s
     *every = true;
   }
   bool advancesMade = false;
+  // A fit that guesses reads the sampled rows' texts once, as the source makes them for reading
+  // once: a catalogue then converts the sampled records alone, not all that lie beside them.
+  const auto columnCount = static_cast<std::size_t>(GetColumnCount());
+  std::vector<std::string> storage(every != nullptr ? static_cast<std::size_t>(samples) : 0);
+  std::vector<std::string_view> sampled(storage.size() * columnCount);
+  for (std::size_t i = 0; i < storage.size(); ++i) {
+    const int row = static_cast<int>(static_cast<long long>(i) * rows / samples);
+    m_rows->source().textsOnce(m_rows->itemAt(row), storage[i],
+                               std::span<std::string_view>(sampled).subspan(i * columnCount, columnCount));
+  }
   std::map<int, FittedWidth> fitted;
   for (const int column : columns) {
     FittedWidth widest{m_header->sectionSizeHint(column), -1};
     // With the view's own delegate a cell's width follows from its text alone: a text that comes
     // again (a genre, a disc, an author) is measured once, at its first sampled row.
     std::unordered_map<std::string_view, std::size_t> known;
+    known.reserve(static_cast<std::size_t>(samples));
     std::vector<GuessedText> texts;  // the guess is made only when there are many texts
+    std::vector<std::string_view> textViews;
     for (int i = 0; i < samples; ++i) {
       const int row = static_cast<int>(static_cast<long long>(i) * rows / samples);
       const QModelIndex index = m_rows->index(row, column);
@@ -284,8 +296,14 @@ std::map<int, CListCtrlSort::FittedWidth> CListCtrlSort::measureFit(const std::s
         if (const int width = cellWidthFor(measure, index); width > widest.width) {
           widest = FittedWidth{width, row};
         }
-      } else if (known.try_emplace(m_rows->itemText(row, column), texts.size()).second) {
+        continue;
+      }
+      const std::string_view text =
+          sampled.empty() ? m_rows->itemText(row, column)
+                          : sampled[static_cast<std::size_t>(i) * columnCount + static_cast<std::size_t>(column)];
+      if (known.try_emplace(text, texts.size()).second) {
         texts.push_back(GuessedText{0.0, row});
+        textViews.push_back(text);
       }
     }
     const auto measureText = [&](std::size_t at) {
@@ -295,8 +313,8 @@ std::map<int, CListCtrlSort::FittedWidth> CListCtrlSort::measureFit(const std::s
       if (!std::exchange(advancesMade, true)) {
         m_guessAdvances = ByteAdvances(font());
       }
-      for (GuessedText& text : texts) {
-        text.guess = guessedTextWidth(m_rows->itemText(text.order, column));
+      for (std::size_t at = 0; at < texts.size(); ++at) {
+        texts[at].guess = guessedTextWidth(textViews[at]);
       }
       const WidestText found = WidestOfGuessed(texts, widest.width, measureText);
       *every = *every && found.every;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 struct ColumnSortKeys;
@@ -22,6 +23,15 @@ class ListTextSource {
  public:
   virtual ~ListTextSource() = default;
   virtual std::string_view cellText(std::int32_t item, int column) const = 0;
+
+  // For reading the cells of many items once (the column fit's sample): an item's texts of
+  // columns 0 to texts.size() - 1 as cellText gives them, which may lie in storage instead of
+  // being kept with the item (valid while storage is). Here they are the kept ones.
+  virtual void textsOnce(std::int32_t item, std::string& /*storage*/, std::span<std::string_view> texts) const {
+    for (std::size_t column = 0; column < texts.size(); ++column) {
+      texts[column] = cellText(item, static_cast<int>(column));
+    }
+  }
 
   // For a search of the first columnCount columns at once: views that together hold those cells'
   // texts, each cell whole and apart from the next by a zero byte, and nothing else; how many

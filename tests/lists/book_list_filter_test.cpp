@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <ostream>
 #include <string>
@@ -127,6 +128,23 @@ TEST_F(BookListFilterTest, EscapeClearsTheFieldAndKeepsTheSortAndTheSelectedBook
   EXPECT_TRUE(field().text().isEmpty());
   EXPECT_EQ(shown(), sorted);
   EXPECT_EQ(selectedBook(), chosen);
+}
+
+// The clear button is made with the field's first text (the list's first picture shows none): it
+// shows with the text, and a click on it empties the field and shows every book again.
+TEST_F(BookListFilterTest, TheClearButtonShowsWithTheTextAndEmptiesTheField) {
+  type("роман");
+  ASSERT_EQ(shown().size(), 3u);
+  QToolButton* clear = nullptr;
+  for (QToolButton* button : field().findChildren<QToolButton*>()) {
+    if (button->isVisibleTo(&field())) {
+      clear = button;
+    }
+  }
+  ASSERT_NE(clear, nullptr) << "a clear button shows";
+  QTest::mouseClick(clear, Qt::LeftButton);
+  EXPECT_TRUE(field().text().isEmpty());
+  EXPECT_EQ(shown(), AllBooks());
 }
 
 TEST_F(BookListFilterTest, SortingSortsTheRowsShownAndTheHiddenOnesWithThem) {

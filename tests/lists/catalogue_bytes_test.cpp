@@ -4,11 +4,16 @@
 #include "catalogue/book_table.h"
 #include "catalogue/text_dbase.h"
 #include "lists/catalogue_row_search.h"
+#include "lists/list_row_model.h"
 #include "lists/catalogue_sort_keys.h"
 #include "lists/column_sort_keys.h"
 #include "lists/folded_text_ranks.h"
 #include "lists/row_text_search.h"
 #include "lists/ansi_lower_case.h"
+#include "lists/book_list_columns.h"
+#include "lists/book_list_ctrl.h"
+#include "platform/settings_store.h"
+#include "ui_base/long_operation_runner.h"
 #include "platform/codepage.h"
 #include "platform/leading_int.h"
 #include "support/dbase_writer.h"
@@ -191,6 +196,28 @@ TEST_F(CatalogueBytes, TheTextsMadeOnDemandAreTheReadersRecordsConverted) {
   // Made once, and kept where they are.
   EXPECT_EQ(&m_table[3], &m_table[3]);
   EXPECT_EQ(m_table[3].title().data(), m_table[3].title().data());
+}
+
+// The column fit reads its sample's texts once, made apart from the records that the rows keep:
+// they are the texts the rows show.
+TEST_F(CatalogueBytes, TheTextsReadOnceAreTheTextsTheRowsShow) {
+  TempDir dir;
+  const std::string path = dir.write("textsr.dbf", WriteCatalogue(UnusualRows()));
+  MemorySettingsStore settings;
+  CBookListCtrl list(settings);
+  list.InsertColumns(BookListColumns);
+  RecordingProgress progress;
+  InPlaceOperation operation(m_messages, progress);
+  ASSERT_EQ(list.LoadCatalogue(m_table, operation, path.c_str()), 1);
+  ASSERT_EQ(list.itemCount(), static_cast<int>(UnusualRows().size()));
+  for (int row = 0; row < list.itemCount(); ++row) {
+    std::string storage;
+    std::array<std::string_view, kColumns> texts;
+    list.rowModel().source().textsOnce(list.rowModel().itemAt(row), storage, texts);
+    for (int column = 0; column < kColumns; ++column) {
+      EXPECT_EQ(texts[static_cast<std::size_t>(column)], list.itemText(row, column)) << row << ", " << column;
+    }
+  }
 }
 
 TEST_F(CatalogueBytes, TheSearchOnTheBytesFindsWhatTheSearchOfTheTextsFinds) {

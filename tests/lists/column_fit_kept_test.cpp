@@ -116,4 +116,24 @@ TEST_F(ColumnFitKeptTest, AKeptFitOfACatalogueThatChangedIsNotTaken) {
       << "and the new fit is kept";
 }
 
+// Many books: the first picture measures only the texts likely to be widest, read once from the
+// catalogue; what the fit keeps after it, every sampled text measured, is what showed first.
+TEST(ColumnFitFirstStart, ManyBooksShowAtTheirFirstPictureTheWidthsThatTheFitKeeps) {
+  std::vector<TestBook> books;
+  for (int i = 0; i < 300; ++i) {
+    books.push_back({"Автор " + std::string(static_cast<std::size_t>(i % 17), 'W') + std::to_string(i),
+                     "Книга " + std::string(static_cast<std::size_t>(i % 23), 'i') + std::to_string(i * 7),
+                     "F" + std::to_string(i), i * 1013 % 99991, 1 + i % 2, i % 3 == 0 ? 1 : 0,
+                     "Жанр " + std::to_string(i % 70)});
+  }
+  BookListWindow window;
+  std::vector<int> first;
+  const FirstPictureWidths watch(window.list(), first);
+  window.load(books);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.settings.contains(kSection, kKey); }))
+      << "the fit is kept after the first picture";
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, Widths(window.list()));
+}
+
 }  // namespace

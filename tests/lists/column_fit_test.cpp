@@ -296,10 +296,8 @@ class ColumnFitGuessTest : public ::testing::Test {
       list->addRow({std::to_string(row * 37 % 1009), title, author, "№" + std::to_string(row % 3)}, row);
     }
     m_first.clear();
-    FirstPicture watch(*list, m_first);
-    list->viewport()->installEventFilter(&watch);
+    const FirstPictureWidths watch(*list, m_first);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !m_first.empty(); })) << "the list is painted";
-    list->viewport()->removeEventFilter(&watch);
     return list;
   }
   // The widths of every text measured.
@@ -307,18 +305,6 @@ class ColumnFitGuessTest : public ::testing::Test {
     const auto list = filled([](std::string_view) { return std::numeric_limits<double>::infinity(); });
     return Widths(*list);
   }
-
-  struct FirstPicture : QObject {
-    FirstPicture(const TableList& shown, std::vector<int>& found) : list(shown), widths(found) {}
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-      if (event->type() == QEvent::Paint && widths.empty() && list.itemCount() > 0 && list.columnsToFit().empty()) {
-        widths = Widths(list);
-      }
-      return false;
-    }
-    const TableList& list;
-    std::vector<int>& widths;
-  };
 
   MemorySettingsStore m_settings;
   std::vector<int> m_first;

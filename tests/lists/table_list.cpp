@@ -87,3 +87,17 @@ std::vector<int> Widths(const CListCtrlSort& list) {
   }
   return widths;
 }
+
+FirstPictureWidths::FirstPictureWidths(const CListCtrlSort& list, std::vector<int>& widths)
+    : m_list(list), m_widths(widths) {
+  m_list.viewport()->installEventFilter(this);
+}
+
+FirstPictureWidths::~FirstPictureWidths() { m_list.viewport()->removeEventFilter(this); }
+
+bool FirstPictureWidths::eventFilter(QObject* /*watched*/, QEvent* event) {
+  if (event->type() == QEvent::Paint && m_widths.empty() && m_list.itemCount() > 0 && m_list.columnsToFit().empty()) {
+    m_widths = Widths(m_list);
+  }
+  return false;
+}

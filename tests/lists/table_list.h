@@ -2,6 +2,7 @@
 
 #include "lists/list_ctrl_sort.h"
 
+#include <QObject>
 #include <QPoint>
 
 #include <deque>
@@ -49,3 +50,16 @@ QRect HeaderItemRect(const CListCtrlSort& list, int column);
 
 // A list's column widths by column index.
 std::vector<int> Widths(const CListCtrlSort& list);
+
+// Keeps a list's column widths at its first picture after its fit (the first paint of a list
+// with rows and no column left to fit) in `widths`, while it watches the list's viewport.
+class FirstPictureWidths final : public QObject {
+ public:
+  FirstPictureWidths(const CListCtrlSort& list, std::vector<int>& widths);
+  ~FirstPictureWidths() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  const CListCtrlSort& m_list;
+  std::vector<int>& m_widths;
+};
