@@ -5,29 +5,47 @@
 #include <algorithm>
 
 std::vector<TextRange> HitRanges(std::string_view text, const std::vector<HitPlace>& places) {
-  std::vector<WordSpan> words;
-  std::int64_t last = -1;
+  // Only the words that begin or end a hit are kept, in the text's order: a book's words up to
+  // its last hit would take megabytes, written and read again for a few dozen of them.
+  std::vector<std::int64_t> wanted;
+  wanted.reserve(places.size() * 2);
   for (const HitPlace& place : places) {
-    last = std::max<std::int64_t>(last, std::int64_t{place.position} + std::max(place.words, 1) - 1);
+    if (place.position >= 0) {
+      wanted.push_back(place.position);
+      wanted.push_back(std::int64_t{place.position} + std::max(place.words, 1) - 1);
+    }
   }
-  if (last < 0) {
+  if (wanted.empty()) {
     return {};
   }
-  // The words after the last hit's are not needed.
-  words.reserve(std::min(static_cast<std::size_t>(last) + 1, text.size() / 2 + 1));
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  std::vector<WordSpan> spans(wanted.size());
+  std::size_t found = 0;
+  std::int64_t index = 0;
   ForEachWord(text, [&](WordSpan word) {
-    words.push_back(word);
-    return static_cast<std::int64_t>(words.size()) <= last;
+    if (index++ == wanted[found]) {
+      spans[found++] = word;
+    }
+    return found < wanted.size();
   });
+  // Places beyond the text's words find none.
+  const auto span = [&](std::int64_t word) -> const WordSpan* {
+    const auto end = wanted.begin() + static_cast<std::ptrdiff_t>(found);
+    const auto at = std::lower_bound(wanted.begin(), end, word);
+    return at != end && *at == word ? &spans[static_cast<std::size_t>(at - wanted.begin())] : nullptr;
+  };
   std::vector<TextRange> ranges;
+  ranges.reserve(places.size());
   for (const HitPlace& place : places) {
-    const std::int64_t first = place.position;
-    const std::int64_t end = first + std::max(place.words, 1) - 1;
-    if (first < 0 || end >= static_cast<std::int64_t>(words.size())) {
+    if (place.position < 0) {
       continue;
     }
-    ranges.push_back(TextRange{words[static_cast<std::size_t>(first)].begin,
-                               words[static_cast<std::size_t>(end)].end});
+    const WordSpan* first = span(place.position);
+    const WordSpan* last = span(std::int64_t{place.position} + std::max(place.words, 1) - 1);
+    if (first != nullptr && last != nullptr) {
+      ranges.push_back(TextRange{first->begin, last->end});
+    }
   }
   std::sort(ranges.begin(), ranges.end(),
             [](const TextRange& a, const TextRange& b) { return a.begin < b.begin; });
