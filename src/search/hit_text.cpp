@@ -20,15 +20,29 @@ std::vector<TextRange> HitRanges(std::string_view text, const std::vector<HitPla
   }
   std::sort(wanted.begin(), wanted.end());
   wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  // The words counted as ForEachWord counts them, without a branch for each word's start: the
+  // starts are summed, and only a wanted one is looked at.
   std::vector<WordSpan> spans(wanted.size());
   std::size_t found = 0;
-  std::int64_t index = 0;
-  ForEachWord(text, [&](WordSpan word) {
-    if (index++ == wanted[found]) {
-      spans[found++] = word;
+  std::int64_t index = -1;
+  bool inWord = false;
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const bool word = IsIndexWordByte(static_cast<unsigned char>(text[i]));
+    const bool starts = word & !inWord;
+    index += starts;
+    inWord = word;
+    if (starts & (index == wanted[found])) {
+      std::size_t end = i + 1;
+      while (end < size && IsIndexWordByte(static_cast<unsigned char>(text[end]))) {
+        ++end;
+      }
+      spans[found] = WordSpan{i, end};
+      if (++found == wanted.size()) {
+        break;
+      }
     }
-    return found < wanted.size();
-  });
+  }
   // Places beyond the text's words find none.
   const auto span = [&](std::int64_t word) -> const WordSpan* {
     const auto end = wanted.begin() + static_cast<std::ptrdiff_t>(found);

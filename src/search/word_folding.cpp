@@ -47,7 +47,7 @@ constexpr ByteTables kTables = [] {
 
 }  // namespace
 
-bool IsIndexWordByte(unsigned char ansi) { return kTables.word[ansi]; }
+const std::array<bool, 256> kIndexWordBytes = kTables.word;
 
 unsigned char FoldIndexByte(unsigned char ansi) { return kTables.fold[ansi]; }
 

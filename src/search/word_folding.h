@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -9,8 +10,11 @@
 // apostrophe or any sign ends a word. Folding lowers the case and makes ё an е, the way readers
 // write and type Russian.
 
-// Whether the byte is a letter (Latin, Russian and the other Cyrillic letters of 1251) or a digit.
-bool IsIndexWordByte(unsigned char ansi);
+// Whether each byte is a letter (Latin, Russian and the other Cyrillic letters of 1251) or a digit.
+extern const std::array<bool, 256> kIndexWordBytes;
+
+// Inline: every byte of every book passes here when its words are walked.
+inline bool IsIndexWordByte(unsigned char ansi) { return kIndexWordBytes[ansi]; }
 
 // The lower-case form, with ё as е; signs stay as they are.
 unsigned char FoldIndexByte(unsigned char ansi);
