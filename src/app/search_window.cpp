@@ -411,11 +411,16 @@ void CSearchWindow::snippetWork() {
     if (!page) {
       page = m_indexing.codePageOf(job.record);
     }
-    // A book the reader opens meanwhile is unpacked first.
-    ReaderFirst::yield([this] { return m_cancel.requested(); });
-    const std::optional<std::string> text = UnpackQuietly(*book, disc->drive, drives, &m_cancel, page);
-    if (!text) {
-      continue;
+    std::shared_ptr<const std::string> text = m_recentTexts.find(job.record, page);
+    if (text == nullptr) {
+      // A book the reader opens meanwhile is unpacked first.
+      ReaderFirst::yield([this] { return m_cancel.requested(); });
+      std::optional<std::string> unpacked = UnpackQuietly(*book, disc->drive, drives, &m_cancel, page);
+      if (!unpacked) {
+        continue;
+      }
+      text = std::make_shared<const std::string>(std::move(*unpacked));
+      m_recentTexts.keep(job.record, page, text);
     }
     const std::vector<TextRange> ranges = HitRanges(*text, places);
     SnippetText line = SnippetLine(*text, BestSentence(*text, ranges));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/index_controller.h"
+#include "app/recent_book_texts.h"
 #include "platform/cancel_signal.h"
 #include "platform/drive_table.h"
 #include "search/hit_text.h"
@@ -114,6 +115,7 @@ class CSearchWindow : public QMdiSubWindow {
   std::uint64_t m_generation = 0;
   bool m_ending = false;
   CancelSignal m_cancel;
+  RecentBookTexts m_recentTexts;
   std::vector<std::thread> m_snippetThreads;
 };
 
