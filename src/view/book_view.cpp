@@ -310,6 +310,7 @@ void CBookView::relayout(int topChar) {
   m_barValue = -1;
   m_widthsAsked = false;
   m_aheadAsked = false;
+  ++m_layouts;
   const std::shared_ptr<const ParagraphWidths> widths =
       m_shown.size() >= kBackgroundLayoutFrom ? m_paragraphWidths.find(m_shown, *m_advances) : nullptr;
   if (m_shown.size() < kBackgroundLayoutFrom || m_fittedShare >= kWholeAtOnceShare) {
@@ -1232,9 +1233,14 @@ void CBookView::paintEvent(QPaintEvent*) {
         this, [this] { m_paragraphWidths.measure(m_text, m_shown, m_advances); }, Qt::QueuedConnection);
   }
   if (!pagePending && !m_aheadAsked && !m_expectedFonts.empty()) {
-    // And those of the fonts that may come next, after them.
+    // And those of the fonts that may come next, once the reader has left the lines alone for a
+    // while: their advances are measured on this thread, which a change made at once must find free.
     m_aheadAsked = true;
-    QMetaObject::invokeMethod(this, [this] { measureAhead(); }, Qt::QueuedConnection);
+    QTimer::singleShot(kMeasureAheadAfterMs, this, [this, layouts = m_layouts] {
+      if (layouts == m_layouts) {
+        measureAhead();
+      }
+    });
   }
   const int caret = caretLineIn(lines);
   if (hasFocus() && caret >= first && caret < last) {

@@ -289,6 +289,8 @@ class CBookView : public QAbstractScrollArea, public CommandTarget {
   std::vector<QFont> m_expectedFonts;
   std::vector<AheadFont> m_aheadFonts;
   bool m_aheadAsked = false;
+  static constexpr int kMeasureAheadAfterMs = 300;
+  std::uint64_t m_layouts = 0;  // laid out anew so often: what was asked for an earlier layout is dropped
   int m_lineHeight = 1;
   int m_ascent = 0;
   QColor m_background;
