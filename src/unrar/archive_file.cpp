@@ -57,13 +57,13 @@ bool ArchiveFile::map(int fd) {
   return true;
 }
 
-void ArchiveFile::populate() const {
+void ArchiveFile::populate(const std::uint8_t* data, std::size_t size) {
 #ifndef MADV_POPULATE_READ
   constexpr int MADV_POPULATE_READ = 22;
 #endif
-  if (m_mapped) {
+  if (data != nullptr && size > 0) {
     // Nothing is lost when the kernel does not know it: the pages then come in by faults.
-    ::madvise(const_cast<std::uint8_t*>(m_data), m_size, MADV_POPULATE_READ);
+    ::madvise(const_cast<std::uint8_t*>(data), size, MADV_POPULATE_READ);
   }
 }
 

@@ -18,9 +18,11 @@ class ArchiveFile {
   bool open(const std::string& path);
   // Maps the file behind a descriptor that stays the caller's.
   bool map(int fd);
-  // Maps every page at once, for a reader that goes through the whole file: one call instead of a
-  // fault for every few pages. Only for bytes in memory: a file on a disc is read whole by it.
-  void populate() const;
+  // Maps every page of the file's `size` bytes at `data` at once, for a reader that goes through
+  // the whole file: one call instead of a fault for every few pages. Only for bytes in memory: a
+  // file on a disc is read whole by it. The mapping stays where it is when the file is moved, so
+  // this may come once a reader holds it.
+  static void populate(const std::uint8_t* data, std::size_t size);
 
   const std::uint8_t* data() const { return m_data; }
   std::size_t size() const { return m_size; }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "archive_handle.h"
 #include "unrar_api.h"
@@ -157,7 +158,24 @@ class Ring {
   bool m_stopped = false;
 };
 
+// The archive's mapping, until it is populated: only when a file is unpacked, not for one stored
+// as it is, which the library reads itself.
+struct Unpopulated {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+std::optional<Unpopulated> g_unpopulated;
+bool g_firstHeaderRead = false;
+
+void PopulateBeforeUnpacking() {
+  if (g_unpopulated) {
+    ArchiveFile::populate(g_unpopulated->data, g_unpopulated->size);
+    g_unpopulated.reset();
+  }
+}
+
 int Process(ArchiveHandle& archive, Ring& ring, const Request& request) {
+  PopulateBeforeUnpacking();
   if (request.wantData == 0) {
     return archive.processFile(request.argument, nullptr);
   }
@@ -169,6 +187,11 @@ int Process(ArchiveHandle& archive, Ring& ring, const Request& request) {
 
 // Answers a ReadHeader; false when the library went away. `result` is the header's.
 bool AnswerHeader(ArchiveHandle& archive, int& result, bool now) {
+  // Past the first file, a solid archive's reader may unpack the files it passes over.
+  if (g_firstHeaderRead) {
+    PopulateBeforeUnpacking();
+  }
+  g_firstHeaderRead = true;
   ArchiveEntryInfo entry;
   result = archive.readHeader(entry);
   const std::vector<std::uint8_t> reply = EncodeHeaderReply(result, entry);
@@ -203,7 +226,7 @@ int ServeArchiveRequests(unsigned char* slots) {
           // What the library hands over is in memory, a copy or a file it found there; a test
           // reads the file through, a listing only its headers.
           if (static_cast<unsigned>(request.argument) != RAR_OM_LIST) {
-            file.populate();
+            g_unpopulated = Unpopulated{file.data(), file.size()};
           }
           archive = ArchiveHandle::open(std::move(file), static_cast<unsigned>(request.argument), result);
         }
