@@ -117,19 +117,21 @@ std::size_t LineLayout::skipFitting(std::size_t from, std::size_t end) {
   const auto surely = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->widest()));
   const auto atMost = static_cast<std::size_t>(room / std::max<std::int32_t>(1, m_table->narrowest()));
   const bool lineStart = from == m_lineStart && m_x == 0;
+  const bool wholeParagraph = lineStart && !m_filling;
+  // Without a fill the break after a paragraph taken whole starts the next line here, as extend()
+  // would start it, and the next paragraph is taken at once: a line that fits costs a few steps.
+  const bool goOn = lineStart && m_fill == nullptr;
   const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
-  if (m_known != nullptr && lineStart) {
-    for (;;) {
-      // A paragraph measured before: whether it fits takes a comparison.
-      while (m_nextKnown < m_known->count() && (*m_known)[m_nextKnown].start < from) {
-        ++m_nextKnown;
-      }
-      if (m_nextKnown >= m_known->count() || (*m_known)[m_nextKnown].start != from ||
-          (*m_known)[m_nextKnown].end >= end) {
-        break;
-      }
+  for (;;) {
+    // A paragraph measured before: whether it fits takes a comparison.
+    while (m_known != nullptr && m_nextKnown < m_known->count() && (*m_known)[m_nextKnown].start < from) {
+      ++m_nextKnown;
+    }
+    std::size_t at = from;
+    if (lineStart && m_known != nullptr && m_nextKnown < m_known->count() && (*m_known)[m_nextKnown].start == from &&
+        (*m_known)[m_nextKnown].end < end) {
       const ParagraphWidths::Paragraph& paragraph = (*m_known)[m_nextKnown];
-      const std::size_t at = paragraph.end;
+      at = paragraph.end;
       if (at - from <= atMost && paragraph.width <= room) {
         m_fitted += at - from;
       } else if (m_filling) {
@@ -137,39 +139,34 @@ std::size_t LineLayout::skipFitting(std::size_t from, std::size_t end) {
       } else {
         wrapPlain(from, at);
       }
-      m_afterCr = false;
-      // Without a fill the break after it starts the next line here, as extend() would start it,
-      // and the next paragraph is taken at once: a book of lines that fit costs a few steps a line.
-      const std::size_t next = bytes[at] == '\r' && at + 1 < m_text.size() && bytes[at + 1] == '\n' ? at + 2 : at + 1;
-      if (m_fill != nullptr || next >= end) {
-        return at;
+    } else {
+      const unsigned char* stop =
+          FindControl(bytes + from, bytes + (wholeParagraph ? end : std::min(end, from + atMost + 1)));
+      at = static_cast<std::size_t>(stop - bytes);
+      if (at == from || at >= end || (*stop != '\n' && *stop != '\r')) {
+        return from;
       }
-      startLine(next);
-      m_x = 0;
-      from = next;
+      bool fits = at - from <= atMost;
+      if (fits && at - from > surely) {
+        fits = m_table->widthOf(bytes + from, stop) <= room;
+      }
+      if (fits) {
+        m_fitted += at - from;
+      } else if (!wholeParagraph) {
+        return from;
+      } else {
+        wrapPlain(from, at);
+      }
     }
-  }
-  const bool wholeParagraph = lineStart && !m_filling;
-  const unsigned char* stop = FindControl(bytes + from, bytes + (wholeParagraph ? end : std::min(end, from + atMost + 1)));
-  const auto at = static_cast<std::size_t>(stop - bytes);
-  if (at == from || at >= end || (*stop != '\n' && *stop != '\r')) {
-    return from;
-  }
-  bool fits = at - from <= atMost;
-  if (fits && at - from > surely) {
-    fits = m_table->widthOf(bytes + from, stop) <= room;
-  }
-  if (!fits) {
-    if (!wholeParagraph) {
-      return from;
-    }
-    wrapPlain(from, at);
     m_afterCr = false;
-    return at;
+    const std::size_t next = bytes[at] == '\r' && at + 1 < m_text.size() && bytes[at + 1] == '\n' ? at + 2 : at + 1;
+    if (!goOn || next >= end) {
+      return at;
+    }
+    startLine(next);
+    m_x = 0;
+    from = next;
   }
-  m_afterCr = false;
-  m_fitted += at - from;
-  return at;
 }
 
 void LineLayout::wrapPlain(std::size_t from, std::size_t at) {
