@@ -274,7 +274,14 @@ WriteStatus BackgroundIndexer::write(std::size_t shard) {
   }
   if (status == WriteStatus::Ok && allWritten && m_options.merge) {
     // The disc is indexed: its file merged into one segment is smaller. Quitting stops it.
-    status = index.optimize(stopping);
+    if (m_options.mergeStarts) {
+      m_options.mergeStarts();
+    }
+    // A merge takes seconds of the disc: it gives way to a book being opened as each book does.
+    status = index.optimize([&stopping] {
+      ReaderFirst::yield(stopping);
+      return stopping();
+    });
   }
   if (status != WriteStatus::Ok) {
     // The failed transaction took its books with it, and the other files' writers stop too.

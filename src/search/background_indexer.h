@@ -36,6 +36,7 @@ class BackgroundIndexer {
     std::size_t batchBytes = std::size_t{64} << 20;
     bool lowPriority = true;
     bool merge = true;  // each file's segments into one once every book is written
+    std::function<void()> mergeStarts;  // a test's look at the moment a file's merge begins
   };
 
   BackgroundIndexer(IndexSet& index, UnpackBook unpack);

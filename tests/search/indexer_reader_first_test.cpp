@@ -126,4 +126,34 @@ TEST(IndexerGivesWayToReading, StoppingDoesNotWaitForTheReader) {
   EXPECT_TRUE(ReaderFirst::held());
 }
 
+// Every book is written and the files are merging when the reader opens a book: the merge waits
+// for its paint, and ends once it is painted.
+TEST(IndexerGivesWayToReading, AMergeWaitsForABookBeingOpened) {
+  Disc disc(30, 1);
+  std::optional<ReaderFirst::Hold> opening;
+  std::mutex mutex;
+  BackgroundIndexer::Options options = OnThreads(2);
+  options.mergeStarts = [&] {
+    std::lock_guard lock(mutex);
+    if (!opening) {
+      opening = ReaderFirst::take(1h);
+    }
+  };
+  BackgroundIndexer indexer(disc.index, [&](const IndexedBook& book) {
+    return disc.unpack(book);
+  }, options);
+  indexer.start(disc.books);
+  ASSERT_TRUE(WaitForWaiting(1));  // only a merge is left to wait
+  EXPECT_EQ(indexer.progress().done, 30U);
+  EXPECT_FALSE(indexer.progress().finished);
+  {
+    std::lock_guard lock(mutex);
+    opening->release();
+  }
+  indexer.wait();
+  EXPECT_TRUE(indexer.progress().finished);
+  EXPECT_EQ(indexer.progress().status, WriteStatus::Ok) << indexer.progress().error;
+  EXPECT_EQ(disc.index.indexedCount(), 30U);
+}
+
 }  // namespace
