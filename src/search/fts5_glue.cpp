@@ -210,11 +210,6 @@ int PhrasePositionsOf(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase,
   return SQLITE_OK;
 }
 
-int CountPhraseRow(const Fts5ExtensionApi*, Fts5Context*, void* rows) {
-  ++*static_cast<std::int64_t*>(rows);
-  return SQLITE_OK;
-}
-
 // pagorin_forms(table, plan, record): the row's hits tested against the record of its endings, by
 // the FormQueryPlan bound as a pointer. NULL when the row does not match; else what the plan wants:
 // int32s of its tokens and each leaf's hits, or int32 pairs (first word, words) of each hit.
@@ -231,7 +226,7 @@ void FormHits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* re
     for (const int phrase : plan->countedPhrases()) {
       std::int64_t rows = 0;
       if (phrase >= 0 && status == SQLITE_OK) {
-        status = api->xQueryPhrase(fts, phrase, &rows, &CountPhraseRow);
+        status = api->xQueryPhrase(fts, phrase, &rows, &CountRow);
       }
       plan->phraseRows.push_back(rows);
     }
