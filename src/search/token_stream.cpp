@@ -20,7 +20,7 @@ void TokenStream::fill(RussianTokenizer& tokenizer, std::string_view text) {
       ending = m_endingIds.emplace(form.ending, static_cast<std::uint32_t>(m_endings.size())).first;
       m_endings.push_back(form.ending);
     }
-    m_tokens.push_back(Token{static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint16_t>(form.stem.size()), 0,
+    m_tokens.push_back(Token{static_cast<std::uint32_t>(m_bytes.size()), static_cast<std::uint16_t>(form.stem.size()),
                              static_cast<std::int32_t>(word.begin), static_cast<std::int32_t>(word.end), ending->second});
     m_bytes.append(form.stem);
   });
@@ -28,7 +28,7 @@ void TokenStream::fill(RussianTokenizer& tokenizer, std::string_view text) {
 
 int TokenStream::replay(void* context, RussianTokenizer::TokenCallback callback) const {
   for (const Token& token : m_tokens) {
-    const int status = callback(context, token.flags, m_bytes.data() + token.offset, token.size,
+    const int status = callback(context, 0, m_bytes.data() + token.offset, token.size,
                                 token.begin, token.end);
     if (status != 0) {
       return status;

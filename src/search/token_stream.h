@@ -27,7 +27,6 @@ class TokenStream {
   struct Token {
     std::uint32_t offset;  // into m_bytes
     std::uint16_t size;
-    std::uint16_t flags;
     std::int32_t begin;
     std::int32_t end;
     std::uint32_t ending;  // into m_endings
