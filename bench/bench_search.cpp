@@ -629,7 +629,7 @@ void BM_TokenizeOneThread(benchmark::State& state) {
   if (corpus == nullptr) {
     return;
   }
-  RussianTokenizer tokenizer(true);
+  RussianTokenizer tokenizer;
   TokenStream tokens;
   std::size_t count = 0;
   for (auto _ : state) {

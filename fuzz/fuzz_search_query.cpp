@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  static RussianTokenizer tokenizer(true);
+  static RussianTokenizer tokenizer;
   for (const auto mode : {RussianTokenizer::Mode::Document, RussianTokenizer::Mode::Query,
                           RussianTokenizer::Mode::PrefixQuery}) {
     tokenizer.tokenize(text, mode, &text, &CheckToken);

@@ -88,7 +88,7 @@ void BackgroundIndexer::work() {
   if (m_options.lowPriority) {
     LowerThisThread();
   }
-  RussianTokenizer tokenizer(m_index.exactForms());
+  RussianTokenizer tokenizer;
   const auto stopping = [this] {
     std::lock_guard lock(m_mutex);
     return m_stopping;

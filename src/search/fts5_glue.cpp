@@ -21,17 +21,14 @@ struct Tokenizer {
 };
 
 int CreateTokenizer(void* userData, const char** arguments, int count, Fts5Tokenizer** out) {
-  bool exact = false;
+  // "exact": the table is of a file that keeps the endings beside it; its tokens are stems all the same.
   for (int i = 0; i < count; ++i) {
-    if (std::strcmp(arguments[i], "exact") == 0) {
-      exact = true;
-    } else {
+    if (std::strcmp(arguments[i], "exact") != 0) {
       return SQLITE_ERROR;
     }
   }
   try {
-    *out = reinterpret_cast<Fts5Tokenizer*>(
-        new Tokenizer{static_cast<TokenizerContext*>(userData), RussianTokenizer(exact)});
+    *out = reinterpret_cast<Fts5Tokenizer*>(new Tokenizer{static_cast<TokenizerContext*>(userData), RussianTokenizer()});
   } catch (const std::bad_alloc&) {
     return SQLITE_NOMEM;
   }

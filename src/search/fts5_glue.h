@@ -16,8 +16,8 @@ inline constexpr const char* kTokenizerName = "pagorin_russian";
 // The pointer type of the FormQueryPlan that pagorin_forms is given.
 inline constexpr const char* kFormPlanPointer = "pagorin_form_plan";
 
-// Registers, on the connection, the tokenizer kTokenizerName (argument "exact": keep the exact
-// forms) and the functions pagorin_hits(table), the number of hits in the row, and
+// Registers, on the connection, the tokenizer kTokenizerName (argument "exact": the file keeps
+// the endings beside the stems) and the functions pagorin_hits(table), the number of hits in the row, and
 // pagorin_positions(table), a blob of int32 pairs (first token position, tokens) in order,
 // pagorin_phrase_rows(table), the rows of the table holding each phrase of the query (int64s, at
 // the query's first row only, NULL after), and pagorin_row(table), the row's tokens and each

@@ -32,7 +32,6 @@ class IndexSet {
   bool usable() const;
   bool isWriter() const;
   const std::filesystem::path& path() const { return m_folder; }
-  bool exactForms() const { return m_options.files.exactForms; }
   // UTF-8, one text for the whole set; empty when all is well.
   const std::string& message() const { return m_message; }
   // Whether a file of the set was damaged, set aside and made anew.

@@ -12,8 +12,7 @@ constexpr std::size_t kStemCacheLimit = 1 << 17;
 
 }  // namespace
 
-RussianTokenizer::RussianTokenizer(bool exactForms)
-    : m_exactForms(exactForms), m_stemmer(sb_stemmer_new("russian", "UTF_8")) {
+RussianTokenizer::RussianTokenizer() : m_stemmer(sb_stemmer_new("russian", "UTF_8")) {
   if (m_stemmer == nullptr) {
     throw std::bad_alloc();
   }

@@ -38,12 +38,11 @@ class RussianTokenizer {
     std::string ending;
   };
 
-  explicit RussianTokenizer(bool exactForms);
+  RussianTokenizer();
   ~RussianTokenizer();
   RussianTokenizer(const RussianTokenizer&) = delete;
   RussianTokenizer& operator=(const RussianTokenizer&) = delete;
 
-  bool exactForms() const { return m_exactForms; }
   int tokenize(std::string_view text, Mode mode, void* context, TokenCallback callback);
 
   // The stem of one word of a 1251 text, UTF-8.
@@ -55,7 +54,6 @@ class RussianTokenizer {
   static constexpr std::size_t kLongestWord = 64;
 
  private:
-  bool m_exactForms;
   sb_stemmer* m_stemmer;
   std::string m_folded;  // the word being stemmed, folded, UTF-8
   std::string m_exact;

@@ -551,7 +551,7 @@ QueryFigures SearchIndex::formFigures(const std::string& expression, bool phrase
   if (status == SQLITE_OK && !phraseRowsOnly) {
     status = ReadTotals(m_db->db, &figures.rows, &figures.tokens);
   }
-  RussianTokenizer tokenizer(true);
+  RussianTokenizer tokenizer;
   std::unique_ptr<FormQueryPlan> plan;
   {
     std::lock_guard lock(m_db->endingsMutex);
@@ -671,7 +671,7 @@ std::vector<HitPlace> SearchIndex::hitPlaces(std::string_view ansiQuery, bool ex
   std::unique_ptr<FormQueryPlan> plan;
   if (m_options.exactForms && FormQuery::NeedsForms(expression)) {
     forms = std::make_unique<FormQuery>(expression);
-    RussianTokenizer tokenizer(true);
+    RussianTokenizer tokenizer;
     if (!forms->valid() || LoadEndings(*m_db) != SQLITE_OK) {
       return places;
     }
@@ -774,7 +774,7 @@ WriteStatus SearchIndex::store(const IndexedBook& book, const TokenStream* token
   if (tokens == nullptr && text.data() != nullptr) {
     // The endings come from the tokens as the writer keeps them.
     if (c.tokenizer == nullptr) {
-      c.tokenizer = std::make_unique<RussianTokenizer>(m_options.exactForms);
+      c.tokenizer = std::make_unique<RussianTokenizer>();
     }
     c.made.fill(*c.tokenizer, text);
     tokens = &c.made;

@@ -340,7 +340,7 @@ TEST_F(SearchIndexTest, AChangedListIndexesOnlyWhatChanged) {
 }
 
 TEST_F(SearchIndexTest, PretokenisedBooksIndexAsTheirText) {
-  RussianTokenizer tokenizer(true);
+  RussianTokenizer tokenizer;
   TokenStream tokens;
   const FixtureBook book = Book(9, "Штормовое море грохотало у скал");
   tokens.fill(tokenizer, book.text);

@@ -33,7 +33,7 @@ std::string StemOf(RussianTokenizer& tokenizer, const std::string& utf8) {
 }
 
 TEST(RussianTokenizer, FormsOfOneWordShareTheirStemAndOthersDoNot) {
-  RussianTokenizer tokenizer(false);
+  RussianTokenizer tokenizer;
   const std::vector<std::vector<std::string>> families = {
       {"книга", "книги", "книгой", "КНИГУ", "Книге"},
       {"читать", "читал", "читала", "ЧИТАЛИ"},
@@ -59,7 +59,7 @@ TEST(RussianTokenizer, FormsOfOneWordShareTheirStemAndOthersDoNot) {
 }
 
 TEST(RussianTokenizer, WordsEndAtSignsAndReportTheirPlaceInTheText) {
-  RussianTokenizer tokenizer(false);
+  RussianTokenizer tokenizer;
   // "Кто-то" is two words; «», the dash, the ellipsis of 1251 and digits stand apart.
   const auto tokens = Tokens(tokenizer, "«Кто-то» — пришёл… в 1812 г.");
   const std::vector<std::pair<int, int>> places = {{1, 4}, {5, 7}, {11, 17}, {19, 20}, {21, 25}, {26, 27}};
@@ -73,7 +73,7 @@ TEST(RussianTokenizer, WordsEndAtSignsAndReportTheirPlaceInTheText) {
 }
 
 TEST(RussianTokenizer, EachWordGivesItsStemAndWhatTheStemLeavesOfIt) {
-  RussianTokenizer tokenizer(true);
+  RussianTokenizer tokenizer;
   const auto tokens = Tokens(tokenizer, "Ёжики и 1812");
   ASSERT_EQ(tokens.size(), 3U);  // one token a word: a position is a word
   const std::vector<std::string> texts = {StemOf(tokenizer, "ежики"), "и", "1812"};
@@ -95,7 +95,7 @@ TEST(RussianTokenizer, EachWordGivesItsStemAndWhatTheStemLeavesOfIt) {
 }
 
 TEST(RussianTokenizer, QueriesAskForStemsTheStemsGivenOrAPrefix) {
-  RussianTokenizer tokenizer(true);
+  RussianTokenizer tokenizer;
   const auto stems = Tokens(tokenizer, "Ёжики пили", RussianTokenizer::Mode::Query);
   ASSERT_EQ(stems.size(), 2U);
   EXPECT_EQ(stems[0].text, StemOf(tokenizer, "ежики"));
