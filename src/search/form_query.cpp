@@ -1,5 +1,6 @@
 #include "search/form_query.h"
 
+#include "search/query_text.h"
 #include "search/russian_tokenizer.h"
 #include "search/word_folding.h"
 
@@ -12,11 +13,6 @@ namespace {
 constexpr char kMark = RussianTokenizer::kExactFormMark;
 constexpr std::size_t kDeepest = 200;         // nested parentheses; FTS5's own parser gives up sooner
 constexpr std::size_t kMostAlternatives = 32;  // of one phrase, from prefixes that may continue as endings
-
-bool IsBareword(unsigned char c) {
-  return (c & 0x80) != 0 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         c == '_' || c == 0x1A;
-}
 
 struct Token {
   enum Type { Open, Close, Comma, Plus, Star, Caret, String, Bare, End, Bad } type;
@@ -75,8 +71,8 @@ class Parser {
       m_token.type = Token::Bad;  // no closing quote
       return;
     }
-    if (IsBareword(static_cast<unsigned char>(c))) {
-      while (m_at < m_text.size() && IsBareword(static_cast<unsigned char>(m_text[m_at]))) {
+    if (IsFts5BarewordByte(static_cast<unsigned char>(c))) {
+      while (m_at < m_text.size() && IsFts5BarewordByte(static_cast<unsigned char>(m_text[m_at]))) {
         m_token.text.push_back(m_text[m_at++]);
       }
       m_token.type = Token::Bare;

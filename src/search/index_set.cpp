@@ -278,16 +278,6 @@ QueryResult SearchTogether(const std::vector<const IndexSet*>& sets, std::string
   return result;
 }
 
-namespace {
-
-// As FTS5 reads a bareword: ASCII letters and digits, '_', 0x1A and every byte of a multibyte sign.
-bool IsBareword(unsigned char c) {
-  return (c & 0x80) != 0 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         c == '_' || c == 0x1A;
-}
-
-}  // namespace
-
 std::string EveryPhraseOf(std::string_view expression) {
   std::vector<std::string_view> phrases;
   bool onlyOr = true;  // an expression of phrases and ORs alone matches what its phrases do
@@ -318,7 +308,7 @@ std::string EveryPhraseOf(std::string_view expression) {
       }
     } else {
       const std::size_t word = at;
-      while (at < expression.size() && IsBareword(static_cast<unsigned char>(expression[at]))) {
+      while (at < expression.size() && IsFts5BarewordByte(static_cast<unsigned char>(expression[at]))) {
         ++at;
       }
       if (at == word) {
@@ -342,7 +332,7 @@ std::string EveryPhraseOf(std::string_view expression) {
       // NEAR's distance
       ++i;
       skipSpaces();
-      while (i < expression.size() && IsBareword(static_cast<unsigned char>(expression[i]))) {
+      while (i < expression.size() && IsFts5BarewordByte(static_cast<unsigned char>(expression[i]))) {
         ++i;
       }
       continue;

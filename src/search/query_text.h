@@ -14,3 +14,10 @@ std::string Fts5QueryOf(std::string_view ansiQuery, bool exactForm);
 
 // Whether the expression holds no word at all.
 bool IsBlankQuery(std::string_view expression);
+
+// As FTS5 reads a bareword of an expression: ASCII letters and digits, '_', 0x1A and every byte of
+// a multibyte sign.
+inline bool IsFts5BarewordByte(unsigned char c) {
+  return (c & 0x80) != 0 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         c == '_' || c == 0x1A;
+}
