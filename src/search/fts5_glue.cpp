@@ -259,7 +259,9 @@ void FormHits(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* re
   int length = 0;
   status = api->xColumnSize(fts, -1, &length);
   // A record of another length is not this book's: none of its words then has a known ending.
-  if (!plan->record.open(sqlite3_value_blob(values[1]), static_cast<std::size_t>(sqlite3_value_bytes(values[1]))) ||
+  // The blob before its size, as SQLite asks: the arguments of one call have no order.
+  const void* record = sqlite3_value_blob(values[1]);
+  if (!plan->record.open(record, static_cast<std::size_t>(sqlite3_value_bytes(values[1]))) ||
       plan->record.words() != static_cast<std::uint32_t>(std::max(length, 0))) {
     plan->record.open(nullptr, 0);
   }
