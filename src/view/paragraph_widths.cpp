@@ -159,8 +159,9 @@ void ParagraphWidthsCache::measure(std::shared_ptr<const void> owner, std::strin
   // The task holds the text and the table; it hands its widths over through the measurement, so
   // a cache that is gone or has moved on leaves it nothing to report to.
   RunInWorkPool([measurement, owner = std::move(owner), text, table = std::move(table)] {
-    // Gently: a change that the reader makes meanwhile lays out on the same processors.
-    auto widths = std::make_shared<const ParagraphWidths>(text, *table, LayoutThreadCount(), true);
+    // At the threads' own priority: lowered, they can hold what the window's thread waits for
+    // (the address space's lock, while they start and end) on a busy machine for milliseconds.
+    auto widths = std::make_shared<const ParagraphWidths>(text, *table, LayoutThreadCount());
     const std::lock_guard<std::mutex> hold(measurement->lock);
     measurement->widths = std::move(widths);
   });

@@ -40,8 +40,8 @@ class ParagraphWidths {
 };
 
 // The widths a book view keeps: those of its last tables of advances (a font changed back finds
-// its own) and of the tables it expects next, measured in the work pool on threads that give way
-// to other work, so that neither the window nor a layout waits for them.
+// its own) and of the tables it expects next, measured in the work pool so that the window does
+// not wait for them; those expected next on threads that give way to other work.
 class ParagraphWidthsCache {
  public:
   // The widths of the text in the table, when they have been measured.
@@ -52,7 +52,7 @@ class ParagraphWidthsCache {
   // being measured; they can be found once the measurement has ended.
   void measure(std::shared_ptr<const void> owner, std::string_view text,
                std::shared_ptr<const AdvanceTable> table);
-  // The same for tables that may come next, one after the other.
+  // The same for tables that may come next, one after the other, gently.
   void measureAhead(std::shared_ptr<const void> owner, std::string_view text,
                     std::vector<std::shared_ptr<const AdvanceTable>> tables);
   // A new text: every width kept is stale. A measurement under way ends on its own and is dropped.

@@ -28,7 +28,7 @@ constexpr std::size_t kCancelStride = 256 * 1024;
 // the caller about a millisecond.
 constexpr double kNsPerParagraph = 10;
 constexpr double kNsPerWrappedChar = 0.6;
-constexpr double kNsPerThread = 3'000'000;
+constexpr double kNsPerThread = 1'000'000;
 constexpr std::size_t kSampledParagraphs = 1024;
 
 }  // namespace
