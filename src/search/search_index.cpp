@@ -110,7 +110,7 @@ struct SearchIndex::Connection {
   // The file's endings as far as this connection read them; the writer's are all of them.
   std::mutex endingsMutex;
   EndingDictionary endings;
-  std::unique_ptr<FormRecordWriter> records;
+  FormRecordWriter records;
   std::vector<EndingId> ids;  // the book being written
   // For a book given as its text: its tokens, by a tokenizer whose stems the next books reuse.
   std::unique_ptr<RussianTokenizer> tokenizer;
@@ -297,7 +297,6 @@ int SearchIndex::openFile(bool create) {
     connection->insertForms = std::make_unique<Statement>(db, "INSERT OR REPLACE INTO forms(docid, record) VALUES(?1, ?2)");
     connection->insertEnding = std::make_unique<Statement>(db, "INSERT INTO endings(id, ending) VALUES(?1, ?2)");
     connection->dropForms = std::make_unique<Statement>(db, "DELETE FROM forms WHERE docid=?1");
-    connection->records = std::make_unique<FormRecordWriter>();
     for (const Statement* statement :
          {connection->insertText.get(), connection->insertBook.get(), connection->findDocid.get(),
           connection->insertForms.get(), connection->insertEnding.get(), connection->dropForms.get()}) {
@@ -840,7 +839,7 @@ int SearchIndex::storeForms(std::int64_t docid, const TokenStream& tokens) {
   for (std::size_t i = 0; i < c.ids.size(); ++i) {
     c.ids[i] = local[tokens.endingOf(i)];
   }
-  const std::string& record = c.records->encode(c.ids);
+  const std::string& record = c.records.encode(c.ids);
   return c.insertForms->bind(1, docid).bindBlob(2, record).run();
 }
 
