@@ -185,23 +185,14 @@ int PhrasePositionsOf(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase,
   }
   std::int64_t at = offset;
   for (const unsigned char* byte = iterator.a; byte < iterator.b;) {
-    std::uint32_t value = 0;
-    int length = 0;
-    while (byte < iterator.b && length < 5) {
-      const unsigned char b = *byte++;
-      value = (value << 7) | (b & 0x7F);
-      ++length;
-      if ((b & 0x80) == 0) {
-        break;
-      }
-    }
+    const std::uint64_t value = ReadSqliteVarint(byte, iterator.b);
     if (value < 2) {
       return SQLITE_CORRUPT;  // a column's mark, which a table of one column has none of
     }
-    at += value - 2;
-    if (at > INT32_MAX) {
+    if (value - 2 > static_cast<std::uint64_t>(INT32_MAX - at)) {
       return SQLITE_CORRUPT;
     }
+    at += static_cast<std::int64_t>(value - 2);
     out.push_back(static_cast<std::int32_t>(at));
   }
   return SQLITE_OK;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 struct sqlite3;
@@ -10,6 +11,23 @@ class TokenStream;
 struct TokenizerContext {
   const TokenStream* pending = nullptr;
 };
+
+// SQLite's varint, as FTS5 writes its records: seven bits a byte, high bit first, the ninth byte
+// whole. Read from [at, end), at left past it; one cut short by end is what its bytes give.
+inline std::uint64_t ReadSqliteVarint(const unsigned char*& at, const unsigned char* end) {
+  std::uint64_t value = 0;
+  for (int n = 0; at < end; ++n) {
+    const unsigned char byte = *at++;
+    if (n == 8) {
+      return (value << 8) | byte;
+    }
+    value = (value << 7) | (byte & 0x7F);
+    if ((byte & 0x80) == 0) {
+      break;
+    }
+  }
+  return value;
+}
 
 inline constexpr std::string_view kPretokenisedText = "\x1B" "pretokenised";
 inline constexpr const char* kTokenizerName = "pagorin_russian";

@@ -438,25 +438,10 @@ int ReadTotals(sqlite3* db, std::int64_t* rows, std::int64_t* tokens) {
   }
   const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(query.get(), 0));
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(query.get(), 0));
-  std::size_t at = 0;
-  // SQLite's varint: seven bits a byte, high bit first, the ninth byte whole.
-  const auto next = [&](std::int64_t* value) {
-    std::uint64_t v = 0;
-    for (int n = 0; at < size; ++n) {
-      const unsigned char byte = bytes[at++];
-      if (n == 8) {
-        v = (v << 8) | byte;
-        break;
-      }
-      v = (v << 7) | (byte & 0x7F);
-      if ((byte & 0x80) == 0) {
-        break;
-      }
-    }
-    *value = static_cast<std::int64_t>(v);
-  };
-  next(rows);
-  next(tokens);
+  const unsigned char* at = bytes;
+  const unsigned char* const end = bytes != nullptr ? bytes + size : bytes;
+  *rows = static_cast<std::int64_t>(ReadSqliteVarint(at, end));
+  *tokens = static_cast<std::int64_t>(ReadSqliteVarint(at, end));
   return SQLITE_OK;
 }
 
