@@ -120,6 +120,8 @@ struct SpareWorker::State {
         spares.pop_back();
       }
       const std::size_t count = toStart();
+      // Asked for after this count was made: answered by the next one, not taken as answered here.
+      const bool answering = asked;
       if (!ending.empty() || count > 0) {
         lock.unlock();
         ending.clear();  // reaped, and their rings cleared, as they are destroyed
@@ -138,7 +140,7 @@ struct SpareWorker::State {
         for (Starting& one : started) {
           starting.push_back(std::move(one));
         }
-        asked = false;
+        asked = asked && !answering;
         failed = failed || startFailed;
         changed.notify_all();
         continue;

@@ -152,6 +152,16 @@ TEST_F(SpareWorkers, EachSpareServesOneArchiveAndTheNextIsReadyForTheNextArchive
   EXPECT_TRUE(IsWaitingSpareWorker(next));
 }
 
+// Asked for right after an archive is closed, while its worker is being reaped: a spare still
+// comes, every time.
+TEST_F(SpareWorkers, ASpareAskedForWhileTheLastIsReapedStillComes) {
+  for (int i = 0; i < 100; ++i) {
+    const pid_t waiting = m_spares->waitingPid();
+    ASSERT_GT(waiting, 0) << "round " << i;
+    ASSERT_EQ(unpack("book" + std::to_string(i) + ".rar", 1'000), waiting) << "round " << i;
+  }
+}
+
 // A book opened while another archive (the indexer's) has its worker finds a second spare
 // waiting, instead of waiting for one to start.
 TEST_F(SpareWorkers, TwoWaitSoThatAnArchiveOpenedWhileAnotherIsUnpackedFindsOneReady) {
