@@ -90,11 +90,10 @@ struct OpenBookSetting {
   }
 };
 
+// Kept to the end of the process, as the application is: a main window destroyed among the
+// exit's static destructors meets Qt's accessibility already gone, and the run ended in a crash.
 OpenBookSetting& Setting(std::size_t length) {
-  static std::unique_ptr<OpenBookSetting> setting;
-  if (!setting) {
-    setting = std::make_unique<OpenBookSetting>(length);
-  }
+  static OpenBookSetting* const setting = new OpenBookSetting(length);
   return *setting;
 }
 
