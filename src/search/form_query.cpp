@@ -106,60 +106,38 @@ class Parser {
     return m_nodes.size() - 1;
   }
 
+  // Operands of `keyword` side by side, joined from the left: `next` reads each operand.
+  bool joined(const char* keyword, FormQuery::Kind kind, bool (Parser::*next)(std::size_t*), std::size_t* out) {
+    std::size_t left = 0;
+    if (!(this->*next)(&left)) {
+      return false;
+    }
+    while (isKeyword(keyword)) {
+      advance();
+      std::size_t right = 0;
+      if (!(this->*next)(&right)) {
+        return false;
+      }
+      left = node(kind, {left, right});
+    }
+    *out = left;
+    return true;
+  }
+
   bool orExpression(std::size_t* out) {
     if (++m_depth > kDeepest) {
       return false;
     }
-    std::size_t left = 0;
-    if (!andExpression(&left)) {
+    if (!joined("OR", FormQuery::Kind::Or, &Parser::andExpression, out)) {
       return false;
-    }
-    while (isKeyword("OR")) {
-      advance();
-      std::size_t right = 0;
-      if (!andExpression(&right)) {
-        return false;
-      }
-      left = node(FormQuery::Kind::Or, {left, right});
     }
     --m_depth;
-    *out = left;
     return true;
   }
 
-  bool andExpression(std::size_t* out) {
-    std::size_t left = 0;
-    if (!notExpression(&left)) {
-      return false;
-    }
-    while (isKeyword("AND")) {
-      advance();
-      std::size_t right = 0;
-      if (!notExpression(&right)) {
-        return false;
-      }
-      left = node(FormQuery::Kind::And, {left, right});
-    }
-    *out = left;
-    return true;
-  }
+  bool andExpression(std::size_t* out) { return joined("AND", FormQuery::Kind::And, &Parser::notExpression, out); }
 
-  bool notExpression(std::size_t* out) {
-    std::size_t left = 0;
-    if (!unit(&left)) {
-      return false;
-    }
-    while (isKeyword("NOT")) {
-      advance();
-      std::size_t right = 0;
-      if (!unit(&right)) {
-        return false;
-      }
-      left = node(FormQuery::Kind::Not, {left, right});
-    }
-    *out = left;
-    return true;
-  }
+  bool notExpression(std::size_t* out) { return joined("NOT", FormQuery::Kind::Not, &Parser::unit, out); }
 
   // A parenthesis, or phrases and NEARs side by side, which are an AND that binds before NOT.
   bool unit(std::size_t* out) {
