@@ -94,6 +94,20 @@ std::int64_t SingleInteger(sqlite3* db, const char* sql, int* status) {
   return sqlite3_column_int64(statement.get(), 0);
 }
 
+// A matching book's row: its record in column 0, and in `column` its token count followed by a
+// hit count for each of `phrases`. False when that blob is not of that size.
+bool TakeBookFigures(sqlite3_stmt* row, int column, std::size_t phrases, QueryFigures& figures) {
+  const auto* blob = static_cast<const std::int32_t*>(sqlite3_column_blob(row, column));
+  const auto count = static_cast<std::size_t>(sqlite3_column_bytes(row, column)) / sizeof(std::int32_t);
+  if (blob == nullptr || count != phrases + 1) {
+    return false;
+  }
+  figures.records.push_back(sqlite3_column_int(row, 0));
+  figures.lengths.push_back(blob[0]);
+  figures.hits.insert(figures.hits.end(), blob + 1, blob + count);
+  return true;
+}
+
 }  // namespace
 
 struct SearchIndex::Connection {
@@ -490,15 +504,10 @@ QueryFigures SearchIndex::figures(const std::string& expression, bool phraseRows
     if (phraseRowsOnly) {
       continue;
     }
-    const auto* blob = static_cast<const std::int32_t*>(sqlite3_column_blob(row, 2));
-    const auto count = static_cast<std::size_t>(sqlite3_column_bytes(row, 2)) / sizeof(std::int32_t);
-    if (blob == nullptr || count != figures.phrases + 1) {
+    if (!TakeBookFigures(row, 2, figures.phrases, figures)) {
       status = SQLITE_CORRUPT;
       break;
     }
-    figures.records.push_back(sqlite3_column_int(row, 0));
-    figures.lengths.push_back(blob[0]);
-    figures.hits.insert(figures.hits.end(), blob + 1, blob + count);
   }
   if (status != SQLITE_DONE) {
     failFigures(figures, status);
@@ -558,15 +567,10 @@ QueryFigures SearchIndex::formFigures(const std::string& expression, bool phrase
     if (phraseRowsOnly || sqlite3_column_type(row, 1) != SQLITE_BLOB) {
       continue;  // a book that holds the stems but not the forms
     }
-    const auto* blob = static_cast<const std::int32_t*>(sqlite3_column_blob(row, 1));
-    const auto count = static_cast<std::size_t>(sqlite3_column_bytes(row, 1)) / sizeof(std::int32_t);
-    if (blob == nullptr || count != leaves + 1) {
+    if (!TakeBookFigures(row, 1, leaves, figures)) {
       status = SQLITE_CORRUPT;
       break;
     }
-    figures.records.push_back(sqlite3_column_int(row, 0));
-    figures.lengths.push_back(blob[0]);
-    figures.hits.insert(figures.hits.end(), blob + 1, blob + count);
   }
   if (status != SQLITE_DONE) {
     failFigures(figures, status);

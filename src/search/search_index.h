@@ -98,7 +98,6 @@ class SearchIndex {
   // Whether this copy writes the index; another copy holding the lock leaves it to that one.
   bool isWriter() const;
   const std::string& path() const { return m_path; }
-  bool exactForms() const { return m_options.exactForms; }
   const std::string& message() const { return m_message; }  // UTF-8, empty when all is well
 
   // The books of the list that the index lacks or holds in another version, in the list's order.
